@@ -1,0 +1,60 @@
+// The framework's file object and the translation of Windows-style paths.
+//
+// Paths arrive as Windows-style names: every "\" is a separator, a leading drive
+// "X:" maps through the host's drive table (a drive not in it does not exist), and
+// a path whose exact spelling does not exist is resolved case-insensitively, one
+// component at a time (the exact match first, else the first case-insensitive
+// match in byte order). A directory is never a file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/windef.h"
+
+namespace platform {
+// Maps drive letter X (either case) to a Linux folder; an empty folder removes it.
+void SetDrive(char letter, const std::string& folder);
+void ClearDrives();
+// The Linux path a Windows-style name names, resolved on disk; "" when a drive is
+// unknown. Components that do not exist are kept as given.
+std::string TranslatePath(const std::string& windowsPath);
+}  // namespace platform
+
+struct CFileStatus {
+    ULONGLONG m_size = 0;
+    BYTE m_attribute = 0;  // 0x10: a directory
+    std::int64_t m_mtime = 0;
+    std::string m_szFullName;
+};
+
+class CFileException {
+public:
+    int m_cause = 0;
+};
+
+class CFile {
+public:
+    enum OpenFlags : UINT {
+        modeRead = 0x0000,
+        shareDenyWrite = 0x0020,
+    };
+    enum Attribute : BYTE { directory = 0x10 };
+
+    CFile() = default;
+    ~CFile();
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+
+    // Opens for reading (only modeRead is supported) with writing denied to others.
+    // False when the path is missing, a directory or unreadable.
+    BOOL Open(LPCSTR fileName, UINT openFlags, CFileException* error = nullptr);
+    ULONGLONG GetLength() const;
+    // Returns the bytes read, fewer at the end of the file, 0 on failure.
+    UINT Read(void* buffer, UINT count);
+    void Close();
+    static BOOL GetStatus(LPCSTR fileName, CFileStatus& status);
+
+private:
+    int Descriptor = -1;
+};

@@ -1,0 +1,56 @@
+// The seam between the graphics layer and the window layer above it: display
+// settings, direct access to a bitmap's pixels, window contexts and PNG output.
+// The control never calls these; the window layer and the hosts do.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/wingdi.h"
+
+namespace platform {
+
+// The screen's size and depth. Set by the host before any object is made;
+// 1024 x 768 at 32 bits per pixel by default. Depth 8 emulates a palette display.
+struct DisplaySettings {
+    int WidthPx = 1024;
+    int HeightPx = 768;
+    int BitsPerPixel = 32;  // 32 or 8
+};
+void SetDisplaySettings(const DisplaySettings& settings);
+const DisplaySettings& GetDisplaySettings();
+
+// Pixel layouts. Xrgb8888: one 32-bit word a pixel, 0x00RRGGBB, so white is
+// 0x00FFFFFF. Indexed8: one byte a pixel, an index into the system palette.
+enum class PixelFormat { Xrgb8888, Indexed8 };
+
+// A view of a bitmap's pixels, rows top-down. Valid until the bitmap is deleted.
+struct SurfaceView {
+    int WidthPx = 0;
+    int HeightPx = 0;
+    PixelFormat Format = PixelFormat::Xrgb8888;
+    int PitchBytes = 0;
+    std::uint8_t* Pixels = nullptr;
+};
+// False for a handle that is not a live bitmap.
+bool GetSurface(HBITMAP bitmap, SurfaceView* view);
+
+// A context that draws into target with its origin at originPx of the target and
+// everything clipped to clipPx (target coordinates). It is what GetDC and
+// BeginPaint hand out for a window: selecting a bitmap into it fails, and it is
+// released with ReleaseWindowDC, not DeleteDC.
+HDC CreateWindowDC(HBITMAP target, POINT originPx, RECT clipPx);
+void ReleaseWindowDC(HDC dc);
+
+// The colour a stored pixel value shows: for Xrgb8888 its bytes reordered, for
+// Indexed8 the system palette's entry. The result is 0x00BBGGRR.
+COLORREF StoredToColor(PixelFormat format, std::uint32_t stored);
+// The system palette of an 8-bit display: 20 static colours at 0 to 9 and 246
+// to 255 (0 black, 255 white), the rest filled by RealizePalette.
+const PALETTEENTRY* SystemPalette();
+
+// Writes a bitmap (or a part of one) as a 24-bit PNG. False with a message in
+// *error when the file cannot be written.
+bool WritePng(HBITMAP bitmap, const std::string& path, std::string* error = nullptr);
+
+}  // namespace platform

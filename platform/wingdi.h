@@ -1,0 +1,221 @@
+// The graphics device interface: contexts, bitmaps, pixels, drawing, text,
+// palettes and global memory, as the control calls them.
+//
+// Every call checks its handles: a stale, null or wrong-kind handle makes it fail
+// the platform's way (null, 0, CLR_INVALID) and never crash.
+#pragma once
+
+#include "platform/windef.h"
+
+// ---- Structures -----------------------------------------------------------
+
+struct BITMAP {
+    LONG bmType = 0;
+    LONG bmWidth = 0;
+    LONG bmHeight = 0;
+    LONG bmWidthBytes = 0;
+    WORD bmPlanes = 1;
+    WORD bmBitsPixel = 0;
+    void* bmBits = nullptr;
+};
+
+#pragma pack(push, 1)
+struct BITMAPFILEHEADER {
+    WORD bfType;
+    DWORD bfSize;
+    WORD bfReserved1;
+    WORD bfReserved2;
+    DWORD bfOffBits;
+};
+#pragma pack(pop)
+static_assert(sizeof(BITMAPFILEHEADER) == 14);
+
+struct BITMAPCOREHEADER {
+    DWORD bcSize;
+    WORD bcWidth;
+    WORD bcHeight;
+    WORD bcPlanes;
+    WORD bcBitCount;
+};
+static_assert(sizeof(BITMAPCOREHEADER) == 12);
+
+struct BITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight;
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+};
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+
+struct RGBQUAD {
+    BYTE rgbBlue;
+    BYTE rgbGreen;
+    BYTE rgbRed;
+    BYTE rgbReserved;
+};
+
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+};
+
+struct PALETTEENTRY {
+    BYTE peRed;
+    BYTE peGreen;
+    BYTE peBlue;
+    BYTE peFlags;
+};
+
+// A logical palette: the header followed by palNumEntries entries in one block.
+struct LOGPALETTE {
+    WORD palVersion;
+    WORD palNumEntries;
+    PALETTEENTRY palPalEntry[1];
+};
+
+// ---- Constants ------------------------------------------------------------
+
+constexpr DWORD SRCCOPY = 0x00CC0020;
+constexpr DWORD SRCINVERT = 0x00660046;
+constexpr DWORD SRCAND = 0x008800C6;
+
+constexpr DWORD BI_RGB = 0;
+constexpr DWORD BI_RLE8 = 1;
+constexpr DWORD BI_RLE4 = 2;
+constexpr DWORD BI_BITFIELDS = 3;
+constexpr DWORD CBM_INIT = 4;
+constexpr UINT DIB_RGB_COLORS = 0;
+
+constexpr int BITSPIXEL = 12;
+constexpr int HORZRES = 8;
+constexpr int VERTRES = 10;
+constexpr int LOGPIXELSY = 90;
+constexpr int RASTERCAPS = 38;
+constexpr int RC_PALETTE = 0x0100;
+constexpr int SIZEPALETTE = 104;
+
+constexpr int PS_SOLID = 0;
+
+constexpr int TRANSPARENT = 1;
+constexpr int OPAQUE = 2;
+
+constexpr UINT TA_LEFT = 0;
+constexpr UINT TA_RIGHT = 2;
+constexpr UINT TA_CENTER = 6;
+constexpr UINT TA_TOP = 0;
+
+constexpr int FW_DONTCARE = 0;
+constexpr int FW_NORMAL = 400;
+constexpr int FW_BOLD = 700;
+constexpr DWORD ANSI_CHARSET = 0;
+constexpr DWORD DEFAULT_CHARSET = 1;
+constexpr DWORD OUT_DEFAULT_PRECIS = 0;
+constexpr DWORD CLIP_DEFAULT_PRECIS = 0;
+constexpr DWORD DEFAULT_QUALITY = 0;
+constexpr DWORD DEFAULT_PITCH = 0;
+constexpr DWORD FF_DONTCARE = 0;
+
+constexpr int OBJ_PEN = 1;
+constexpr int OBJ_BRUSH = 2;
+constexpr int OBJ_DC = 3;
+constexpr int OBJ_PAL = 5;
+constexpr int OBJ_FONT = 6;
+constexpr int OBJ_BITMAP = 7;
+constexpr int OBJ_MEMDC = 10;
+
+constexpr int WHITE_BRUSH = 0;
+constexpr int BLACK_BRUSH = 4;
+constexpr int BLACK_PEN = 7;
+constexpr int SYSTEM_FONT = 13;
+constexpr int DEFAULT_PALETTE = 15;
+
+constexpr UINT GMEM_MOVEABLE = 0x0002;
+constexpr UINT GMEM_ZEROINIT = 0x0040;
+constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
+
+// ---- Contexts and objects -------------------------------------------------
+
+// A memory context compatible with dc (the display when dc is null). Its
+// initial bitmap is a 1 x 1 bitmap in the display format.
+HDC CreateCompatibleDC(HDC dc);
+// Fails (FALSE) for a context that is not a memory context made here.
+BOOL DeleteDC(HDC dc);
+// Returns the object of the same kind selected before, or null on failure.
+// Palettes are selected with SelectPalette, not here. A window context refuses bitmaps.
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj);
+// Fails (FALSE) for an object that is selected into a context.
+BOOL DeleteObject(HGDIOBJ obj);
+// Fills a BITMAP for a bitmap handle; returns the bytes written, 0 on failure.
+int GetObject(HGDIOBJ obj, int bufferBytes, void* buffer);
+int GetObjectType(HGDIOBJ obj);
+HGDIOBJ GetStockObject(int which);
+// HORZRES, VERTRES, BITSPIXEL, RASTERCAPS, SIZEPALETTE, LOGPIXELSY.
+int GetDeviceCaps(HDC dc, int index);
+
+// ---- Bitmaps --------------------------------------------------------------
+
+// A zeroed bitmap in the format of dc's bitmap (the display format for a
+// display or window context); null for a size of 0 or beyond the limits.
+HBITMAP CreateCompatibleBitmap(HDC dc, int widthPx, int heightPx);
+// A device bitmap from a packed DIB's header and bits. bitsBytes bounds how far
+// the bits may be read (the platform call trusts the header alone; ours does not).
+HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                       const BITMAPINFO* info, UINT usage);
+// The same with the block's size given, so nothing past it is read. A DIB whose
+// colour table or bits do not fit, whose width or height is 0, or whose size passes
+// 32768 pixels on a side or 2^26 pixels in all is refused with null.
+HBITMAP CreateDIBitmapFromPacked(HDC dc, const void* packedDib, std::size_t packedBytes);
+
+// ---- Pixels and drawing ---------------------------------------------------
+
+BOOL BitBlt(HDC dest, int x, int y, int widthPx, int heightPx, HDC src, int srcX, int srcY, DWORD rop);
+// A scaled SRCCOPY (nearest neighbour).
+BOOL StretchBlt(HDC dest, int x, int y, int widthPx, int heightPx, HDC src, int srcX, int srcY,
+                int srcWidthPx, int srcHeightPx, DWORD rop);
+COLORREF GetPixel(HDC dc, int x, int y);
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
+HBRUSH CreateSolidBrush(COLORREF color);
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+HPEN CreatePen(int style, int widthPx, COLORREF color);
+BOOL MoveToEx(HDC dc, int x, int y, POINT* previous);
+// Draws from the current position to (x, y), leaving out (x, y) itself.
+BOOL LineTo(HDC dc, int x, int y);
+
+// ---- Text -----------------------------------------------------------------
+
+// height < 0: character height in pixels; > 0: cell height; 0: a default size.
+// A face that is not installed is replaced by fontconfig's best match.
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
+                  DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCSTR faceName);
+// Strings are Windows-1252 bytes.
+BOOL GetTextExtentPointA(HDC dc, LPCSTR text, int length, SIZE* size);
+int SetBkMode(HDC dc, int mode);
+UINT SetTextAlign(HDC dc, UINT align);
+COLORREF SetTextColor(HDC dc, COLORREF color);
+BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length);
+
+// ---- Palettes -------------------------------------------------------------
+
+HPALETTE CreatePalette(const LOGPALETTE* logPalette);
+HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
+// Maps the selected foreground palette's colours into the system palette's free
+// entries; returns the number of entries mapped.
+UINT RealizePalette(HDC dc);
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries);
+
+// ---- Global memory --------------------------------------------------------
+
+HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes);
+void* GlobalLock(HGLOBAL mem);
+BOOL GlobalUnlock(HGLOBAL mem);
+// Returns null on success, the handle on failure.
+HGLOBAL GlobalFree(HGLOBAL mem);
+std::size_t GlobalSize(HGLOBAL mem);
