@@ -102,6 +102,7 @@ constexpr int RC_PALETTE = 0x0100;
 constexpr int SIZEPALETTE = 104;
 
 constexpr int PS_SOLID = 0;
+constexpr int PS_NULL = 5;
 
 constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;
@@ -110,6 +111,9 @@ constexpr UINT TA_LEFT = 0;
 constexpr UINT TA_RIGHT = 2;
 constexpr UINT TA_CENTER = 6;
 constexpr UINT TA_TOP = 0;
+constexpr UINT TA_BOTTOM = 8;
+constexpr UINT TA_BASELINE = 24;
+constexpr UINT GDI_ERROR = 0xFFFFFFFF;
 
 constexpr int FW_DONTCARE = 0;
 constexpr int FW_NORMAL = 400;
@@ -164,13 +168,25 @@ int GetDeviceCaps(HDC dc, int index);
 // A zeroed bitmap in the format of dc's bitmap (the display format for a
 // display or window context); null for a size of 0 or beyond the limits.
 HBITMAP CreateCompatibleBitmap(HDC dc, int widthPx, int heightPx);
-// A device bitmap from a packed DIB's header and bits. bitsBytes bounds how far
-// the bits may be read (the platform call trusts the header alone; ours does not).
+// A device bitmap from a DIB's header and bits. The platform call trusts the
+// header alone; ours bounds every read instead: info (the header with its masks
+// and colour table) and bits must each lie inside a live GlobalAlloc block, and
+// nothing past the end of that block is read. Anything else (a pointer outside
+// every block, bits that do not fit, a header refused as CreateDIBitmapFromPacked
+// refuses it) gives null. Without CBM_INIT the bitmap is zeroed and only the size
+// in header is used. Callers holding a DIB elsewhere use CreateDIBitmapFromPacked.
+// A null dc converts for the display.
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage);
-// The same with the block's size given, so nothing past it is read. A DIB whose
-// colour table or bits do not fit, whose width or height is 0, or whose size passes
-// 32768 pixels on a side or 2^26 pixels in all is refused with null.
+// The same with the block's size given, so nothing past it is read. Headers of 12
+// bytes are core headers, of 40 bytes or more (40, 52, 56, 108, 124) info headers;
+// other sizes are refused. 1, 4, 8, 16, 24 and 32 bits per pixel; BI_RGB,
+// BI_BITFIELDS (16 and 32 bits; after a 40-byte header the three masks follow it),
+// BI_RLE8 and BI_RLE4 (bottom-up only). A DIB whose colour table or bits do not
+// fit, whose width or height is 0, whose size passes 32768 pixels on a side or
+// 2^26 pixels in all, or whose runs leave the bitmap or the block is refused with
+// null. On an Indexed8 context each colour maps to the nearest entry of the
+// context's palette.
 HBITMAP CreateDIBitmapFromPacked(HDC dc, const void* packedDib, std::size_t packedBytes);
 
 // ---- Pixels and drawing ---------------------------------------------------
@@ -197,7 +213,11 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
                   DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCSTR faceName);
 // Strings are Windows-1252 bytes.
 BOOL GetTextExtentPointA(HDC dc, LPCSTR text, int length, SIZE* size);
+// Returns the previous mode, 0 on failure. OPAQUE (the default) fills the
+// text's cell with the background colour (white unless SetBkColor changed it).
 int SetBkMode(HDC dc, int mode);
+COLORREF SetBkColor(HDC dc, COLORREF color);
+// Returns the previous alignment, GDI_ERROR on failure.
 UINT SetTextAlign(HDC dc, UINT align);
 COLORREF SetTextColor(HDC dc, COLORREF color);
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length);

@@ -53,6 +53,7 @@ constexpr DWORD WS_TABSTOP = 0x00010000;
 
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOWNOACTIVATE = 4;
 constexpr int SW_SHOW = 5;
 constexpr int SW_SHOWNA = 8;
 
@@ -130,6 +131,10 @@ BOOL MoveWindow(HWND window, int x, int y, int widthPx, int heightPx, BOOL repai
 BOOL ShowWindow(HWND window, int command);   // the previous visibility
 BOOL IsWindowVisible(HWND window);
 BOOL EnableWindow(HWND window, BOOL enable);
+// The active top-level or pop-up window; activating one sends WM_ACTIVATE
+// (WA_INACTIVE) to the one before and WM_ACTIVATE (WA_ACTIVE) to it.
+HWND SetActiveWindow(HWND window);  // the window active before
+HWND GetActiveWindow();
 BOOL IsWindowEnabled(HWND window);
 BOOL SetWindowTextA(HWND window, LPCSTR text);
 int GetWindowTextA(HWND window, LPSTR buffer, int bufferBytes);

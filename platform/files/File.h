@@ -30,6 +30,16 @@ struct CFileStatus {
 
 class CFileException {
 public:
+    // The causes an Open failure reports in m_cause.
+    enum Cause : int {
+        none = 0,
+        genericException = 1,
+        fileNotFound = 2,
+        badPath = 3,
+        accessDenied = 5,
+        invalidFile = 6,
+        sharingViolation = 11,
+    };
     int m_cause = 0;
 };
 

@@ -2,8 +2,10 @@
 // screen: what a host (headless or desktop) drives the window layer with.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/winuser.h"
@@ -29,22 +31,70 @@ private:
     std::uint64_t NowMsValue = 0;
 };
 
+// The real monotonic clock, counting from the clock's construction.
+class MonotonicClock : public Clock {
+public:
+    std::uint64_t NowMs() const override {
+        return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - Start)
+                                 .count());
+    }
+private:
+    std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+};
+// True when the current clock is a VirtualClock (time passes only by AdvanceTime).
+bool ClockIsVirtual();
+
 // Delivers every queued message, then WM_PAINT to each window with an invalid
 // region, then due WM_TIMER ticks, until nothing is left.
 void PumpMessages();
 // Lets time pass on the virtual clock, delivering every tick that falls due in
-// order, with the messages and paints each one causes.
+// order, with the messages and paints each one causes. On the real clock it
+// pumps and waits (through the backend) until ms have passed.
 void AdvanceTime(std::uint32_t ms);
-// A nested pump that runs until done() is true (message boxes and dialogs).
-void RunModalLoop(const std::function<bool()>& done);
+// A nested pump that runs until done() is true (message boxes and dialogs), and
+// returns true then. It returns false, with done() still false, when nothing is
+// pending and nothing can arrive: always so on the virtual clock, where only the
+// host moves time, and on the real clock when the backend has no events and no
+// timer runs. Such a return is the caller's failure: its box was never closed.
+bool RunModalLoop(const std::function<bool()>& done);
+// When the earliest running timer falls due, if any timer runs.
+std::optional<std::uint64_t> NextTimerDueMs();
+// The desktop host's loop: waits through the backend until the next timer or an
+// outside event, then pumps. Returns false when nothing can ever arrive.
+bool WaitAndPump();
+
+// Destroys every window (owners and parents first take their own with them),
+// kills every timer and empties the queue: a host or test starting over.
+void DestroyAllWindows();
+
+// The end of the host's event loop: set by PostQuitMessage-style requests
+// (a handler calling host.quit(), the form's window closed).
+void RequestQuit();
+bool QuitRequested();
+void ClearQuit();
 
 // Mouse input from the host: moves the pointer to a screen point (for a move) and
 // sends the message to the window under it in client coordinates.
+// The message is posted: it arrives at the next pump. Its key-state word is
+// keyState joined with the buttons held (a press sets its bit first, a release
+// clears it first) and the modifier bits the host set. A point over no window
+// moves the pointer and sends nothing.
 void InjectMouse(UINT message, POINT screenPoint, WPARAM keyState);
+// MK_SHIFT and MK_CONTROL bits added to every later injected mouse message.
+void SetKeyModifiers(WPARAM modifierBits);
+WPARAM KeyModifiers();
+// Forgets held buttons and modifiers (a host starting over).
+void ResetInputState();
 
 // The screen: the composition of the visible windows, children clipped to their
 // parents, pop-ups above, in z-order.
+// CLR_INVALID outside the screen.
 COLORREF ScreenPixel(int x, int y);
+// Composes the screen at once, whether or not anything changed.
+void ComposeScreenNow();
+// The colour shown where no window is; black by default.
+void SetDesktopColor(COLORREF color);
 bool WriteScreenPng(const std::string& path, std::string* error = nullptr);
 bool WriteWindowPng(HWND window, const std::string& path, std::string* error = nullptr);
 

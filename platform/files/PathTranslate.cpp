@@ -1,0 +1,125 @@
+// Translation of Windows-style names into Linux paths.
+//
+// The control joins names with a backslash and lower-cases them, while the files
+// on disk keep whatever case their author gave them. A name is therefore split at
+// every "\" and "/", its drive (if any) is replaced by the host's folder for it,
+// and each component that does not exist with its exact spelling is looked up in
+// its directory without regard to case.
+#include "platform/files/File.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// One folder per drive letter A to Z; an empty string means the drive is unknown.
+std::array<std::string, 26>& DriveTable() {
+    static std::array<std::string, 26> table;
+    return table;
+}
+
+int DriveIndex(char letter) {
+    if (letter >= 'a' && letter <= 'z') return letter - 'a';
+    if (letter >= 'A' && letter <= 'Z') return letter - 'A';
+    return -1;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Lower-casing changes only A to Z: bytes of the Windows-1252 upper half stay.
+std::string LowerAscii(const std::string& text) {
+    std::string lowered = text;
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    }
+    return lowered;
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+// The entry of directory whose name equals component without regard to case,
+// the first one in byte order; "" when there is none.
+std::string FindCaseInsensitive(const std::string& directory, const std::string& component) {
+    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (dir == nullptr) return {};
+    const std::string wanted = LowerAscii(component);
+    std::vector<std::string> matches;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() == wanted.size() && LowerAscii(name) == wanted) matches.push_back(name);
+    }
+    ::closedir(dir);
+    if (matches.empty()) return {};
+    return *std::min_element(matches.begin(), matches.end());
+}
+
+std::string Join(const std::string& base, const std::string& component) {
+    if (base.empty()) return component;
+    if (base.back() == '/') return base + component;
+    return base + "/" + component;
+}
+
+}  // namespace
+
+void SetDrive(char letter, const std::string& folder) {
+    const int index = DriveIndex(letter);
+    if (index < 0) return;
+    DriveTable()[std::size_t(index)] = folder;
+}
+
+void ClearDrives() {
+    for (std::string& folder : DriveTable()) folder.clear();
+}
+
+std::string TranslatePath(const std::string& windowsPath) {
+    std::size_t position = 0;
+    // base is the folder the components are resolved in; "" stands for the
+    // current directory, so a relative name stays relative.
+    std::string base;
+    if (windowsPath.size() >= 2 && windowsPath[1] == ':' && DriveIndex(windowsPath[0]) >= 0) {
+        const std::string& folder = DriveTable()[std::size_t(DriveIndex(windowsPath[0]))];
+        if (folder.empty()) return {};
+        // There is no current directory per drive: "X:name" is taken from the
+        // drive's folder just like "X:\name".
+        base = folder;
+        position = 2;
+    } else if (!windowsPath.empty() && IsSeparator(windowsPath[0])) {
+        base = "/";
+    }
+    if (windowsPath.empty()) return {};
+
+    bool resolving = true;  // false once a component was not found: the rest is kept as given
+    while (position < windowsPath.size()) {
+        if (IsSeparator(windowsPath[position])) {
+            ++position;
+            continue;
+        }
+        std::size_t end = position;
+        while (end < windowsPath.size() && !IsSeparator(windowsPath[end])) ++end;
+        const std::string component = windowsPath.substr(position, end - position);
+        position = end;
+
+        std::string candidate = Join(base, component);
+        if (resolving && !Exists(candidate)) {
+            const std::string match = FindCaseInsensitive(base, component);
+            if (match.empty()) {
+                resolving = false;
+            } else {
+                candidate = Join(base, match);
+            }
+        }
+        base = candidate;
+    }
+    return base.empty() ? std::string(".") : base;
+}
+
+}  // namespace platform

@@ -1,0 +1,264 @@
+// Contexts and the objects selected into them: memory and window contexts,
+// SelectObject, DeleteObject, bitmaps compatible with a context, GetObject.
+#include <cstring>
+#include <new>
+
+#include "platform/gdi/Objects.h"
+
+namespace platform::gdi {
+
+std::unique_ptr<BitmapObject> MakeBitmap(int widthPx, int heightPx, PixelFormat format, Fill fill) {
+    if (!SizeAllowed(widthPx, heightPx)) return nullptr;
+    const std::size_t pitch = (std::size_t(widthPx) * BytesPerPixel(format) + 3) & ~std::size_t(3);
+    const std::size_t bytes = pitch * std::size_t(heightPx);
+    auto* pixels = static_cast<std::uint8_t*>(fill == Fill::Zeroed ? std::calloc(bytes, 1) : std::malloc(bytes));
+    if (!pixels) return nullptr;
+    std::unique_ptr<BitmapObject> bitmap(new (std::nothrow) BitmapObject);
+    if (!bitmap) {
+        std::free(pixels);
+        return nullptr;
+    }
+    bitmap->WidthPx = widthPx;
+    bitmap->HeightPx = heightPx;
+    bitmap->Format = format;
+    bitmap->PitchBytes = int(pitch);
+    bitmap->Pixels.reset(pixels);
+    return bitmap;
+}
+
+bool ResolveTarget(HDC dc, DcObject** context, Target* target) {
+    DcObject* c = FindDc(dc);
+    if (!c) return false;
+    BitmapObject* b = FindBitmap(c->Bitmap);
+    if (!b) return false;
+    *context = c;
+    target->Bitmap = b;
+    if (c->Type == DcKind::Memory) {
+        target->Origin = {0, 0};
+        target->Clip = {0, 0, b->WidthPx, b->HeightPx};
+    } else {
+        target->Origin = c->Origin;
+        target->Clip = {std::max(c->Clip.left, 0), std::max(c->Clip.top, 0), std::min(c->Clip.right, b->WidthPx),
+                        std::min(c->Clip.bottom, b->HeightPx)};
+        if (target->Clip.right < target->Clip.left) target->Clip.right = target->Clip.left;
+        if (target->Clip.bottom < target->Clip.top) target->Clip.bottom = target->Clip.top;
+    }
+    return true;
+}
+
+// Adds or drops one selection of an object; stock objects are not counted.
+static void Retain(HGDIOBJ obj) {
+    const ObjectKind kind = Handles().KindOf(obj.Value);
+    if (kind == ObjectKind::None) return;
+    Object* o = Handles().Find(obj.Value, kind);
+    if (!o->Stock) ++o->SelectCount;
+}
+static void Release(HGDIOBJ obj) {
+    const ObjectKind kind = Handles().KindOf(obj.Value);
+    if (kind == ObjectKind::None) return;
+    Object* o = Handles().Find(obj.Value, kind);
+    if (!o->Stock && o->SelectCount > 0) --o->SelectCount;
+}
+
+static std::uint32_t AddContext(std::unique_ptr<DcObject> c) {
+    c->Brush = StockBrush(WHITE_BRUSH);
+    c->Pen = StockPen();
+    c->Font = StockFont();
+    c->Palette = StockPalette();
+    return Handles().Add(std::move(c));
+}
+
+// Drops every selection a context holds; its own objects stay alive.
+static void ReleaseSelections(DcObject& c, std::uint32_t dcValue) {
+    if (BitmapObject* b = FindBitmap(c.Bitmap)) {
+        if (b->SelectCount > 0) --b->SelectCount;
+        if (b->SelectedInDc == dcValue) b->SelectedInDc = 0;
+    }
+    Release(c.Brush);
+    Release(c.Pen);
+    Release(c.Font);
+    Release(c.Palette);
+}
+
+}  // namespace platform::gdi
+
+using namespace platform;
+using namespace platform::gdi;
+
+HDC CreateCompatibleDC(HDC dc) {
+    PixelFormat format = DisplayFormat();
+    if (dc) {
+        DcObject* context = nullptr;
+        Target target;
+        if (!ResolveTarget(dc, &context, &target)) return nullptr;
+        format = target.Bitmap->Format;
+    }
+    std::unique_ptr<BitmapObject> initial = MakeBitmap(1, 1, format, Fill::Zeroed);
+    std::unique_ptr<DcObject> c(new (std::nothrow) DcObject);
+    if (!initial || !c) return nullptr;
+    const std::uint32_t bitmapValue = Handles().Add(std::move(initial));
+    if (!bitmapValue) return nullptr;
+    c->Type = DcKind::Memory;
+    c->Bitmap = HBITMAP(bitmapValue);
+    c->DefaultBitmap = HBITMAP(bitmapValue);
+    const std::uint32_t value = AddContext(std::move(c));
+    if (!value) {
+        Handles().Remove(bitmapValue, ObjectKind::Bitmap);
+        return nullptr;
+    }
+    BitmapObject* b = FindBitmap(HBITMAP(bitmapValue));
+    b->SelectCount = 1;
+    b->SelectedInDc = value;
+    return HDC(value);
+}
+
+BOOL DeleteDC(HDC dc) {
+    DcObject* c = FindDc(dc);
+    if (!c || c->Type != DcKind::Memory) return FALSE;
+    ReleaseSelections(*c, dc.Value);
+    Handles().Remove(c->DefaultBitmap.Value, ObjectKind::Bitmap);
+    Handles().Remove(dc.Value, ObjectKind::Dc);
+    return TRUE;
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj) {
+    DcObject* c = FindDc(dc);
+    if (!c) return nullptr;
+    const ObjectKind kind = Handles().KindOf(obj.Value);
+    switch (kind) {
+    case ObjectKind::Bitmap: {
+        if (c->Type != DcKind::Memory) return nullptr;
+        BitmapObject* b = FindBitmap(HBITMAP(obj));
+        const HBITMAP previous = c->Bitmap;
+        if (previous == HBITMAP(obj)) return previous;
+        // A bitmap draws into one memory context at a time (window contexts
+        // drawing into it do not count).
+        if (b->SelectedInDc != 0) return nullptr;
+        if (BitmapObject* old = FindBitmap(previous)) {
+            if (old->SelectCount > 0) --old->SelectCount;
+            old->SelectedInDc = 0;
+        }
+        ++b->SelectCount;
+        b->SelectedInDc = dc.Value;
+        c->Bitmap = HBITMAP(obj);
+        return previous;
+    }
+    case ObjectKind::Brush:
+    case ObjectKind::Pen:
+    case ObjectKind::Font: {
+        std::uint32_t& slot = kind == ObjectKind::Brush ? c->Brush.Value
+                              : kind == ObjectKind::Pen ? c->Pen.Value
+                                                        : c->Font.Value;
+        const HGDIOBJ previous(slot);
+        if (previous == obj) return previous;
+        Retain(obj);
+        Release(previous);
+        slot = obj.Value;
+        return previous;
+    }
+    default: return nullptr;  // palettes go through SelectPalette
+    }
+}
+
+BOOL DeleteObject(HGDIOBJ obj) {
+    const ObjectKind kind = Handles().KindOf(obj.Value);
+    switch (kind) {
+    case ObjectKind::Bitmap:
+    case ObjectKind::Brush:
+    case ObjectKind::Pen:
+    case ObjectKind::Font:
+    case ObjectKind::Palette: break;
+    default: return FALSE;
+    }
+    Object* o = Handles().Find(obj.Value, kind);
+    if (o->Stock) return TRUE;  // stock objects outlive every call to delete them
+    if (o->SelectCount > 0) return FALSE;
+    Handles().Remove(obj.Value, kind);
+    return TRUE;
+}
+
+int GetObjectType(HGDIOBJ obj) {
+    switch (Handles().KindOf(obj.Value)) {
+    case ObjectKind::Bitmap: return OBJ_BITMAP;
+    case ObjectKind::Brush: return OBJ_BRUSH;
+    case ObjectKind::Pen: return OBJ_PEN;
+    case ObjectKind::Font: return OBJ_FONT;
+    case ObjectKind::Palette: return OBJ_PAL;
+    default: return 0;
+    }
+}
+
+int GetObject(HGDIOBJ obj, int bufferBytes, void* buffer) {
+    const ObjectKind kind = Handles().KindOf(obj.Value);
+    if (kind == ObjectKind::Bitmap) {
+        if (!buffer) return int(sizeof(BITMAP));
+        if (bufferBytes < int(sizeof(BITMAP))) return 0;
+        const BitmapObject* b = FindBitmap(HBITMAP(obj));
+        BITMAP info;
+        info.bmType = 0;
+        info.bmWidth = b->WidthPx;
+        info.bmHeight = b->HeightPx;
+        info.bmWidthBytes = b->PitchBytes;
+        info.bmPlanes = 1;
+        info.bmBitsPixel = WORD(BitsPerPixel(b->Format));
+        info.bmBits = nullptr;
+        std::memcpy(buffer, &info, sizeof info);
+        return int(sizeof(BITMAP));
+    }
+    if (kind == ObjectKind::Palette) {
+        // A palette reports its number of entries as one WORD.
+        if (!buffer) return int(sizeof(WORD));
+        if (bufferBytes < int(sizeof(WORD))) return 0;
+        const WORD count = WORD(FindPalette(HPALETTE(obj))->Entries.size());
+        std::memcpy(buffer, &count, sizeof count);
+        return int(sizeof(WORD));
+    }
+    return 0;
+}
+
+HBITMAP CreateCompatibleBitmap(HDC dc, int widthPx, int heightPx) {
+    DcObject* context = nullptr;
+    Target target;
+    if (!ResolveTarget(dc, &context, &target)) return nullptr;
+    std::unique_ptr<BitmapObject> b = MakeBitmap(widthPx, heightPx, target.Bitmap->Format, Fill::Zeroed);
+    if (!b) return nullptr;
+    return HBITMAP(Handles().Add(std::move(b)));
+}
+
+namespace platform {
+
+bool GetSurface(HBITMAP bitmap, SurfaceView* view) {
+    BitmapObject* b = gdi::FindBitmap(bitmap);
+    if (!b || !view) return false;
+    view->WidthPx = b->WidthPx;
+    view->HeightPx = b->HeightPx;
+    view->Format = b->Format;
+    view->PitchBytes = b->PitchBytes;
+    view->Pixels = b->Pixels.get();
+    return true;
+}
+
+HDC CreateWindowDC(HBITMAP target, POINT originPx, RECT clipPx) {
+    BitmapObject* b = gdi::FindBitmap(target);
+    if (!b) return nullptr;
+    std::unique_ptr<DcObject> c(new (std::nothrow) DcObject);
+    if (!c) return nullptr;
+    c->Type = DcKind::Window;
+    c->Bitmap = target;
+    c->Origin = originPx;
+    c->Clip = clipPx;
+    const std::uint32_t value = gdi::AddContext(std::move(c));
+    if (!value) return nullptr;
+    // The target cannot be deleted while a window context draws into it.
+    ++b->SelectCount;
+    return HDC(value);
+}
+
+void ReleaseWindowDC(HDC dc) {
+    DcObject* c = gdi::FindDc(dc);
+    if (!c || c->Type != DcKind::Window) return;
+    gdi::ReleaseSelections(*c, dc.Value);
+    Handles().Remove(dc.Value, ObjectKind::Dc);
+}
+
+}  // namespace platform

@@ -1,0 +1,126 @@
+// Pixels, brushes, pens, rectangles and lines.
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include "platform/gdi/ColorMap.h"
+#include "platform/gdi/Objects.h"
+#include "platform/gdi/PixelAccess.h"
+#include "platform/gdi/Raster.h"
+
+using namespace platform;
+using namespace platform::gdi;
+
+namespace {
+
+bool Inside(const RECT& r, std::int64_t x, std::int64_t y) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+}  // namespace
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+    DcObject* c = nullptr;
+    Target t;
+    if (!ResolveTarget(dc, &c, &t)) return CLR_INVALID;
+    const std::int64_t bx = std::int64_t(x) + t.Origin.x, by = std::int64_t(y) + t.Origin.y;
+    if (!Inside(t.Clip, bx, by)) return CLR_INVALID;
+    return StoredToColor(t.Bitmap->Format, ReadStored(t.Bitmap->Format, t.Bitmap->Row(int(by)), bx));
+}
+
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
+    DcObject* c = nullptr;
+    Target t;
+    if (!ResolveTarget(dc, &c, &t)) return CLR_INVALID;
+    const std::int64_t bx = std::int64_t(x) + t.Origin.x, by = std::int64_t(y) + t.Origin.y;
+    if (!Inside(t.Clip, bx, by)) return CLR_INVALID;
+    const std::uint32_t stored = ColorToStored(t.Bitmap->Format, color, c);
+    WriteStored(t.Bitmap->Format, t.Bitmap->Row(int(by)), bx, stored);
+    return StoredToColor(t.Bitmap->Format, stored);
+}
+
+HBRUSH CreateSolidBrush(COLORREF color) {
+    std::unique_ptr<BrushObject> b(new (std::nothrow) BrushObject);
+    if (!b) return nullptr;
+    b->Color = color & 0x00FFFFFF;
+    return HBRUSH(Handles().Add(std::move(b)));
+}
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+    const BrushObject* b = Handles().Get<BrushObject>(brush.Value);
+    DcObject* c = nullptr;
+    Target t;
+    if (!rect || !b || !ResolveTarget(dc, &c, &t)) return 0;
+    const std::int64_t left = std::max<std::int64_t>(std::int64_t(rect->left) + t.Origin.x, t.Clip.left);
+    const std::int64_t right = std::min<std::int64_t>(std::int64_t(rect->right) + t.Origin.x, t.Clip.right);
+    const std::int64_t top = std::max<std::int64_t>(std::int64_t(rect->top) + t.Origin.y, t.Clip.top);
+    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t(rect->bottom) + t.Origin.y, t.Clip.bottom);
+    if (left >= right || top >= bottom) return 1;
+    BitmapObject& bm = *t.Bitmap;
+    const std::uint32_t stored = ColorToStored(bm.Format, b->Color, c);
+    const bool fast = GetFastPaths() == FastPaths::Enabled;
+    for (std::int64_t y = top; y < bottom; ++y) {
+        std::uint8_t* row = bm.Row(int(y));
+        if (fast && bm.Format == PixelFormat::Xrgb8888) {
+            std::uint32_t* p = reinterpret_cast<std::uint32_t*>(row) + left;
+            std::fill(p, p + (right - left), stored);
+        } else if (fast) {
+            std::fill(row + left, row + right, std::uint8_t(stored));
+        } else {
+            for (std::int64_t x = left; x < right; ++x) WriteStored(bm.Format, row, x, stored);
+        }
+    }
+    return 1;
+}
+
+HPEN CreatePen(int style, int widthPx, COLORREF color) {
+    std::unique_ptr<PenObject> p(new (std::nothrow) PenObject);
+    if (!p) return nullptr;
+    p->Style = style;
+    p->WidthPx = widthPx;
+    p->Color = color & 0x00FFFFFF;
+    return HPEN(Handles().Add(std::move(p)));
+}
+
+BOOL MoveToEx(HDC dc, int x, int y, POINT* previous) {
+    DcObject* c = FindDc(dc);
+    if (!c) return FALSE;
+    if (previous) *previous = c->Position;
+    c->Position = {x, y};
+    return TRUE;
+}
+
+
+
+BOOL LineTo(HDC dc, int x, int y) {
+    DcObject* c = nullptr;
+    Target t;
+    if (!ResolveTarget(dc, &c, &t)) return FALSE;
+    const PenObject* pen = Handles().Get<PenObject>(c->Pen.Value);
+    const POINT from = c->Position;
+    c->Position = {x, y};
+    if (!pen || pen->Style == PS_NULL) return TRUE;
+    // Every pen draws one pixel wide: the control uses only such pens.
+    BitmapObject& bm = *t.Bitmap;
+    const std::uint32_t stored = ColorToStored(bm.Format, pen->Color, c);
+    // Bresenham from the start point, leaving out the end point.
+    std::int64_t px = from.x, py = from.y;
+    const std::int64_t ex = x, ey = y;
+    const std::int64_t dx = std::llabs(ex - px), dy = -std::llabs(ey - py);
+    const int stepX = px < ex ? 1 : -1, stepY = py < ey ? 1 : -1;
+    std::int64_t err = dx + dy;
+    while (px != ex || py != ey) {
+        const std::int64_t bx = px + t.Origin.x, by = py + t.Origin.y;
+        if (Inside(t.Clip, bx, by)) WriteStored(bm.Format, bm.Row(int(by)), bx, stored);
+        const std::int64_t e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            px += stepX;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            py += stepY;
+        }
+    }
+    return TRUE;
+}

@@ -1,0 +1,277 @@
+// Font creation, the fontconfig match cache and the FreeType face instances.
+#include "platform/gdi/Font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <new>
+#include <tuple>
+
+namespace platform::gdi {
+
+namespace {
+
+std::uint64_t RasterCount = 0;
+
+FT_Library Library() {
+    // Never released: faces cached for the process may outlive any teardown order.
+    static FT_Library library = [] {
+        FT_Library l = nullptr;
+        if (FT_Init_FreeType(&l) != 0) return FT_Library(nullptr);
+        return l;
+    }();
+    return library;
+}
+
+struct Match {
+    std::string Path;
+    int Index = 0;
+    bool Embolden = false;
+    bool Oblique = false;
+};
+
+struct MatchKey {
+    std::string Face;
+    bool Bold;
+    bool Italic;
+    friend bool operator<(const MatchKey& a, const MatchKey& b) {
+        return std::tie(a.Face, a.Bold, a.Italic) < std::tie(b.Face, b.Bold, b.Italic);
+    }
+};
+
+constexpr int BoldFrom = 600;  // weights from semi-bold up ask for a bold face
+
+std::string Lower(const std::string& s) {
+    std::string r = s;
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return r;
+}
+
+// Asks fontconfig for the best face; its configuration maps the Windows names
+// (Arial, Times New Roman, ...) onto metric-compatible fonts and anything
+// unknown onto its default.
+bool FindMatch(const std::string& face, bool bold, bool italic, Match* match) {
+    static std::map<MatchKey, Match>* cache = new std::map<MatchKey, Match>;
+    const MatchKey key{Lower(face), bold, italic};
+    if (auto it = cache->find(key); it != cache->end()) {
+        *match = it->second;
+        return true;
+    }
+    // fontconfig keeps its configuration until FcFini; releasing it at exit
+    // keeps leak checkers quiet. Nothing cached here points into it.
+    static const bool initialised = [] {
+        if (!FcInit()) return false;
+        std::atexit(FcFini);
+        return true;
+    }();
+    if (!initialised) return false;
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern) return false;
+    if (!face.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* found = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!found) return false;
+    FcChar8* file = nullptr;
+    int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+    const bool ok = FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch;
+    FcPatternGetInteger(found, FC_INDEX, 0, &index);
+    FcPatternGetInteger(found, FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(found, FC_SLANT, 0, &slant);
+    Match m;
+    if (ok) {
+        m.Path = reinterpret_cast<const char*>(file);
+        m.Index = index;
+        // A family without a bold or italic face is drawn bold or slanted by FreeType.
+        m.Embolden = bold && weight < FC_WEIGHT_DEMIBOLD;
+        m.Oblique = italic && slant == FC_SLANT_ROMAN;
+    }
+    FcPatternDestroy(found);
+    if (!ok) return false;
+    try {
+        cache->emplace(key, m);
+    } catch (const std::bad_alloc&) {
+    }
+    *match = m;
+    return true;
+}
+
+struct InstanceKey {
+    std::string Path;
+    int Index;
+    int Height;
+    bool Embolden;
+    bool Oblique;
+    friend bool operator<(const InstanceKey& a, const InstanceKey& b) {
+        return std::tie(a.Path, a.Index, a.Height, a.Embolden, a.Oblique) <
+               std::tie(b.Path, b.Index, b.Height, b.Embolden, b.Oblique);
+    }
+};
+
+// Instances no font uses any more are kept while the cache is small, so that a
+// font deleted and made again (as every label drawing does) finds its glyphs.
+constexpr std::size_t KeptInstances = 32;
+
+std::shared_ptr<FaceInstance> FindInstance(const Match& m, int height) {
+    static auto* cache = new std::map<InstanceKey, std::shared_ptr<FaceInstance>>;
+    const InstanceKey key{m.Path, m.Index, height, m.Embolden, m.Oblique};
+    if (auto it = cache->find(key); it != cache->end()) return it->second;
+    std::shared_ptr<FaceInstance> instance = FaceInstance::Open(m.Path, m.Index, height, m.Embolden, m.Oblique);
+    if (!instance) return nullptr;
+    try {
+        if (cache->size() >= KeptInstances) {
+            for (auto it = cache->begin(); it != cache->end();)
+                it = it->second.use_count() == 1 ? cache->erase(it) : std::next(it);
+        }
+        cache->emplace(key, instance);
+    } catch (const std::bad_alloc&) {
+    }
+    return instance;
+}
+
+constexpr int DefaultCellHeightPx = 16;
+
+}  // namespace
+
+std::uint64_t GlyphRasterCount() { return RasterCount; }
+
+std::string MatchedFontFile(const std::string& faceName, int weight, bool italic) {
+    Match m;
+    return FindMatch(faceName, weight >= BoldFrom, italic, &m) ? m.Path : std::string();
+}
+
+std::shared_ptr<FaceInstance> FaceInstance::Open(const std::string& path, int index, int height, bool embolden,
+                                                 bool oblique) {
+    FT_Library library = Library();
+    if (!library) return nullptr;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, path.c_str(), index, &face) != 0) return nullptr;
+    std::shared_ptr<FaceInstance> instance(new (std::nothrow) FaceInstance);
+    if (!instance) {
+        FT_Done_Face(face);
+        return nullptr;
+    }
+    instance->Face = face;
+    instance->Path = path;
+    instance->Embolden = embolden;
+    instance->Oblique = oblique;
+
+    // The cell of a face is its Windows ascent plus descent; a negative height
+    // asks for an em of that many pixels, a positive one for a cell that high.
+    const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    double unitsPerEm = face->units_per_EM ? face->units_per_EM : 1000;
+    double ascentUnits = face->ascender, descentUnits = -face->descender;
+    if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+        ascentUnits = os2->usWinAscent;
+        descentUnits = os2->usWinDescent;
+    }
+    if (ascentUnits + descentUnits <= 0) {
+        ascentUnits = unitsPerEm * 0.8;
+        descentUnits = unitsPerEm * 0.2;
+    }
+    if (height == 0) height = DefaultCellHeightPx;
+    double emPx = height < 0 ? -double(height) : height * unitsPerEm / (ascentUnits + descentUnits);
+    const int ppem = std::max(1, int(std::lround(emPx)));
+    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(ppem)) != 0) {
+        // A face of fixed sizes only: take the first.
+        if (face->num_fixed_sizes <= 0 || FT_Select_Size(face, 0) != 0) return nullptr;
+    }
+    instance->Ascent = int(std::lround(ascentUnits * ppem / unitsPerEm));
+    instance->Descent = int(std::lround(descentUnits * ppem / unitsPerEm));
+    return instance;
+}
+
+FaceInstance::~FaceInstance() {
+    if (Face) FT_Done_Face(static_cast<FT_Face>(Face));
+}
+
+void FaceInstance::Render(std::uint8_t byte, GlyphImage* glyph) {
+    glyph->Ready = true;  // a glyph that fails to render stays empty, not retried
+    FT_Face face = static_cast<FT_Face>(Face);
+    const FT_UInt index = FT_Get_Char_Index(face, Cp1252ToUnicode(byte));
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return;
+    FT_GlyphSlot slot = face->glyph;
+    if (Oblique) FT_GlyphSlot_Oblique(slot);
+    if (Embolden) FT_GlyphSlot_Embolden(slot);
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
+    ++RasterCount;
+    const FT_Bitmap& bm = slot->bitmap;
+    glyph->AdvancePx = int((slot->advance.x + 32) >> 6);
+    glyph->LeftPx = slot->bitmap_left;
+    glyph->TopPx = slot->bitmap_top;
+    if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.width == 0 || bm.rows == 0) return;
+    try {
+        glyph->Coverage.resize(std::size_t(bm.width) * bm.rows);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    glyph->WidthPx = int(bm.width);
+    glyph->HeightPx = int(bm.rows);
+    for (unsigned r = 0; r < bm.rows; ++r) {
+        const unsigned char* src =
+            bm.pitch >= 0 ? bm.buffer + std::size_t(r) * bm.pitch : bm.buffer + std::size_t(bm.rows - 1 - r) * -bm.pitch;
+        std::memcpy(glyph->Coverage.data() + std::size_t(r) * bm.width, src, bm.width);
+    }
+}
+
+FaceInstance* InstanceOf(FontObject& font) {
+    if (font.Instance) return font.Instance.get();
+    Match m;
+    if (!FindMatch(font.FaceName, font.Weight >= BoldFrom, font.Italic, &m) &&
+        !FindMatch("sans-serif", font.Weight >= BoldFrom, font.Italic, &m))
+        return nullptr;
+    font.Instance = FindInstance(m, font.Height);
+    return font.Instance.get();
+}
+
+FaceInstance* InstanceOf(HFONT font) {
+    FontObject* f = Handles().Get<FontObject>(font.Value);
+    return f ? InstanceOf(*f) : nullptr;
+}
+
+HFONT StockFont() {
+    static const std::uint32_t font = [] {
+        auto f = std::make_unique<FontObject>();
+        f->Stock = true;
+        f->FaceName = "MS Sans Serif";
+        f->Height = DefaultCellHeightPx;
+        return Handles().Add(std::move(f));
+    }();
+    return HFONT(font);
+}
+
+}  // namespace platform::gdi
+
+using namespace platform::gdi;
+
+HFONT CreateFontA(int height, int /*width*/, int /*escapement*/, int /*orientation*/, int weight, DWORD italic,
+                  DWORD /*underline*/, DWORD /*strikeOut*/, DWORD /*charSet*/, DWORD /*outPrecision*/,
+                  DWORD /*clipPrecision*/, DWORD /*quality*/, DWORD /*pitchAndFamily*/, LPCSTR faceName) {
+    // Heights beyond any sensible text are refused rather than rasterised.
+    constexpr int MaxHeightPx = 4096;
+    if (height < -MaxHeightPx || height > MaxHeightPx) return nullptr;
+    try {
+        auto f = std::make_unique<FontObject>();
+        f->Height = height;
+        f->Weight = weight == FW_DONTCARE ? FW_NORMAL : weight;
+        f->Italic = italic != 0;
+        if (faceName) f->FaceName.assign(faceName, strnlen(faceName, 32));
+        return HFONT(Handles().Add(std::move(f)));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}

@@ -1,0 +1,125 @@
+// The objects behind the handles: bitmaps, brushes, pens, palettes, contexts
+// and global memory blocks (fonts are in Font.h). Plain records; the calls in
+// Context.cpp, Raster.cpp and the rest work on them.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "platform/gdi/HandleTable.h"
+#include "platform/gdi/Surface.h"
+
+namespace platform::gdi {
+
+// The largest bitmap accepted: 32768 pixels a side, 2^26 pixels in all.
+constexpr int MaxSidePx = 32768;
+constexpr std::int64_t MaxPixels = std::int64_t(1) << 26;
+bool SizeAllowed(std::int64_t widthPx, std::int64_t heightPx);
+
+inline int BytesPerPixel(PixelFormat format) { return format == PixelFormat::Xrgb8888 ? 4 : 1; }
+inline int BitsPerPixel(PixelFormat format) { return format == PixelFormat::Xrgb8888 ? 32 : 8; }
+
+struct FreeDeleter {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+};
+
+struct BitmapObject : Object {
+    static constexpr ObjectKind KindOf = ObjectKind::Bitmap;
+    BitmapObject() : Object(KindOf) {}
+
+    int WidthPx = 0;
+    int HeightPx = 0;
+    PixelFormat Format = PixelFormat::Xrgb8888;
+    int PitchBytes = 0;  // rows top-down, each padded to 4 bytes
+    std::unique_ptr<std::uint8_t, FreeDeleter> Pixels;
+    std::uint32_t SelectedInDc = 0;  // the memory context holding it, 0 if none
+
+    std::uint8_t* Row(int y) { return Pixels.get() + std::size_t(y) * std::size_t(PitchBytes); }
+    const std::uint8_t* Row(int y) const { return Pixels.get() + std::size_t(y) * std::size_t(PitchBytes); }
+};
+
+enum class Fill { Zeroed, Undefined };
+// A new bitmap; null when the size is refused or memory runs out.
+std::unique_ptr<BitmapObject> MakeBitmap(int widthPx, int heightPx, PixelFormat format, Fill fill);
+
+struct BrushObject : Object {
+    static constexpr ObjectKind KindOf = ObjectKind::Brush;
+    BrushObject() : Object(KindOf) {}
+    COLORREF Color = 0;
+};
+
+struct PenObject : Object {
+    static constexpr ObjectKind KindOf = ObjectKind::Pen;
+    PenObject() : Object(KindOf) {}
+    int Style = PS_SOLID;
+    int WidthPx = 1;
+    COLORREF Color = 0;
+};
+
+struct PaletteObject : Object {
+    static constexpr ObjectKind KindOf = ObjectKind::Palette;
+    PaletteObject() : Object(KindOf) {}
+    std::vector<PALETTEENTRY> Entries;
+    // The system palette index of each entry once realized; empty before.
+    std::vector<std::uint8_t> SystemIndex;
+    // Incremented when SystemIndex changes, so colour caches can tell.
+    std::uint32_t MappingVersion = 0;
+};
+
+enum class DcKind { Memory, Window };
+
+struct DcObject : Object {
+    static constexpr ObjectKind KindOf = ObjectKind::Dc;
+    DcObject() : Object(KindOf) {}
+
+    DcKind Type = DcKind::Memory;
+    HBITMAP Bitmap;         // the selected bitmap, or the window context's target
+    HBITMAP DefaultBitmap;  // the 1 x 1 bitmap a memory context starts with
+    HBRUSH Brush;
+    HPEN Pen;
+    HFONT Font;
+    HPALETTE Palette;
+    bool PaletteInBackground = false;
+    POINT Origin;  // where the context's (0, 0) lies in the bitmap
+    RECT Clip;     // bitmap coordinates; a memory context's is its bitmap
+    POINT Position;
+    COLORREF TextColor = 0;
+    COLORREF BkColor = 0x00FFFFFF;
+    int BkMode = OPAQUE;
+    UINT TextAlign = TA_LEFT | TA_TOP;
+};
+
+struct GlobalObject : Object {
+    static constexpr ObjectKind KindOf = ObjectKind::Global;
+    GlobalObject() : Object(KindOf) {}
+    std::unique_ptr<std::uint8_t, FreeDeleter> Data;
+    std::size_t Bytes = 0;
+    int LockCount = 0;
+};
+
+// Where a context draws: its bitmap, origin and clip (inside the bitmap).
+struct Target {
+    BitmapObject* Bitmap = nullptr;
+    POINT Origin;
+    RECT Clip;
+};
+// False when dc is not a live context or its bitmap is gone.
+bool ResolveTarget(HDC dc, DcObject** context, Target* target);
+
+// Lookups by handle; null for a stale, null or wrong-kind handle.
+inline DcObject* FindDc(HDC dc) { return Handles().Get<DcObject>(dc.Value); }
+inline BitmapObject* FindBitmap(HBITMAP b) { return Handles().Get<BitmapObject>(b.Value); }
+inline PaletteObject* FindPalette(HPALETTE p) { return Handles().Get<PaletteObject>(p.Value); }
+
+// The display's pixel format, from the display settings.
+PixelFormat DisplayFormat();
+
+// Stock objects, made at first use.
+HBRUSH StockBrush(int which);
+HPEN StockPen();
+HFONT StockFont();
+HPALETTE StockPalette();
+
+}  // namespace platform::gdi

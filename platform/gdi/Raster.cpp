@@ -1,0 +1,223 @@
+// BitBlt and StretchBlt: clipping, the operator table, the general pixel loop
+// and the fast row loops.
+#include "platform/gdi/Raster.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "platform/gdi/ColorMap.h"
+#include "platform/gdi/Objects.h"
+#include "platform/gdi/PixelAccess.h"
+
+namespace platform::gdi {
+
+namespace {
+
+FastPaths FastPathMode = FastPaths::Enabled;
+
+enum class RopOp { Copy, Invert, And };
+
+struct RopEntry {
+    DWORD Code;
+    RopOp Op;
+    std::uint32_t (*Apply)(std::uint32_t dst, std::uint32_t src);
+};
+
+//  code        operator        each destination bit becomes
+constexpr RopEntry RopTable[] = {
+    {SRCCOPY, RopOp::Copy, [](std::uint32_t, std::uint32_t s) { return s; }},
+    {SRCINVERT, RopOp::Invert, [](std::uint32_t d, std::uint32_t s) { return d ^ s; }},
+    {SRCAND, RopOp::And, [](std::uint32_t d, std::uint32_t s) { return d & s; }},
+};
+
+const RopEntry* FindRop(DWORD code) {
+    for (const RopEntry& r : RopTable)
+        if (r.Code == code) return &r;
+    return nullptr;
+}
+
+// A source of pixels: a bitmap's rows, or a snapshot of them.
+struct Source {
+    const std::uint8_t* Base;  // the pixel at (X, Y)
+    int PitchBytes;
+    PixelFormat Format;
+};
+
+struct Dest {
+    std::uint8_t* Base;  // the pixel at (X, Y)
+    int PitchBytes;
+    PixelFormat Format;
+};
+
+void GeneralRows(const Dest& d, const Source& s, int widthPx, int heightPx, const RopEntry& rop,
+                 const DcObject* destDc) {
+    ColorMapper mapper(d.Format, destDc);
+    for (int row = 0; row < heightPx; ++row) {
+        std::uint8_t* dr = d.Base + std::ptrdiff_t(row) * d.PitchBytes;
+        const std::uint8_t* sr = s.Base + std::ptrdiff_t(row) * s.PitchBytes;
+        for (int i = 0; i < widthPx; ++i) {
+            std::uint32_t sv = ReadStored(s.Format, sr, i);
+            if (s.Format != d.Format) sv = mapper.Map(StoredToColor(s.Format, sv));
+            WriteStored(d.Format, dr, i, rop.Apply(ReadStored(d.Format, dr, i), sv));
+        }
+    }
+}
+
+void FastRows(const Dest& d, const Source& s, int widthPx, int heightPx, RopOp op) {
+    const std::size_t bytes = std::size_t(widthPx) * BytesPerPixel(d.Format);
+    for (int row = 0; row < heightPx; ++row) {
+        std::uint8_t* dr = d.Base + std::ptrdiff_t(row) * d.PitchBytes;
+        const std::uint8_t* sr = s.Base + std::ptrdiff_t(row) * s.PitchBytes;
+        switch (op) {
+        case RopOp::Copy: std::memcpy(dr, sr, bytes); break;
+        case RopOp::Invert: XorRow(dr, sr, bytes); break;
+        case RopOp::And: AndRow(dr, sr, bytes); break;
+        }
+    }
+}
+
+// Clips one axis of a transfer to the destination and source ranges; false
+// when nothing is left. lo and hi are offsets into the requested extent.
+bool ClipAxis(std::int64_t dst, std::int64_t src, std::int64_t extent, std::int64_t dLo, std::int64_t dHi,
+              std::int64_t sLo, std::int64_t sHi, std::int64_t* lo, std::int64_t* hi) {
+    *lo = std::max({std::int64_t(0), dLo - dst, sLo - src});
+    *hi = std::min({extent, dHi - dst, sHi - src});
+    return *hi > *lo;
+}
+
+bool Overlaps(const BitmapObject* a, const BitmapObject* b) { return a == b; }
+
+// Copies a rectangle of a bitmap aside, so that a transfer within one bitmap
+// reads the pixels as they were before it began.
+bool Snapshot(const BitmapObject& b, int x, int y, int widthPx, int heightPx, std::vector<std::uint8_t>* store,
+              Source* source) {
+    const std::size_t rowBytes = std::size_t(widthPx) * BytesPerPixel(b.Format);
+    try {
+        store->resize(rowBytes * std::size_t(heightPx));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int row = 0; row < heightPx; ++row)
+        std::memcpy(store->data() + row * rowBytes, b.Row(y + row) + std::size_t(x) * BytesPerPixel(b.Format),
+                    rowBytes);
+    *source = {store->data(), int(rowBytes), b.Format};
+    return true;
+}
+
+}  // namespace
+
+void SetFastPaths(FastPaths mode) { FastPathMode = mode; }
+FastPaths GetFastPaths() { return FastPathMode; }
+
+void XorRow(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src, std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes; ++i) dst[i] ^= src[i];
+}
+
+void AndRow(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src, std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes; ++i) dst[i] &= src[i];
+}
+
+}  // namespace platform::gdi
+
+using namespace platform;
+using namespace platform::gdi;
+
+BOOL BitBlt(HDC dest, int x, int y, int widthPx, int heightPx, HDC src, int srcX, int srcY, DWORD rop) {
+    const RopEntry* r = FindRop(rop);
+    if (!r) return FALSE;
+    DcObject* dc = nullptr;
+    DcObject* sc = nullptr;
+    Target dt, st;
+    if (!ResolveTarget(dest, &dc, &dt) || !ResolveTarget(src, &sc, &st)) return FALSE;
+    if (widthPx <= 0 || heightPx <= 0) return TRUE;
+
+    const std::int64_t dx = std::int64_t(x) + dt.Origin.x, dy = std::int64_t(y) + dt.Origin.y;
+    const std::int64_t sx = std::int64_t(srcX) + st.Origin.x, sy = std::int64_t(srcY) + st.Origin.y;
+    std::int64_t x0, x1, y0, y1;
+    if (!ClipAxis(dx, sx, widthPx, dt.Clip.left, dt.Clip.right, st.Clip.left, st.Clip.right, &x0, &x1) ||
+        !ClipAxis(dy, sy, heightPx, dt.Clip.top, dt.Clip.bottom, st.Clip.top, st.Clip.bottom, &y0, &y1))
+        return TRUE;
+
+    BitmapObject& db = *dt.Bitmap;
+    const BitmapObject& sb = *st.Bitmap;
+    const int w = int(x1 - x0), h = int(y1 - y0);
+    const int dstX = int(dx + x0), dstY = int(dy + y0), srcPx = int(sx + x0), srcPy = int(sy + y0);
+
+    std::vector<std::uint8_t> store;
+    Source source{sb.Row(srcPy) + std::size_t(srcPx) * BytesPerPixel(sb.Format), sb.PitchBytes, sb.Format};
+    if (Overlaps(&db, &sb) && !Snapshot(sb, srcPx, srcPy, w, h, &store, &source)) return FALSE;
+    const Dest d{db.Row(dstY) + std::size_t(dstX) * BytesPerPixel(db.Format), db.PitchBytes, db.Format};
+
+    if (FastPathMode == FastPaths::Enabled && d.Format == source.Format)
+        FastRows(d, source, w, h, r->Op);
+    else
+        GeneralRows(d, source, w, h, *r, dc);
+    return TRUE;
+}
+
+BOOL StretchBlt(HDC dest, int x, int y, int widthPx, int heightPx, HDC src, int srcX, int srcY, int srcWidthPx,
+                int srcHeightPx, DWORD rop) {
+    if (widthPx == srcWidthPx && heightPx == srcHeightPx)
+        return BitBlt(dest, x, y, widthPx, heightPx, src, srcX, srcY, rop);
+    const RopEntry* r = FindRop(rop);
+    if (!r) return FALSE;
+    DcObject* dc = nullptr;
+    DcObject* sc = nullptr;
+    Target dt, st;
+    if (!ResolveTarget(dest, &dc, &dt) || !ResolveTarget(src, &sc, &st)) return FALSE;
+    // Mirroring through negative extents is not supported.
+    if (widthPx < 0 || heightPx < 0 || srcWidthPx < 0 || srcHeightPx < 0) return FALSE;
+    if (widthPx == 0 || heightPx == 0 || srcWidthPx == 0 || srcHeightPx == 0) return TRUE;
+
+    const std::int64_t dx = std::int64_t(x) + dt.Origin.x, dy = std::int64_t(y) + dt.Origin.y;
+    const std::int64_t sx = std::int64_t(srcX) + st.Origin.x, sy = std::int64_t(srcY) + st.Origin.y;
+    const std::int64_t x0 = std::max<std::int64_t>(0, dt.Clip.left - dx);
+    const std::int64_t x1 = std::min<std::int64_t>(widthPx, dt.Clip.right - dx);
+    const std::int64_t y0 = std::max<std::int64_t>(0, dt.Clip.top - dy);
+    const std::int64_t y1 = std::min<std::int64_t>(heightPx, dt.Clip.bottom - dy);
+    if (x1 <= x0 || y1 <= y0) return TRUE;
+
+    // Each destination pixel samples the source pixel under its centre.
+    std::vector<std::int32_t> columns;
+    try {
+        columns.resize(std::size_t(x1 - x0));
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+    for (std::int64_t i = x0; i < x1; ++i) {
+        const std::int64_t c = sx + (2 * i + 1) * srcWidthPx / (2 * std::int64_t(widthPx));
+        columns[std::size_t(i - x0)] = (c >= st.Clip.left && c < st.Clip.right) ? std::int32_t(c) : -1;
+    }
+
+    BitmapObject& db = *dt.Bitmap;
+    const BitmapObject& sbOriginal = *st.Bitmap;
+    // A stretch within one bitmap reads from a copy of the whole source bitmap.
+    std::vector<std::uint8_t> store;
+    const std::uint8_t* sBase = sbOriginal.Pixels.get();
+    if (Overlaps(&db, &sbOriginal)) {
+        try {
+            store.assign(sBase, sBase + std::size_t(sbOriginal.PitchBytes) * sbOriginal.HeightPx);
+        } catch (const std::bad_alloc&) {
+            return FALSE;
+        }
+        sBase = store.data();
+    }
+    ColorMapper mapper(db.Format, dc);
+    for (std::int64_t j = y0; j < y1; ++j) {
+        const std::int64_t srow = sy + (2 * j + 1) * srcHeightPx / (2 * std::int64_t(heightPx));
+        if (srow < st.Clip.top || srow >= st.Clip.bottom) continue;
+        const std::uint8_t* sr = sBase + std::size_t(srow) * sbOriginal.PitchBytes;
+        std::uint8_t* dr = db.Row(int(dy + j));
+        for (std::int64_t i = x0; i < x1; ++i) {
+            const std::int32_t c = columns[std::size_t(i - x0)];
+            if (c < 0) continue;
+            std::uint32_t sv = ReadStored(sbOriginal.Format, sr, c);
+            if (sbOriginal.Format != db.Format) sv = mapper.Map(StoredToColor(sbOriginal.Format, sv));
+            const int di = int(dx + i);
+            WriteStored(db.Format, dr, di, r->Apply(ReadStored(db.Format, dr, di), sv));
+        }
+    }
+    return TRUE;
+}

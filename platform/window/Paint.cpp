@@ -1,0 +1,227 @@
+// Painting: each window's surface, its invalid region and the contexts that
+// draw into it.
+//
+// The invalid region is kept as the union rectangle of everything invalidated
+// since the last paint, with an erase flag. However often a window is
+// invalidated, the pump sends it one WM_PAINT; BeginPaint hands out a context
+// clipped to the region and validates it.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gdi/Surface.h"
+#include "platform/window/Backend.h"
+#include "platform/window/WindowState.h"
+
+namespace platform::detail {
+namespace {
+
+RECT Intersect(const RECT& a, const RECT& b) {
+    return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+}
+
+bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+RECT Union(const RECT& a, const RECT& b) {
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
+bool HasContextOn(HBITMAP bitmap) {
+    for (const auto& [value, dc] : Manager().Dcs) {
+        if (dc.Target == bitmap) return true;
+    }
+    return false;
+}
+
+void RetireOrDelete(WindowRecord& record, HBITMAP bitmap) {
+    if (!bitmap) return;
+    if (HasContextOn(bitmap)) {
+        record.RetiredSurfaces.push_back(bitmap);
+    } else {
+        DeleteObject(bitmap);
+    }
+}
+
+HDC MakeWindowDc(WindowRecord& record, RECT clip, bool fromBeginPaint) {
+    if (!record.Surface) return nullptr;
+    const HDC dc = platform::CreateWindowDC(record.Surface, POINT{0, 0}, clip);
+    if (!dc) return nullptr;
+    Manager().Dcs[dc.Value] = OutstandingDc{record.Handle, record.Surface, fromBeginPaint};
+    return dc;
+}
+
+// Ends a context handed out for window; false when it is not one of its own.
+bool EndWindowDc(HWND window, HDC dc, bool fromBeginPaint) {
+    WindowManager& manager = Manager();
+    const auto found = manager.Dcs.find(dc.Value);
+    if (!dc || found == manager.Dcs.end() || found->second.Window != window ||
+        found->second.FromBeginPaint != fromBeginPaint) {
+        return false;
+    }
+    const HBITMAP target = found->second.Target;
+    manager.Dcs.erase(found);
+    platform::ReleaseWindowDC(dc);
+    if (WindowRecord* record = Find(window)) {
+        auto& retired = record->RetiredSurfaces;
+        const auto old = std::find(retired.begin(), retired.end(), target);
+        if (old != retired.end() && !HasContextOn(target)) {
+            DeleteObject(target);
+            retired.erase(old);
+        }
+    }
+    MarkScreenDirty();
+    return true;
+}
+
+}  // namespace
+
+HBITMAP CreateDisplayBitmap(int widthPx, int heightPx) {
+    // A null context stands for the display; a memory context made for the
+    // display has its format too, should the graphics layer want a real one.
+    if (const HBITMAP bitmap = CreateCompatibleBitmap(HDC(), widthPx, heightPx)) return bitmap;
+    const HDC display = CreateCompatibleDC(HDC());
+    if (!display) return nullptr;
+    const HBITMAP bitmap = CreateCompatibleBitmap(display, widthPx, heightPx);
+    DeleteDC(display);
+    return bitmap;
+}
+
+void ResizeSurface(WindowRecord& record) {
+    const int widthPx = std::max(record.WidthPx(), 1);
+    const int heightPx = std::max(record.HeightPx(), 1);
+    platform::SurfaceView oldView;
+    if (record.Surface && platform::GetSurface(record.Surface, &oldView) &&
+        oldView.WidthPx == widthPx && oldView.HeightPx == heightPx) {
+        return;
+    }
+    const HBITMAP fresh = CreateDisplayBitmap(widthPx, heightPx);
+    platform::SurfaceView newView;
+    if (fresh && record.Surface && platform::GetSurface(fresh, &newView) &&
+        platform::GetSurface(record.Surface, &oldView) && oldView.Format == newView.Format) {
+        // Keep what still fits; the new part starts black until it is painted.
+        const int bytesPerPixel = newView.Format == platform::PixelFormat::Indexed8 ? 1 : 4;
+        const int rows = std::min(oldView.HeightPx, newView.HeightPx);
+        const std::size_t rowBytes =
+            std::size_t(std::min(oldView.WidthPx, newView.WidthPx)) * std::size_t(bytesPerPixel);
+        for (int y = 0; y < rows; ++y) {
+            std::memcpy(newView.Pixels + std::ptrdiff_t(y) * newView.PitchBytes,
+                        oldView.Pixels + std::ptrdiff_t(y) * oldView.PitchBytes, rowBytes);
+        }
+    }
+    RetireOrDelete(record, record.Surface);
+    record.Surface = fresh;
+}
+
+void FreeSurfaces(WindowRecord& record) {
+    WindowManager& manager = Manager();
+    for (auto dc = manager.Dcs.begin(); dc != manager.Dcs.end();) {
+        if (dc->second.Window == record.Handle) {
+            platform::ReleaseWindowDC(HDC(dc->first));
+            dc = manager.Dcs.erase(dc);
+        } else {
+            ++dc;
+        }
+    }
+    for (const HBITMAP bitmap : record.RetiredSurfaces) DeleteObject(bitmap);
+    record.RetiredSurfaces.clear();
+    if (record.Surface) DeleteObject(record.Surface);
+    record.Surface = nullptr;
+}
+
+bool DeliverOnePaint() {
+    WindowManager& manager = Manager();
+    for (const std::uint32_t value : manager.InvalidWindows) {
+        const WindowRecord* record = Find(HWND(value));
+        if (record == nullptr || !IsShown(*record)) continue;  // hidden: it waits to be shown
+        const HWND window = record->Handle;
+        const std::uint64_t serial = record->InvalidSerial;
+        Dispatch(window, WM_PAINT, 0, 0);
+        // A procedure that neither began painting nor passed the message on would
+        // be sent WM_PAINT for ever; its region is validated for it instead.
+        WindowRecord* after = Find(window);
+        if (after != nullptr && after->Invalid && after->InvalidSerial == serial) {
+            after->Invalid = false;
+            manager.InvalidWindows.erase(window.Value);
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace platform::detail
+
+using namespace platform::detail;
+
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
+    WindowRecord* record = Find(window);
+    if (record == nullptr) return FALSE;
+    const RECT client{0, 0, record->WidthPx(), record->HeightPx()};
+    const RECT area = rect != nullptr ? Intersect(*rect, client) : client;
+    if (IsEmpty(area)) return TRUE;
+    record->InvalidRect = record->Invalid ? Union(record->InvalidRect, area) : area;
+    record->Invalid = true;
+    record->Erase = record->Erase || erase != FALSE;
+    ++record->InvalidSerial;
+    Manager().InvalidWindows.insert(window.Value);
+    return TRUE;
+}
+
+BOOL UpdateWindow(HWND window) {
+    const WindowRecord* record = Find(window);
+    if (record == nullptr) return FALSE;
+    if (record->Invalid && IsShown(*record)) {
+        const std::uint64_t serial = record->InvalidSerial;
+        Dispatch(window, WM_PAINT, 0, 0);
+        WindowRecord* after = Find(window);
+        if (after != nullptr && after->Invalid && after->InvalidSerial == serial) {
+            after->Invalid = false;
+            Manager().InvalidWindows.erase(window.Value);
+        }
+    }
+    return TRUE;
+}
+
+HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
+    WindowRecord* record = Find(window);
+    if (record == nullptr || paint == nullptr) return nullptr;
+    const RECT area = record->Invalid ? record->InvalidRect : RECT{};
+    const bool erase = record->Invalid && record->Erase;
+    record->Invalid = false;
+    record->Erase = false;
+    Manager().InvalidWindows.erase(window.Value);
+
+    const HDC dc = MakeWindowDc(*record, area, true);
+    if (!dc) return nullptr;
+    paint->hdc = dc;
+    paint->rcPaint = area;
+    paint->fErase = FALSE;
+    if (erase) {
+        // The erase is the window's to do; when it leaves it undone (returns 0)
+        // the painter is told to erase.
+        paint->fErase = Dispatch(window, WM_ERASEBKGND, WPARAM(dc.Value), 0) == 0 ? TRUE : FALSE;
+    }
+    return dc;
+}
+
+BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) {
+    if (paint == nullptr) return FALSE;
+    if (!EndWindowDc(window, paint->hdc, true)) return FALSE;
+    if (Find(window) != nullptr) platform::CurrentBackend().SurfaceUpdated(window, paint->rcPaint);
+    return TRUE;
+}
+
+HDC GetDC(HWND window) {
+    WindowRecord* record = Find(window);
+    if (record == nullptr) return nullptr;
+    return MakeWindowDc(*record, RECT{0, 0, record->WidthPx(), record->HeightPx()}, false);
+}
+
+int ReleaseDC(HWND window, HDC dc) {
+    if (!EndWindowDc(window, dc, false)) return 0;
+    if (const WindowRecord* record = Find(window)) {
+        platform::CurrentBackend().SurfaceUpdated(
+            window, RECT{0, 0, record->WidthPx(), record->HeightPx()});
+    }
+    return 1;
+}

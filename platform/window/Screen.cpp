@@ -1,0 +1,185 @@
+// The composed screen: every shown window's surface laid onto one bitmap in the
+// display format, on the desktop colour.
+//
+// Top-level windows go first, bottom of the z-order first, each followed by its
+// children (clipped to it, recursively); pop-ups go after all of them. Since the
+// screen has the windows' own pixel format, composing is a copy of rows, and a
+// pixel is turned into a colour only when it is read.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gdi/Surface.h"
+#include "platform/window/MessageLoop.h"
+#include "platform/window/WindowState.h"
+
+using namespace platform::detail;
+
+namespace platform {
+namespace {
+
+struct ScreenState {
+    HBITMAP Bitmap;
+    SurfaceView View;
+    COLORREF DesktopColor = RGB(0, 0, 0);
+};
+
+ScreenState& Screen() {
+    static ScreenState screen;
+    return screen;
+}
+
+int BytesPerPixel(PixelFormat format) { return format == PixelFormat::Indexed8 ? 1 : 4; }
+
+// The stored value that shows color: itself in Xrgb8888, the nearest entry of the
+// system palette on an 8-bit display.
+std::uint32_t StoredValueOf(PixelFormat format, COLORREF color) {
+    if (format == PixelFormat::Xrgb8888) {
+        return (std::uint32_t(GetRValue(color)) << 16) | (std::uint32_t(GetGValue(color)) << 8) |
+               GetBValue(color);
+    }
+    const PALETTEENTRY* palette = SystemPalette();
+    if (palette == nullptr) return 0;
+    int best = 0;
+    long bestDistance = -1;
+    for (int index = 0; index < 256; ++index) {
+        const long dr = long(palette[index].peRed) - GetRValue(color);
+        const long dg = long(palette[index].peGreen) - GetGValue(color);
+        const long db = long(palette[index].peBlue) - GetBValue(color);
+        const long distance = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = index;
+            bestDistance = distance;
+        }
+    }
+    return std::uint32_t(best);
+}
+
+bool EnsureScreenBitmap() {
+    ScreenState& screen = Screen();
+    const DisplaySettings& display = GetDisplaySettings();
+    const PixelFormat format = display.BitsPerPixel == 8 ? PixelFormat::Indexed8 : PixelFormat::Xrgb8888;
+    if (screen.Bitmap && GetSurface(screen.Bitmap, &screen.View) &&
+        screen.View.WidthPx == display.WidthPx && screen.View.HeightPx == display.HeightPx &&
+        screen.View.Format == format) {
+        return true;
+    }
+    if (screen.Bitmap) DeleteObject(screen.Bitmap);
+    screen.Bitmap = CreateDisplayBitmap(display.WidthPx, display.HeightPx);
+    MarkScreenDirty();
+    return screen.Bitmap && GetSurface(screen.Bitmap, &screen.View);
+}
+
+void FillBackground(const SurfaceView& view, std::uint32_t stored) {
+    for (int y = 0; y < view.HeightPx; ++y) {
+        std::uint8_t* row = view.Pixels + std::ptrdiff_t(y) * view.PitchBytes;
+        if (view.Format == PixelFormat::Indexed8) {
+            std::memset(row, int(stored), std::size_t(view.WidthPx));
+        } else {
+            std::fill_n(reinterpret_cast<std::uint32_t*>(row), view.WidthPx, stored);
+        }
+    }
+}
+
+RECT Intersect(const RECT& a, const RECT& b) {
+    return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+}
+
+// Lays the window and its children onto the screen within clip (screen
+// coordinates); originX, originY is the window's client origin on the screen.
+void DrawTree(const WindowRecord& record, const SurfaceView& screen, RECT clip, int originX, int originY) {
+    if ((record.Style & WS_VISIBLE) == 0) return;
+    const RECT bounds{originX, originY, originX + record.WidthPx(), originY + record.HeightPx()};
+    const RECT visible = Intersect(bounds, clip);
+    if (visible.right <= visible.left || visible.bottom <= visible.top) return;
+    SurfaceView surface;
+    if (record.Surface && GetSurface(record.Surface, &surface) && surface.Format == screen.Format) {
+        const int bytesPerPixel = BytesPerPixel(screen.Format);
+        // The surface may be smaller than the window only when it could not be
+        // made at its size; what it lacks stays as the desktop shows it.
+        const int right = std::min(visible.right, originX + surface.WidthPx);
+        const int bottom = std::min(visible.bottom, originY + surface.HeightPx);
+        if (right > visible.left) {
+            const std::size_t rowBytes = std::size_t(right - visible.left) * std::size_t(bytesPerPixel);
+            for (int y = visible.top; y < bottom; ++y) {
+                std::memcpy(screen.Pixels + std::ptrdiff_t(y) * screen.PitchBytes +
+                                std::ptrdiff_t(visible.left) * bytesPerPixel,
+                            surface.Pixels + std::ptrdiff_t(y - originY) * surface.PitchBytes +
+                                std::ptrdiff_t(visible.left - originX) * bytesPerPixel,
+                            rowBytes);
+            }
+        }
+    }
+    for (const std::uint32_t value : record.Children) {
+        if (const WindowRecord* child = Find(HWND(value))) {
+            DrawTree(*child, screen, visible, originX + child->Rect.left, originY + child->Rect.top);
+        }
+    }
+}
+
+// Composes the screen when something may have changed since the last time. A
+// context still out may draw at any moment, so then it is composed every time.
+bool ComposeScreen() {
+    if (!EnsureScreenBitmap()) return false;
+    WindowManager& manager = Manager();
+    if (!manager.ScreenDirty && manager.Dcs.empty()) return true;
+    const SurfaceView& view = Screen().View;
+    FillBackground(view, StoredValueOf(view.Format, Screen().DesktopColor));
+    const RECT screenRect{0, 0, view.WidthPx, view.HeightPx};
+    for (const WindowKind layer : {WindowKind::TopLevel, WindowKind::Popup}) {
+        for (const std::uint32_t value : manager.TopLevels) {
+            const WindowRecord* record = Find(HWND(value));
+            if (record == nullptr || record->Kind != layer) continue;
+            DrawTree(*record, view, screenRect, record->Rect.left, record->Rect.top);
+        }
+    }
+    manager.ScreenDirty = false;
+    return true;
+}
+
+}  // namespace
+
+// Benchmarks and tests compose on purpose; hosts only read pixels.
+void ComposeScreenNow() {
+    MarkScreenDirty();
+    ComposeScreen();
+}
+
+void SetDesktopColor(COLORREF color) {
+    Screen().DesktopColor = color & 0x00FFFFFF;
+    MarkScreenDirty();
+}
+
+COLORREF ScreenPixel(int x, int y) {
+    if (!ComposeScreen()) return CLR_INVALID;
+    const SurfaceView& view = Screen().View;
+    if (x < 0 || y < 0 || x >= view.WidthPx || y >= view.HeightPx) return CLR_INVALID;
+    const std::uint8_t* row = view.Pixels + std::ptrdiff_t(y) * view.PitchBytes;
+    const std::uint32_t stored = view.Format == PixelFormat::Indexed8
+                                     ? row[x]
+                                     : reinterpret_cast<const std::uint32_t*>(row)[x];
+    return StoredToColor(view.Format, stored);
+}
+
+bool WriteScreenPng(const std::string& path, std::string* error) {
+    if (!ComposeScreen()) {
+        if (error != nullptr) *error = "the screen could not be composed";
+        return false;
+    }
+    return WritePng(Screen().Bitmap, path, error);
+}
+
+bool WriteWindowPng(HWND window, const std::string& path, std::string* error) {
+    const WindowRecord* record = Find(window);
+    if (record == nullptr || !record->Surface) {
+        if (error != nullptr) *error = "not a window";
+        return false;
+    }
+    if (record->WidthPx() <= 0 || record->HeightPx() <= 0) {
+        if (error != nullptr) *error = "the window has an empty client area";
+        return false;
+    }
+    return WritePng(record->Surface, path, error);
+}
+
+}  // namespace platform

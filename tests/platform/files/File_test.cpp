@@ -1,0 +1,136 @@
+// Path translation and the read-only file object, on fixtures made in a temp dir.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/files/File.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Files : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Root = fs::temp_directory_path() / ("tessel-files-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(Root / "Bitmaps" / "Sub");
+        fs::create_directories(Root / "bitmaps");  // the exact spelling wins over the other one
+        fs::create_directories(Root / "BUTTONS");
+        fs::create_directories(Root / "Folder.bmp");
+        Write("Bitmaps/Sub/Play.BMP", "play");
+        Write("bitmaps/Play.bmp", "lower");
+        Write("BUTTONS/Stop.bmp", "STOP-UPPER");
+        Write("BUTTONS/stop.BMP", "stop-lower");
+        Write("BUTTONS/\xC9t\xE9.bmp", "accented");
+        Saved = fs::current_path();
+        platform::ClearDrives();
+    }
+    void TearDown() override {
+        fs::current_path(Saved);
+        platform::ClearDrives();
+        fs::remove_all(Root);
+    }
+    void Write(const std::string& relative, const std::string& text) {
+        std::ofstream(Root / relative, std::ios::binary) << text;
+    }
+    static std::string ReadAll(const std::string& windowsPath) {
+        CFile file;
+        if (!file.Open(windowsPath.c_str(), CFile::modeRead | CFile::shareDenyWrite)) return "<missing>";
+        std::string text(std::size_t(file.GetLength()), '\0');
+        const UINT got = file.Read(text.data(), UINT(text.size()));
+        text.resize(got);
+        return text;
+    }
+    fs::path Root;
+    fs::path Saved;
+};
+
+TEST_F(Files, TranslatesSeparatorsDrivesAndCase) {
+    platform::SetDrive('c', Root.string());
+    const std::string root = Root.string();
+    struct Case {
+        std::string Windows;
+        std::string Linux;
+    };
+    const Case cases[] = {
+        {"C:\\BITMAPS\\sub\\play.bmp", root + "/Bitmaps/Sub/Play.BMP"},  // "Bitmaps" < "bitmaps"
+        {"C:\\bitmaps\\sub\\play.bmp", root + "/bitmaps/sub/play.bmp"},  // exact "bitmaps" has no "sub"
+        {"c:\\Bitmaps\\Sub\\Play.BMP", root + "/Bitmaps/Sub/Play.BMP"},
+        {"C:\\bitmaps\\play.bmp", root + "/bitmaps/Play.bmp"},           // "bitmaps" exists as spelled
+        {"C:/buttons\\stop.bmp", root + "/BUTTONS/Stop.bmp"},             // first match in byte order
+        {"C:\\buttons\\stop.BMP", root + "/BUTTONS/stop.BMP"},            // the exact spelling
+        {"C:\\\\buttons\\\\\\stop.bmp", root + "/BUTTONS/Stop.bmp"},      // empty components vanish
+        {"C:buttons\\STOP.BMP", root + "/BUTTONS/Stop.bmp"},
+        {"C:\\buttons\\\xE9T\xC9.bmp", root + "/BUTTONS/\xE9T\xC9.bmp"},  // only A-Z fold
+        {"C:\\buttons\\\xC9T\xE9.BMP", root + "/BUTTONS/\xC9t\xE9.bmp"},
+        {"C:\\nothere\\Play.bmp", root + "/nothere/Play.bmp"},            // kept as given past a miss
+        {"D:\\bitmaps\\play.bmp", ""},                                     // unknown drive
+        {root + "\\BITMAPS\\SUB\\play.bmp", root + "/Bitmaps/Sub/Play.BMP"},  // a Linux absolute path
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::TranslatePath(c.Windows), c.Linux) << c.Windows;
+
+    platform::SetDrive('C', "");
+    EXPECT_EQ(platform::TranslatePath("C:\\bitmaps"), "");
+}
+
+TEST_F(Files, RelativePathsStartAtTheCurrentDirectory) {
+    fs::current_path(Root);
+    EXPECT_EQ(platform::TranslatePath("BITMAPS\\SUB\\play.bmp"), "Bitmaps/Sub/Play.BMP");
+    EXPECT_EQ(ReadAll("BITMAPS\\sub\\PLAY.bmp"), "play");
+    EXPECT_EQ(ReadAll("bitmaps\\PLAY.BMP"), "lower");
+    EXPECT_EQ(ReadAll(".\\buttons\\..\\Bitmaps\\Sub\\play.bmp"), "play");
+}
+
+TEST_F(Files, ReadsWithLengthAndShortReadsAtTheEnd) {
+    platform::SetDrive('X', Root.string());
+    CFile file;
+    CFileException error;
+    ASSERT_TRUE(file.Open("x:\\buttons\\stop.bmp", CFile::modeRead | CFile::shareDenyWrite, &error));
+    EXPECT_EQ(file.GetLength(), 10u);
+    char buffer[16] = {};
+    EXPECT_EQ(file.Read(buffer, 4), 4u);
+    EXPECT_EQ(std::string(buffer, 4), "STOP");
+    EXPECT_EQ(file.Read(buffer, 16), 6u);
+    EXPECT_EQ(file.Read(buffer, 16), 0u);
+    EXPECT_EQ(file.Read(nullptr, 16), 0u);
+    file.Close();
+    EXPECT_EQ(file.GetLength(), 0u);
+    EXPECT_EQ(file.Read(buffer, 4), 0u);
+    file.Close();  // closing twice is harmless
+}
+
+TEST_F(Files, OpenRefusesDirectoriesMissingFilesAndWriting) {
+    platform::SetDrive('C', Root.string());
+    CFile file;
+    CFileException error;
+    EXPECT_FALSE(file.Open("C:\\folder.bmp", CFile::modeRead, &error));
+    EXPECT_FALSE(file.Open("C:\\bitmaps", CFile::modeRead, &error));
+    EXPECT_FALSE(file.Open("C:\\missing.bmp", CFile::modeRead, &error));
+    EXPECT_EQ(error.m_cause, CFileException::fileNotFound);
+    EXPECT_FALSE(file.Open("Q:\\buttons\\stop.bmp", CFile::modeRead, &error));
+    EXPECT_FALSE(file.Open(nullptr, CFile::modeRead, &error));
+    EXPECT_FALSE(file.Open("C:\\buttons\\stop.bmp", 0x0001 /* write */, &error));
+    EXPECT_FALSE(file.Open("C:\\buttons\\stop.bmp", 0x0002 /* read and write */, &error));
+    EXPECT_TRUE(file.Open("C:\\buttons\\stop.bmp", CFile::modeRead, &error));
+}
+
+TEST_F(Files, StatusMarksDirectoriesSoThatADirectoryIsNeverAFile) {
+    platform::SetDrive('C', Root.string());
+    CFileStatus status;
+    ASSERT_TRUE(CFile::GetStatus("C:\\FOLDER.BMP", status));
+    EXPECT_EQ(status.m_attribute & CFile::directory, CFile::directory);
+    ASSERT_TRUE(CFile::GetStatus("c:\\buttons\\stop.bmp", status));
+    EXPECT_EQ(status.m_attribute & CFile::directory, 0);
+    EXPECT_EQ(status.m_size, 10u);
+    EXPECT_EQ(fs::path(status.m_szFullName), fs::canonical(Root / "BUTTONS" / "Stop.bmp"));
+    EXPECT_FALSE(CFile::GetStatus("C:\\buttons\\none.bmp", status));
+    EXPECT_FALSE(CFile::GetStatus("E:\\buttons\\stop.bmp", status));
+    EXPECT_FALSE(CFile::GetStatus(nullptr, status));
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// Pixels, rectangles and lines.
+#include <gtest/gtest.h>
+
+#include "GdiTestSupport.h"
+
+using namespace tessel::test;
+
+TEST(Draw, PixelsOutsideAreInvalidAndWhiteIsNot) {
+    MemoryBitmap b(3, 2);
+    EXPECT_EQ(SetPixel(b.Dc, 1, 1, RGB(255, 255, 255)), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(b.Dc, 1, 1), 0x00FFFFFFu);
+    EXPECT_EQ(b.Stored(1, 1), 0x00FFFFFFu);
+    EXPECT_EQ(SetPixel(b.Dc, 2, 0, RGB(1, 2, 3)), RGB(1, 2, 3));
+    EXPECT_EQ(b.Stored(2, 0), 0x00010203u);  // stored 0x00RRGGBB
+    for (POINT p : {POINT{-1, 0}, POINT{3, 0}, POINT{0, -1}, POINT{0, 2}}) {
+        EXPECT_EQ(GetPixel(b.Dc, p.x, p.y), CLR_INVALID);
+        EXPECT_EQ(SetPixel(b.Dc, p.x, p.y, 0), CLR_INVALID);
+    }
+}
+
+TEST(Draw, FillRectIsHalfOpenAndClipped) {
+    MemoryBitmap b(4, 4);
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+    RECT r{1, 1, 3, 5};
+    EXPECT_TRUE(FillRect(b.Dc, &r, brush));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(GetPixel(b.Dc, x, y), (x >= 1 && x < 3 && y >= 1) ? RGB(0, 0, 255) : 0u) << x << "," << y;
+    RECT empty{2, 2, 2, 4};
+    EXPECT_TRUE(FillRect(b.Dc, &empty, CreateSolidBrush(0)));
+    EXPECT_EQ(FillRect(b.Dc, nullptr, brush), 0);
+    DeleteObject(brush);
+}
+
+TEST(Draw, LinesLeaveOutTheirEndPoint) {
+    struct Case {
+        POINT From, To;
+        std::vector<POINT> Pixels;
+    };
+    const Case cases[] = {
+        {{0, 0}, {4, 0}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+        {{3, 4}, {3, 1}, {{3, 4}, {3, 3}, {3, 2}}},
+        {{0, 0}, {3, 3}, {{0, 0}, {1, 1}, {2, 2}}},
+        {{4, 0}, {0, 2}, {{4, 0}, {3, 1}, {2, 1}, {1, 2}}},
+        {{2, 2}, {2, 2}, {}},
+        {{-2, 1}, {2, 1}, {{0, 1}, {1, 1}}},  // clipped at the left edge
+    };
+    for (const Case& c : cases) {
+        MemoryBitmap b(6, 6);
+        HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+        HGDIOBJ old = SelectObject(b.Dc, pen);
+        POINT previous{99, 99};
+        MoveToEx(b.Dc, c.From.x, c.From.y, nullptr);
+        ASSERT_TRUE(LineTo(b.Dc, c.To.x, c.To.y));
+        MoveToEx(b.Dc, 0, 0, &previous);
+        EXPECT_EQ(previous, c.To);  // the line moved the current position
+        int lit = 0;
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 6; ++x) lit += GetPixel(b.Dc, x, y) == RGB(255, 0, 0);
+        EXPECT_EQ(lit, int(c.Pixels.size()));
+        for (POINT p : c.Pixels) EXPECT_EQ(GetPixel(b.Dc, p.x, p.y), RGB(255, 0, 0)) << p.x << "," << p.y;
+        EXPECT_EQ(GetPixel(b.Dc, c.To.x, c.To.y), 0u);
+        SelectObject(b.Dc, old);
+        DeleteObject(pen);
+    }
+}
