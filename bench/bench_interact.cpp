@@ -1,0 +1,135 @@
+// Mouse tracking costs: a move inside the hovered button, a move from one masked
+// button to the next (two repaints, two events), and the hit test over 40
+// shaped buttons, with the direct pixel read and with the frame cut.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "control/TesselCtrl.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/window/MessageLoop.h"
+#include "tests/support/DibWriter.h"
+
+namespace interact {
+extern bool ShapeFastPath;
+}
+
+namespace {
+
+// A strip of 48 x 48 frames whose last frame is a mask: a black disc on white.
+void WriteMaskedStrip(const std::string& path, int frames) {
+    tessel::test::DibSpec spec;
+    spec.WidthPx = 48;
+    spec.HeightPx = 48 * frames;
+    for (int f = 0; f < frames; ++f)
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x) {
+                const bool inside = (x - 24) * (x - 24) + (y - 24) * (y - 24) < 20 * 20;
+                std::uint32_t c = 0x102030u * std::uint32_t(f + 1);
+                if (f == frames - 1) c = inside ? 0x000000 : 0xFFFFFF;
+                spec.Pixels.push_back(c);
+            }
+    tessel::test::WriteBmpFile(path, spec);
+}
+
+// A form window with one control in run mode whose form "Main" holds the
+// buttons that define() adds.
+class Host {
+public:
+    template <class Define>
+    explicit Host(Define define) {
+        platform::SetClock(&Clock);
+        SetMessageBoxPresenter([](MessageBoxRequest& box) { box.Close(IDOK); });
+        Dir = std::filesystem::temp_directory_path() / "tessel_bench_interact";
+        Dir += std::to_string(::getpid());
+        std::filesystem::create_directories(Dir);
+        WriteMaskedStrip((Dir / "m.bmp").string(), 4);
+
+        WNDCLASSA formClass{};
+        formClass.lpfnWndProc = DefWindowProcA;
+        formClass.lpszClassName = "BenchForm";
+        RegisterClassA(&formClass);
+        Form = CreateWindowExA(0, "BenchForm", "form", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr, nullptr,
+                               nullptr, nullptr);
+        Ctrl = std::make_unique<CTesselCtrl>();
+        Ctrl->SetClientSite(&Site);
+        Ctrl->InitNew();
+        Ctrl->BitmapPath = Dir.string();
+        Ctrl->CreateControlWindow(Form, RECT{0, 0, 400, 200});
+        Ctrl->AdviseEvents([this](DISPID, const std::string&, const std::vector<Variant>&) { ++EventCount; });
+        Ctrl->StartForm("Main");
+        define(*Ctrl);
+        Ctrl->OpenForm("Main");
+        platform::PumpMessages();
+    }
+    ~Host() {
+        Ctrl.reset();
+        platform::DestroyAllWindows();
+        platform::SetClock(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(Dir, ignored);
+    }
+    void Move(int x, int y) { SendMessageA(Ctrl->GetSafeHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y)); }
+
+    platform::VirtualClock Clock;
+    std::filesystem::path Dir;
+    HWND Form = nullptr;
+    CControlSite Site;
+    std::unique_ptr<CTesselCtrl> Ctrl;
+    long EventCount = 0;
+};
+
+void BM_MoveWithinHoveredButton(benchmark::State& state) {
+    Host host([](CTesselCtrl& c) { c.AddButton("A", "5,m.bmp,10,10"); });
+    host.Move(34, 34);
+    int i = 0;
+    for (auto _ : state) {
+        ++i;
+        host.Move(30 + (i & 7), 34);
+    }
+    state.counters["events"] = double(host.EventCount);
+}
+BENCHMARK(BM_MoveWithinHoveredButton);
+
+void BM_MoveBetweenMaskedButtons(benchmark::State& state) {
+    Host host([](CTesselCtrl& c) {
+        c.AddButton("A", "5,m.bmp,10,10");
+        c.AddButton("B", "5,m.bmp,60,10");
+    });
+    bool onA = false;
+    long before = host.EventCount;
+    for (auto _ : state) {
+        onA = !onA;
+        host.Move(onA ? 34 : 84, 34);
+    }
+    state.counters["events/move"] =
+        benchmark::Counter(double(host.EventCount - before) / double(state.iterations()));
+}
+BENCHMARK(BM_MoveBetweenMaskedButtons);
+
+// 40 shaped buttons on one spot; the point lies on the white corner of every
+// mask, so each one is tested and none is hit.
+void HitTest40Shaped(benchmark::State& state, bool fastPath) {
+    Host host([](CTesselCtrl& c) {
+        for (int i = 1; i <= 40; ++i) c.AddButton(std::to_string(i), "9,m.bmp,10,10");
+    });
+    interact::ShapeFastPath = fastPath;
+    int hits = 0;
+    for (auto _ : state) {
+        hits += host.Ctrl->HitTestSlots(12, 12);
+        benchmark::DoNotOptimize(hits);
+    }
+    interact::ShapeFastPath = true;
+    if (hits != 0) state.SkipWithError("the corner should hit nothing");
+}
+void BM_HitTest40Shaped(benchmark::State& state) { HitTest40Shaped(state, true); }
+void BM_HitTest40ShapedCutFrame(benchmark::State& state) { HitTest40Shaped(state, false); }
+BENCHMARK(BM_HitTest40Shaped);
+BENCHMARK(BM_HitTest40ShapedCutFrame);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,134 @@
+// Forms and buttons: defining buttons from a bundle held in memory, finding a
+// record by name, and opening a form.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "control/TesselCtrl.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/window/MessageLoop.h"
+#include "tests/support/DibWriter.h"
+
+namespace {
+
+// A control in user mode on a form window, and a folder for its files.
+struct Stage {
+    CControlSite Site;
+    CWnd Form;
+    std::unique_ptr<CTesselCtrl> Ctrl = std::make_unique<CTesselCtrl>();
+    std::string Folder;
+
+    Stage() {
+        SetMessageBoxPresenter([](MessageBoxRequest& box) { box.Close(IDOK); });
+        Form.CreateEx(0, nullptr, "form", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 640, 480, HWND(), 0);
+        Ctrl->SetClientSite(&Site);
+        Ctrl->InitNew();
+        Ctrl->CreateControlWindow(Form.m_hWnd, RECT{0, 0, 320, 200});
+        char pattern[] = "/tmp/tessel-bench-XXXXXX";
+        Folder = ::mkdtemp(pattern);
+    }
+    ~Stage() {
+        Ctrl.reset();
+        Form.DestroyWindow();
+        platform::PumpMessages();
+        std::error_code ignored;
+        std::filesystem::remove_all(Folder, ignored);
+    }
+};
+
+// A bundle of one 16 x 48 three-frame strip named play.bmp.
+std::vector<std::uint8_t> OneStripBundle() {
+    tessel::test::DibSpec spec;
+    spec.WidthPx = 16;
+    spec.HeightPx = 48;
+    spec.BitCount = 24;
+    spec.Pixels.assign(16 * 48, 0x336699);
+    const std::vector<std::uint8_t> image = tessel::test::BmpFile(spec);
+    std::vector<std::uint8_t> out = {'R', 'G', 1, 0};
+    auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    put32(12 + 48);
+    put32(std::uint32_t(image.size()));
+    put32(std::uint32_t(image.size()));
+    put32(0);
+    const char name[40] = "play.bmp";
+    out.insert(out.end(), name, name + 40);
+    out.insert(out.end(), image.begin(), image.end());
+    return out;
+}
+
+std::vector<std::string> Names(int count, const char* prefix) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back(prefix + std::to_string(i));
+    return names;
+}
+
+void BM_AddButtonFromHeldBundle(benchmark::State& state) {
+    Stage stage;
+    const std::string bundlePath = stage.Folder + "/strips.res";
+    {
+        const std::vector<std::uint8_t> bytes = OneStripBundle();
+        std::FILE* f = std::fopen(bundlePath.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    const int count = int(state.range(0));
+    const std::vector<std::string> names = Names(count, "Button");
+    CTesselCtrl& c = *stage.Ctrl;
+    for (auto _ : state) {
+        state.PauseTiming();
+        c.ResetControl();
+        c.BitmapResource = bundlePath;
+        c.StartForm("Main");
+        state.ResumeTiming();
+        for (const std::string& name : names) benchmark::DoNotOptimize(c.AddButton(name, "2,play.bmp,10,4"));
+    }
+    if (!c.BundleImage || c.RecordByName(names.back())->Height != 16) state.SkipWithError("not served by the bundle");
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_AddButtonFromHeldBundle)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_RecordByName(benchmark::State& state) {
+    Stage stage;
+    CTesselCtrl& c = *stage.Ctrl;
+    const int count = int(state.range(0));
+    c.StartForm("Main");
+    for (const std::string& name : Names(count, "Button")) c.AddButton(name, "0,,0,0,8,8");
+    // Looked up in another case than defined, as scripts do.
+    const std::vector<std::string> lookups = Names(count, "BUTTON");
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(c.RecordByName(lookups[i]));
+        i = (i + 7919) % lookups.size();
+    }
+    if (!c.RecordByName(lookups[0])) state.SkipWithError("names not found");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RecordByName)->Arg(10000);
+
+void BM_OpenForm40(benchmark::State& state) {
+    Stage stage;
+    CTesselCtrl& c = *stage.Ctrl;
+    for (const char* form : {"Left", "Right"}) {
+        c.StartForm(form);
+        for (int i = 0; i < 40; ++i) c.AddButton(std::string(form) + std::to_string(i), "0,,0,0,8,8");
+    }
+    bool left = true;
+    for (auto _ : state) {
+        // Alternating, so every call fills all 40 slots.
+        benchmark::DoNotOptimize(c.OpenForm(left ? "Left" : "Right"));
+        left = !left;
+    }
+    if (c.SlotCount != 40) state.SkipWithError("the form did not open");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_OpenForm40);
+
+}  // namespace
+
+BENCHMARK_MAIN();

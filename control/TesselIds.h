@@ -1,0 +1,9 @@
+// The fixed identifiers of the control's automation interfaces.
+#pragma once
+
+#include "platform/framework/Guid.h"
+
+// _DTessel, the dispatch interface.
+inline constexpr GUID IID_DTessel{0x6B1C2A41, 0x3D5E, 0x4F70, {0x9A, 0x11, 0x52, 0x7E, 0x0C, 0x3B, 0x81, 0x01}};
+// _DTesselEvents, the event interface.
+inline constexpr GUID IID_DTesselEvents{0x6B1C2A42, 0x3D5E, 0x4F70, {0x9A, 0x11, 0x52, 0x7E, 0x0C, 0x3B, 0x81, 0x01}};

@@ -1,0 +1,117 @@
+// Defining forms and their buttons. A form is "form_" N, its buttons
+// "button_" N "_" M; forms and buttons share one name space, compared without
+// regard to case.
+#include <algorithm>
+#include <climits>
+
+#include "control/TesselCtrl.h"
+#include "model/TextFields.h"
+
+namespace {
+
+// The height of one frame of a strip: the bitmap's height shared among its
+// frames, the remainder dropped.
+void TakeSizeFromBitmap(SymbolRecord& record, std::int32_t frames) {
+    if (!record.Bitmap) return;
+    BITMAP info{};
+    if (GetObject(record.Bitmap, sizeof info, &info) == 0) return;
+    record.Width = info.bmWidth;
+    record.Height = frames != 0 ? info.bmHeight / frames : 0;
+}
+
+// frames x height, kept inside 32 bits: a strip that tall is refused by the
+// platform rather than wrapped to a small one.
+std::int32_t StripHeight(std::int32_t frames, std::int32_t frameHeightPx) {
+    const std::int64_t heightPx = std::int64_t(frames) * frameHeightPx;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(heightPx, INT32_MIN, INT32_MAX));
+}
+
+// Reads an attribute string "type,bitmap,x,y,width,height" into a new button.
+void ReadButtonAttributes(CTesselCtrl& ctrl, SymbolRecord& button, const std::string& name,
+                          const std::string& attrib, HDC dc) {
+    std::string fields = attrib + ",";
+    const std::int32_t type = ToNumber(ReadField(fields, ","));
+    button.Type = type;
+    if (IsToggleType(type)) button.Flags |= ToggleMark;
+    const std::int32_t frames = FrameCount(type);
+    button.FramesAcross = 1;
+    button.FramesDown = frames;
+
+    std::string bitmapName = ctrl.ApplyBitmapPath(TrimSpaces(ReadField(fields, ",")));
+    button.X = ToNumber(ReadField(fields, ","));
+    button.Y = ToNumber(ReadField(fields, ","));
+
+    if (BaseType(type) == 0) {
+        // A button without a strip takes its size from the attributes.
+        button.Width = ToNumber(ReadField(fields, ","));
+        button.Height = ToNumber(ReadField(fields, ","));
+        return;
+    }
+    if (ctrl.HostBitmapCopy) {
+        // The bitmap the host handed over goes to this button, whatever it names.
+        button.Bitmap = ctrl.HostBitmapCopy;
+        ctrl.HostBitmapCopy = nullptr;
+        TakeSizeFromBitmap(button, frames);
+        return;
+    }
+    bitmapName = LowerCase(bitmapName);
+    if (bitmapName.find(".bmp") == std::string::npos) {
+        const std::int32_t widthPx = ToNumber(ReadField(fields, ","));
+        const std::int32_t heightPx = ToNumber(ReadField(fields, ","));
+        button.Bitmap = ctrl.PictureStrip(widthPx, StripHeight(frames, heightPx));
+        button.Width = widthPx;
+        button.Height = heightPx;
+        return;
+    }
+    if (ctrl.NamedBitmapExists(bitmapName)) {
+        button.Bitmap = ctrl.LoadNamedBitmap(dc, bitmapName);
+        TakeSizeFromBitmap(button, frames);
+        return;
+    }
+    ctrl.ReportError("Can not find file: " + bitmapName + " for " + name);
+}
+
+}  // namespace
+
+void CTesselCtrl::StartForm(const std::string& formName) {
+    // The form's name is kept as given, spaces and all.
+    if (RecordByName(formName)) {
+        ReportError("Form already defined: " + formName);
+        return;
+    }
+    ++FormCounter;
+    SymbolRecord* form = AddRecord("form_" + FromNumber(FormCounter));
+    if (!form) {
+        ReportError("Out of space error");
+        return;
+    }
+    form->Name = formName;
+    if (NameEntry* entry = AddName(LowerCase(formName))) entry->Record = form;
+}
+
+short CTesselCtrl::AddButton(const std::string& buttonName, const std::string& attrib) {
+    const std::string formNumber = FromNumber(FormCounter);
+    const std::string name = TrimSpaces(buttonName);
+    LastButtonName = name;
+    if (RecordByName(name)) {
+        ReportError("Button already defined: " + name);
+        return 0;
+    }
+    // Before the first form, and after a reset, there is nothing to add to.
+    SymbolRecord* form = FindRecord("form_" + formNumber);
+    if (!form) return 0;
+    ++form->ButtonCount;
+    SymbolRecord* button = AddRecord("button_" + formNumber + "_" + FromNumber(form->ButtonCount));
+    if (!button) return 0;
+    button->Name = name;
+
+    HDC dc = GetDC();
+    ReadButtonAttributes(*this, *button, name, attrib, dc);
+    ReleaseDC(dc);
+
+    if (NameEntry* entry = AddName(LowerCase(name))) entry->Record = button;
+    return 1;
+}
+
+
+short CTesselCtrl::EndForm() { return static_cast<short>(FormCounter); }

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "BitmapTestSupport.h"
+#include "tests/support/ControlFixture.h"
+
+namespace {
+
+using bitmaptest::BundleBytes;
+using bitmaptest::PixelOf;
+using bitmaptest::Rgb;
+
+class NamedBitmapTest : public ControlFixture {
+protected:
+    void TearDown() override {
+        if (Module) FreeModule(Module);
+        ControlFixture::TearDown();
+    }
+    void UseModule() {
+        Module = LoadModule(PathOf("module").c_str());
+        ASSERT_TRUE(Module);
+        Ctrl->hInstanceBitmapResource = LONG(Module.Value);
+    }
+    HBITMAP Load(const std::string& name) {
+        HDC dc = Ctrl->GetDC();
+        const HBITMAP b = Ctrl->NamedBitmapExists(name) ? Ctrl->LoadNamedBitmap(dc, name) : HBITMAP();
+        Ctrl->ReleaseDC(dc);
+        return b;
+    }
+    COLORREF ColourOfLoad(const std::string& name) {
+        const HBITMAP b = Load(name);
+        const COLORREF c = b ? PixelOf(b, 0, 0) : CLR_INVALID;
+        DeleteObject(b);
+        return c;
+    }
+    HINSTANCE Module;
+};
+
+TEST_F(NamedBitmapTest, TheBundleComesFirstThenTheFileThenTheModule) {
+    WriteBytes("b.res", BundleBytes({{"both.bmp", tessel::test::BmpFile(Solid(2, 2, 0xFF0000))}}));
+    WriteBmp("both.bmp", Solid(2, 2, 0x00FF00));
+    WriteBmp("file.bmp", Solid(2, 2, 0x00FF00));
+    WriteBmp("module/Both.bmp", Solid(2, 2, 0x0000FF));
+    WriteBmp("module/File.bmp", Solid(2, 2, 0x0000FF));
+    WriteBmp("module/Only.bmp", Solid(2, 2, 0x0000FF));
+    UseModule();
+    Ctrl->BitmapResource = PathOf("b.res");
+    // Only the backslash separates the last part that the bundle and the module look for.
+    EXPECT_EQ(ColourOfLoad(TempDir + "\\both.bmp"), Rgb(0xFF0000));
+    EXPECT_EQ(ColourOfLoad(TempDir + "\\file.bmp"), Rgb(0x00FF00));
+    EXPECT_EQ(ColourOfLoad(TempDir + "\\only.bmp"), Rgb(0x0000FF));
+    EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(NamedBitmapTest, ABundleEntryThatDoesNotConvertFallsThrough) {
+    std::vector<std::uint8_t> broken = tessel::test::BmpFile(Solid(2, 2));
+    broken[14] = 99;  // no such header size
+    WriteBytes("b.res", BundleBytes({{"bad.bmp", broken}, {"gone.bmp", broken}}));
+    WriteBmp("bad.bmp", Solid(2, 2, 0x00FF00));
+    WriteBmp("module/gone.bmp", Solid(2, 2, 0x0000FF));
+    UseModule();
+    Ctrl->BitmapResource = PathOf("b.res");
+    EXPECT_EQ(ColourOfLoad(TempDir + "\\bad.bmp"), Rgb(0x00FF00));
+    EXPECT_EQ(ColourOfLoad(TempDir + "\\gone.bmp"), Rgb(0x0000FF));
+}
+
+TEST_F(NamedBitmapTest, AModuleAnswersForEveryNameButServesOnlyWhatItHolds) {
+    WriteBmp("module/Play.bmp", Solid(2, 2, 0xFF0000));
+    WriteBmp("module/a.b.bmp", Solid(2, 2, 0x00FF00));
+    WriteBmp("module/.bmp.bmp", Solid(2, 2, 0x0000FF));
+    EXPECT_FALSE(Ctrl->NamedBitmapExists("c:\\art\\Play.bmp"));
+    UseModule();
+    EXPECT_TRUE(Ctrl->NamedBitmapExists("anything at all"));
+    EXPECT_EQ(ColourOfLoad("c:\\art\\Play.bmp"), Rgb(0xFF0000));  // the resource Play
+    EXPECT_EQ(ColourOfLoad("x\\A.B.BMP"), Rgb(0x00FF00));          // the resource a.b
+    EXPECT_EQ(ColourOfLoad("c:\\.bmp"), Rgb(0x0000FF));            // ".bmp" passed whole
+    EXPECT_FALSE(Load("c:\\art\\missing.bmp"));
+}
+
+TEST_F(NamedBitmapTest, AButtonTakesItsStripFromTheModule) {
+    WriteBmp("module/Play.bmp", Solid(10, 30, 0xFF0000));
+    UseModule();
+    Ctrl->BitmapPath = "C:\\art";  // a drive the host never mapped
+    Ctrl->StartForm("Main");
+    ASSERT_EQ(Ctrl->AddButton("Play", "2,Play.bmp,0,0"), 1);
+    SymbolRecord* r = Ctrl->RecordByName("play");
+    EXPECT_EQ(BitmapSize(r->Bitmap), (SIZE{10, 30}));
+    EXPECT_EQ(r->Height, 10);
+    // A name the module lacks still counts as served: no message, no strip.
+    ASSERT_EQ(Ctrl->AddButton("Stop", "2,Stop.bmp,0,0"), 1);
+    EXPECT_FALSE(Ctrl->RecordByName("stop")->Bitmap);
+    EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(NamedBitmapTest, APictureStripIsTheBackColourUnderThePicture) {
+    Ctrl->SetBackColor(0x00336699);  // OLE_COLOR 0x00BBGGRR
+    const HBITMAP plain = Ctrl->PictureStrip(6, 9);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(BitmapSize(plain), (SIZE{6, 9}));
+    EXPECT_EQ(PixelOf(plain, 5, 8), COLORREF(0x00336699));
+    DeleteObject(plain);
+
+    WriteBmp("pic.bmp", Solid(2, 2, 0xFF0000));
+    Ctrl->CustomBitmap.SetPictureDispatch(IPictureDisp::FromBitmapFile(PathOf("pic.bmp")));
+    ASSERT_FALSE(Ctrl->CustomBitmap.IsEmpty());
+    const HBITMAP drawn = Ctrl->PictureStrip(6, 9);
+    EXPECT_EQ(PixelOf(drawn, 0, 0), Rgb(0xFF0000));  // scaled over the whole strip
+    EXPECT_EQ(PixelOf(drawn, 5, 8), Rgb(0xFF0000));
+    DeleteObject(drawn);
+
+    EXPECT_FALSE(Ctrl->PictureStrip(0, 5));
+    EXPECT_FALSE(Ctrl->PictureStrip(100000, 100000));  // beyond the platform's limits
+}
+
+TEST_F(NamedBitmapTest, ThePathRuleTreatsDrivesAndSlashesAsAbsolute) {
+    Ctrl->BitmapPath = "C:\\art";
+    EXPECT_EQ(Ctrl->ApplyBitmapPath("a.bmp"), "C:\\art\\a.bmp");
+    EXPECT_EQ(Ctrl->ApplyBitmapPath("D:a.bmp"), "D:a.bmp");
+    EXPECT_EQ(Ctrl->ApplyBitmapPath("/srv/a.bmp"), "/srv/a.bmp");
+    EXPECT_EQ(Ctrl->ApplyBitmapPath(" /srv/a.bmp"), "C:\\art\\ /srv/a.bmp");  // callers trim first
+    Ctrl->BitmapPath = "";
+    EXPECT_EQ(Ctrl->ApplyBitmapPath("a.bmp"), "a.bmp");
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// Writes a small seed corpus for one fuzz target into a folder:
+//   fuzz_seeds fuzz_dib|fuzz_bundle|fuzz_attrib DIR
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/support/DibWriter.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace tt = tessel::test;
+
+bool Write(const std::string& dir, const std::string& name, const Bytes& bytes) {
+    const std::string path = dir + "/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+tt::DibSpec Picture(int bits, tt::DibHeaderKind header, tt::DibCompression compression = tt::DibCompression::Rgb) {
+    tt::DibSpec s;
+    s.WidthPx = 5;
+    s.HeightPx = 3;
+    s.BitCount = bits;
+    s.Header = header;
+    s.Compression = compression;
+    for (int i = 0; i < 15; ++i) s.Pixels.push_back(bits <= 8 ? std::uint32_t(i % 4) : std::uint32_t(i * 0x10305));
+    if (bits <= 8) s.Palette = {0x000000, 0xFF0000, 0x00FF00, 0xFFFFFF};
+    return s;
+}
+
+std::vector<Bytes> DibSeeds() {
+    std::vector<Bytes> seeds;
+    for (tt::DibHeaderKind h : {tt::DibHeaderKind::Core, tt::DibHeaderKind::Info, tt::DibHeaderKind::V4,
+                                tt::DibHeaderKind::V5})
+        for (int bits : {1, 4, 8, 24}) seeds.push_back(tt::BmpFile(Picture(bits, h)));
+    seeds.push_back(tt::BmpFile(Picture(16, tt::DibHeaderKind::Info, tt::DibCompression::Bitfields)));
+    seeds.push_back(tt::BmpFile(Picture(32, tt::DibHeaderKind::Info, tt::DibCompression::Bitfields)));
+    seeds.push_back(tt::BmpFile(Picture(8, tt::DibHeaderKind::Info, tt::DibCompression::Rle8)));
+    seeds.push_back(tt::BmpFile(Picture(4, tt::DibHeaderKind::Info, tt::DibCompression::Rle4)));
+    return seeds;
+}
+
+void Put16(Bytes& out, std::uint32_t v) {
+    out.push_back(std::uint8_t(v));
+    out.push_back(std::uint8_t(v >> 8));
+}
+void Put32(Bytes& out, std::uint32_t v) {
+    Put16(out, v);
+    Put16(out, v >> 16);
+}
+
+Bytes Bundle(const std::vector<std::pair<std::string, Bytes>>& items) {
+    Bytes out = {'R', 'G'};
+    Put16(out, std::uint32_t(items.size()));
+    Bytes area;
+    std::vector<std::uint32_t> offsets;
+    for (const auto& item : items) {
+        offsets.push_back(std::uint32_t(area.size()));
+        area.insert(area.end(), item.second.begin(), item.second.end());
+    }
+    Put32(out, std::uint32_t(12 + 48 * items.size()));
+    Put32(out, std::uint32_t(area.size()));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        Put32(out, std::uint32_t(items[i].second.size()));
+        Put32(out, offsets[i]);
+    }
+    for (const auto& item : items) {
+        Bytes field(40, 0);
+        for (std::size_t i = 0; i < item.first.size() && i < 40; ++i) field[i] = std::uint8_t(item.first[i]);
+        out.insert(out.end(), field.begin(), field.end());
+    }
+    out.insert(out.end(), area.begin(), area.end());
+    return out;
+}
+
+std::vector<Bytes> BundleSeeds() {
+    const Bytes a = tt::BmpFile(Picture(8, tt::DibHeaderKind::Info));
+    const Bytes b = tt::BmpFile(Picture(24, tt::DibHeaderKind::V5));
+    return {Bundle({}), Bundle({{"a.bmp", a}}), Bundle({{"a.bmp", a}, {"B.BMP", b}, {"a.bmp", b}}),
+            Bundle({{std::string(40, 'n'), a}})};
+}
+
+std::vector<Bytes> AttribSeeds() {
+    auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    return {text("2,play.bmp,10,4"), text("0,,10,4,32,24"), text("102,icon.gif,1,2,16,8"),
+            text(std::string("S Other\0A  Play \t3,x.bmp,1,2\0O other\0O Main;x", 41)),
+            text("6,pic,0,0,99999999999,99999999999"), text("-1, C:\\art\\a.bmp ,-5,-6")};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The smoke run treats every bin/fuzz_* program as a target, this one too: run
+    // with libFuzzer's flags, or asked for its own seeds, it has nothing to do.
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] == '-') return 0;
+    if (argc == 3 && std::string(argv[1]) == "fuzz_seeds") return 0;
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: fuzz_seeds fuzz_dib|fuzz_bundle|fuzz_attrib DIR\n");
+        return 2;
+    }
+    const std::string target = argv[1];
+    std::vector<Bytes> seeds;
+    if (target == "fuzz_dib") seeds = DibSeeds();
+    else if (target == "fuzz_bundle") seeds = BundleSeeds();
+    else if (target == "fuzz_attrib") seeds = AttribSeeds();
+    else {
+        std::fprintf(stderr, "fuzz_seeds: unknown target %s\n", argv[1]);
+        return 2;
+    }
+    for (std::size_t i = 0; i < seeds.size(); ++i)
+        if (!Write(argv[2], "seed" + std::to_string(i), seeds[i])) {
+            std::fprintf(stderr, "fuzz_seeds: cannot write into %s\n", argv[2]);
+            return 1;
+        }
+    return 0;
+}
