@@ -1,0 +1,91 @@
+#include "platform/framework/Picture.h"
+
+#include <fstream>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t MaxPictureFileBytes = 256u << 20;
+
+}  // namespace
+
+LPPICTUREDISP IPictureDisp::FromBitmapFile(const std::string& path, std::string* error) {
+    auto fail = [&](const std::string& what) -> LPPICTUREDISP {
+        if (error != nullptr) *error = what + ": " + path;
+        return nullptr;
+    };
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail("cannot open picture");
+    std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return fail("cannot read picture");
+    if (data.size() > MaxPictureFileBytes) return fail("picture too large");
+    if (data.size() < sizeof(BITMAPFILEHEADER) || data[0] != 'B' || data[1] != 'M') return fail("not a bitmap file");
+    HDC screen = CreateCompatibleDC(HDC());
+    HBITMAP bitmap = CreateDIBitmapFromPacked(screen, data.data() + sizeof(BITMAPFILEHEADER),
+                                              data.size() - sizeof(BITMAPFILEHEADER));
+    if (screen) DeleteDC(screen);
+    if (!bitmap) return fail("damaged bitmap file");
+    return FromBitmap(bitmap, nullptr, true);
+}
+
+LPPICTUREDISP IPictureDisp::FromBitmap(HBITMAP bitmap, HPALETTE palette, bool takeOwnership) {
+    BITMAP bm{};
+    if (!bitmap || GetObject(bitmap, sizeof bm, &bm) == 0) return nullptr;
+    LPPICTUREDISP picture(new IPictureDisp());
+    picture->Bitmap = bitmap;
+    picture->PaletteHandle = palette;
+    picture->Owned = takeOwnership;
+    picture->Width = bm.bmWidth;
+    picture->Height = bm.bmHeight;
+    return picture;
+}
+
+LPPICTUREDISP IPictureDisp::CreateNone() { return LPPICTUREDISP(new IPictureDisp()); }
+
+IPictureDisp::~IPictureDisp() {
+    if (!Owned) return;
+    if (Bitmap) DeleteObject(Bitmap);
+    if (PaletteHandle) DeleteObject(PaletteHandle);
+}
+
+BOOL IPictureDisp::Render(HDC dc, int x, int y, int cx, int cy, int srcX, int srcY, int srcCx, int srcCy) const {
+    if (!Bitmap || cx <= 0 || cy <= 0 || srcCx <= 0 || srcCy <= 0) return FALSE;
+    HDC memory = CreateCompatibleDC(dc);
+    if (!memory) return FALSE;
+    BOOL ok = FALSE;
+    HGDIOBJ previous = SelectObject(memory, Bitmap);
+    if (previous) {
+        ok = StretchBlt(dc, x, y, cx, cy, memory, srcX, srcY, srcCx, srcCy, SRCCOPY);
+        SelectObject(memory, previous);
+    }
+    DeleteDC(memory);
+    return ok;
+}
+
+BOOL CPictureHolder::CreateEmpty() {
+    m_pPict = IPictureDisp::CreateNone();
+    return TRUE;
+}
+
+BOOL CPictureHolder::CreateFromBitmap(HBITMAP bitmap, HPALETTE palette, BOOL transferOwnership) {
+    LPPICTUREDISP picture = IPictureDisp::FromBitmap(bitmap, palette, transferOwnership != FALSE);
+    if (!picture) return FALSE;
+    m_pPict = std::move(picture);
+    return TRUE;
+}
+
+void CPictureHolder::SetPictureDispatch(LPPICTUREDISP picture) {
+    m_pPict = picture ? std::move(picture) : IPictureDisp::CreateNone();
+}
+
+LPPICTUREDISP CPictureHolder::GetPictureDispatch() const {
+    return m_pPict && m_pPict->Type() == PICTYPE_BITMAP ? m_pPict : nullptr;
+}
+
+SHORT CPictureHolder::GetType() const { return m_pPict ? m_pPict->Type() : PICTYPE_UNINITIALIZED; }
+
+void CPictureHolder::Render(HDC dc, const RECT& render, const RECT&) const {
+    if (!m_pPict || m_pPict->Type() != PICTYPE_BITMAP) return;
+    m_pPict->Render(dc, render.left, render.top, render.right - render.left, render.bottom - render.top, 0, 0,
+                    m_pPict->WidthPx(), m_pPict->HeightPx());
+}

@@ -1,0 +1,79 @@
+// The registry: a hierarchical store of keys with named string values, kept in
+// a text file ($TESSEL_REGISTRY, else ~/.local/share/tessel/registry.reg).
+//
+// Key paths join names with "\" ("CLSID\{...}\InprocServer32") and are found
+// without regard to case, keeping the spelling they were made with. The value
+// named "" is a key's default value. The file is written whole, atomically: a
+// temporary file beside it is written, flushed to disk and renamed over it, so a
+// write that fails at any point leaves the previous file as it was.
+//
+// File format (UTF-8 text):
+//     TESSEL REGISTRY 1
+//     [CLSID\{...}]
+//     @="Strakon Control"
+//     "ThreadingModel"="Apartment"
+// with \" and \\ (and \n, \r, \t) escaped inside quotes. Unreadable lines are skipped.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class RegistryStore {
+public:
+    // The path of the process's registry file, read from the environment at each call.
+    static std::string DefaultPath();
+
+    RegistryStore() = default;
+    explicit RegistryStore(std::string path) : Path(std::move(path)) {}
+    const std::string& FilePath() const { return Path; }
+
+    // Reads the file; a missing file is an empty registry (true). False with a
+    // message when the file exists but cannot be read.
+    bool Load(std::string* error = nullptr);
+    // Writes the file atomically (see above), making its folder when needed.
+    bool Save(std::string* error = nullptr) const;
+
+    // Creates the key and its parents.
+    void CreateKey(const std::string& key);
+    bool KeyExists(const std::string& key) const;
+    // Sets a value, creating the key.
+    void SetValue(const std::string& key, const std::string& name, const std::string& data);
+    std::optional<std::string> GetValue(const std::string& key, const std::string& name = "") const;
+    bool DeleteValue(const std::string& key, const std::string& name);
+    // Removes the key with everything below it; false when it does not exist.
+    bool DeleteKey(const std::string& key);
+    // Direct subkeys' names, and values, in the order they were made.
+    std::vector<std::string> SubKeys(const std::string& key) const;
+    std::vector<std::pair<std::string, std::string>> Values(const std::string& key) const;
+
+    std::string ToText() const;
+    bool ParseText(const std::string& text);
+
+private:
+    struct Key {
+        std::string Name;
+        std::vector<std::pair<std::string, std::string>> Values;
+        std::vector<std::unique_ptr<Key>> Children;
+    };
+    Key* Find(const std::string& path) const;
+    Key* FindOrCreate(const std::string& path);
+    static void Write(const Key& key, const std::string& path, std::string& out);
+
+    std::string Path;
+    Key Root;
+};
+
+// A seam for tests: called before each chunk of a registry or property bag
+// file is written with the number of bytes written so far; returning false
+// makes that write fail there, as a full disk would. Null removes it.
+using FileWriteFault = std::function<bool(std::size_t bytesWrittenSoFar)>;
+void SetFileWriteFaultForTest(FileWriteFault fault);
+
+// Writes data to path atomically (temporary file, fsync, rename, fsync of the
+// folder). False with a message on any failure; the old file is then untouched.
+bool WriteFileAtomically(const std::string& path, const std::string& data, std::string* error = nullptr);

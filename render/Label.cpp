@@ -1,0 +1,221 @@
+// Button labels: SetButtonLabel stores a label specification in the button's
+// record; DrawLabel reads the slot's copy and draws it; MakeLabelFont makes the
+// font of each drawing.
+//
+// A label specification is sixteen comma-separated fields:
+//   1 text   2 horizontal alignment   3 vertical alignment   4 horizontal margin
+//   5 vertical margin   6 font value   7 size   8 bold   9 italic
+//   10-12 text colour red, green, blue   13 shadow   14-16 shadow colour
+// SetButtonLabel appends the defaults of fields 2 to 16 after whatever the host
+// gave, so a host text with some but not all fields gets the defaults shifted
+// into the fields that follow it; stored specifications depend on that.
+#include "render/Label.h"
+
+#include <array>
+#include <cstdint>
+
+#include "control/TesselCtrl.h"
+#include "model/TextFields.h"
+#include "render/ScopedGdi.h"
+
+namespace render {
+
+namespace {
+
+// Font value -> face name.
+constexpr std::array<const char*, 15> FaceNames = {
+    "None",             // 0  LabelFontNone
+    "Arial",            // 1  LabelFontArial
+    "Courier New",      // 2  LabelFontCourier
+    "Courier New",      // 3  LabelFontCourierNew
+    "Arial",            // 4  LabelFontFixedsys
+    "Marlett",          // 5  LabelFontMarlett
+    "Arial",            // 6  LabelFontModern
+    "Arial",            // 7  LabelFontMSSansSerif
+    "Arial",            // 8  LabelFontMSSerif
+    "Arial",            // 9  LabelFontSmallFonts
+    "Symbol",           // 10 LabelFontSymbol
+    "Arial",            // 11 LabelFontSystem
+    "Courier New",      // 12 LabelFontTerminal
+    "Times New Roman",  // 13 LabelFontTimesNewRoman
+    "Wingdings",        // 14 LabelFontWingdings
+};
+
+std::int32_t Low16Signed(std::int32_t value) { return std::int16_t(std::uint16_t(value & 0xFFFF)); }
+BYTE LowByte(std::int32_t value) { return BYTE(value & 0xFF); }
+
+COLORREF ColorOf(std::int32_t red, std::int32_t green, std::int32_t blue) {
+    return RGB(LowByte(red), LowByte(green), LowByte(blue));
+}
+
+// The three bytes of an OLE_COLOR as they stand, without the framework's
+// translation: a system-colour value gives its low three bytes.
+std::string ColorFields(LONG oleColor) {
+    const auto value = std::uint32_t(oleColor);
+    return FromNumber(std::int32_t(value & 0xFF)) + "," + FromNumber(std::int32_t((value >> 8) & 0xFF)) + "," +
+           FromNumber(std::int32_t((value >> 16) & 0xFF));
+}
+
+// A label specification read field by field.
+struct LabelSpec {
+    std::string Text;
+    std::int32_t AlignHorz = 0;
+    std::int32_t AlignVert = 0;
+    std::int32_t MarginHorz = 0;
+    std::int32_t MarginVert = 0;
+    std::int32_t FontValue = 0;
+    std::int32_t FontSize = 0;
+    std::int32_t Bold = 0;
+    std::int32_t Italic = 0;
+    COLORREF TextColor = 0;
+    bool Shadow = false;
+    COLORREF ShadowColor = 0;
+};
+
+LabelSpec ParseLabelSpec(const std::string& stored) {
+    std::string rest = TrimSpaces(stored) + ",";
+    LabelSpec spec;
+    spec.Text = ReadField(rest, ",");
+    auto number = [&rest] { return ToNumber(ReadField(rest, ",")); };
+    spec.AlignHorz = number();
+    spec.AlignVert = number();
+    spec.MarginHorz = number();
+    spec.MarginVert = number();
+    spec.FontValue = number();
+    spec.FontSize = number();
+    spec.Bold = number();
+    spec.Italic = number();
+    const std::int32_t red = number();
+    const std::int32_t green = number();
+    const std::int32_t blue = number();
+    spec.TextColor = ColorOf(red, green, blue);
+    spec.Shadow = number() != 0;
+    if (spec.Shadow) {
+        const std::int32_t shadowRed = number();
+        const std::int32_t shadowGreen = number();
+        const std::int32_t shadowBlue = number();
+        spec.ShadowColor = ColorOf(shadowRed, shadowGreen, shadowBlue);
+    }
+    return spec;
+}
+
+// Where the text is anchored and how the platform aligns it on the anchor.
+struct LabelAnchor {
+    int X = 0;
+    int Y = 0;
+    UINT Align = TA_LEFT | TA_TOP;
+};
+
+// Horizontal: 0 left of x + margin, 1 centred on the middle, 2 ending at the right
+// margin, anything else starting at the right margin. Vertical: 0 top + margin,
+// 1 centred, anything else bottom - margin. The top of the text is always the
+// vertical reference.
+LabelAnchor PlaceLabel(const LabelSpec& spec, int x, int y, int widthPx, int heightPx, int textHeightPx) {
+    LabelAnchor anchor;
+    switch (spec.AlignHorz) {
+    case 0:
+        anchor.X = x + spec.MarginHorz;
+        anchor.Align = TA_LEFT;
+        break;
+    case 1:
+        anchor.X = x + widthPx / 2;
+        anchor.Align = TA_CENTER;
+        break;
+    case 2:
+        anchor.X = x + widthPx - spec.MarginHorz;
+        anchor.Align = TA_RIGHT;
+        break;
+    default:
+        anchor.X = x + widthPx - spec.MarginHorz;
+        anchor.Align = TA_LEFT;
+        break;
+    }
+    switch (spec.AlignVert) {
+    case 0:
+        anchor.Y = y + spec.MarginVert;
+        break;
+    case 1:
+        anchor.Y = y + (heightPx - textHeightPx) / 2;
+        break;
+    default:
+        anchor.Y = y + heightPx - textHeightPx - spec.MarginVert;
+        break;
+    }
+    anchor.Align |= TA_TOP;
+    return anchor;
+}
+
+}  // namespace
+
+std::string FontFaceName(int fontValue) {
+    if (fontValue < 0 || fontValue >= int(FaceNames.size())) return "Arial";
+    return FaceNames[std::size_t(fontValue)];
+}
+
+}  // namespace render
+
+short CTesselCtrl::SetButtonLabel(const std::string& buttonName, const std::string& attrib) {
+    std::string name = TrimSpaces(buttonName);
+    if (name.empty()) name = LastButtonName;
+    SymbolRecord* record = RecordByName(name);
+    if (record == nullptr) {
+        ReportError("Button not defined: " + name + " for SetButtonLabel");
+        return 0;
+    }
+    // The defaults of fields 2 to 16, in field order; the 16-bit properties are
+    // widened with their sign.
+    const std::string spec = attrib + "," + FromNumber(LabelAlignHorz) + "," + FromNumber(LabelAlignVert) + "," +
+                             FromNumber(LabelMarginHorz) + "," + FromNumber(LabelMarginVert) + "," +
+                             FromNumber(LabelFontName) + "," + FromNumber(LabelFontSize) + "," +
+                             FromNumber(LabelFontBold) + "," + FromNumber(LabelFontItalic) + "," +
+                             render::ColorFields(LabelForeColor) + "," + FromNumber(LabelShadow) + "," +
+                             render::ColorFields(LabelShadowColor);
+    // The slot of an open form keeps its own copy until the form is opened again.
+    record->LabelSpec = spec;
+    return 0;
+}
+
+void CTesselCtrl::MakeLabelFont(int fontValue, int size, int bold, int italic) {
+    const std::string face = render::FontFaceName(render::Low16Signed(fontValue));
+    std::int32_t sizePx = render::Low16Signed(size);
+    if (sizePx < 0 || sizePx > 1000) sizePx = 16;
+    const int weight = render::LowByte(bold) != 0 ? FW_BOLD : FW_NORMAL;
+    if (LabelFont != nullptr) {
+        delete LabelFont;
+        LabelFont = nullptr;
+    }
+    LabelFont = new CFont;
+    LabelFont->Attach(CreateFontA(-sizePx, 0, 0, 0, weight, render::LowByte(italic), 0, 0, ANSI_CHARSET,
+                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                  DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
+}
+
+void CTesselCtrl::DrawLabel(HDC dc, int slot) {
+    if (slot < 1 || slot > MaxSlots) return;
+    const std::string& stored = OpenFormSlots.LabelText[std::size_t(slot)];
+    if (stored.empty()) return;
+    const render::LabelSpec spec = render::ParseLabelSpec(stored);
+
+    MakeLabelFont(spec.FontValue, spec.FontSize, spec.Bold, spec.Italic);
+    // The previous font is selected back at the end; the background mode, the
+    // text alignment and the text colour stay set on dc.
+    const render::ScopedSelect fontSelected(dc, LabelFont->GetSafeHandle());
+    SetBkMode(dc, TRANSPARENT);
+
+    // Measured with a space appended, which leaves the height as it is.
+    const std::string measured = spec.Text + " ";
+    SIZE extent{};
+    GetTextExtentPointA(dc, measured.c_str(), int(measured.size()), &extent);
+
+    const auto i = std::size_t(slot);
+    const render::LabelAnchor anchor = render::PlaceLabel(spec, OpenFormSlots.X[i], OpenFormSlots.Y[i],
+                                                          OpenFormSlots.Width[i], OpenFormSlots.Height[i], extent.cy);
+    SetTextAlign(dc, anchor.Align);
+    const int length = int(spec.Text.size());
+    if (spec.Shadow) {
+        SetTextColor(dc, spec.ShadowColor);
+        TextOutA(dc, anchor.X + 2, anchor.Y + 1, spec.Text.c_str(), length);
+    }
+    SetTextColor(dc, spec.TextColor);
+    TextOutA(dc, anchor.X, anchor.Y, spec.Text.c_str(), length);
+}

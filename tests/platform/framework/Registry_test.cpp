@@ -1,0 +1,196 @@
+#include "platform/framework/Registry.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/framework/Module.h"
+#include "platform/framework/Resources.h"
+#include "platform/framework/TypeLib.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Folder = fs::temp_directory_path() / ("tessel-reg-" + std::to_string(getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(Folder);
+        Path = (Folder / "sub" / "registry.reg").string();
+        setenv("TESSEL_REGISTRY", Path.c_str(), 1);
+    }
+    void TearDown() override {
+        SetFileWriteFaultForTest(nullptr);
+        unsetenv("TESSEL_REGISTRY");
+        fs::remove_all(Folder);
+    }
+    static std::string ReadAll(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    fs::path Folder;
+    std::string Path;
+};
+
+const GUID ClassId = *GUID::Parse("{1C0F7A52-3B6E-4D21-9A8F-5E4D3C2B1A01}");
+const GUID LibId = *GUID::Parse("{1C0F7A52-3B6E-4D21-9A8F-5E4D3C2B1A02}");
+const GUID DispId = *GUID::Parse("{1C0F7A52-3B6E-4D21-9A8F-5E4D3C2B1A03}");
+
+TEST(Guid, ParsesAndFormatsTheRegistryForm) {
+    auto g = GUID::Parse("{1c0f7a52-3b6e-4d21-9a8f-5e4d3c2b1a01}");
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->ToString(), "{1C0F7A52-3B6E-4D21-9A8F-5E4D3C2B1A01}");
+    EXPECT_EQ(GUID::Parse("1C0F7A52-3B6E-4D21-9A8F-5E4D3C2B1A01"), g);
+    for (const char* bad : {"", "{1C0F7A52-3B6E-4D21-9A8F-5E4D3C2B1A0}", "{1C0F7A52+3B6E-4D21-9A8F-5E4D3C2B1A01}",
+                            "{1C0F7A52-3B6E-4D21-9A8F-5E4D3C2B1AZ1}"}) {
+        EXPECT_FALSE(GUID::Parse(bad)) << bad;
+    }
+}
+
+TEST_F(RegistryTest, KeysAndValuesSurviveTheFileIgnoringCase) {
+    RegistryStore store(Path);
+    ASSERT_TRUE(store.Load());  // no file yet: empty
+    store.SetValue("CLSID\\{X}\\InprocServer32", "", "/opt/tessel/TESSEL.OCX");
+    store.SetValue("CLSID\\{X}\\InprocServer32", "ThreadingModel", "Apart\"ment\\");
+    store.CreateKey("CLSID\\{X}\\Control");
+    ASSERT_TRUE(store.Save());
+
+    RegistryStore again(Path);
+    ASSERT_TRUE(again.Load());
+    EXPECT_EQ(again.GetValue("clsid\\{x}\\inprocserver32"), "/opt/tessel/TESSEL.OCX");
+    EXPECT_EQ(again.GetValue("CLSID\\{X}\\InprocServer32", "threadingmodel"), "Apart\"ment\\");
+    EXPECT_TRUE(again.KeyExists("CLSID\\{X}\\Control"));
+    EXPECT_EQ(again.SubKeys("CLSID\\{X}"), (std::vector<std::string>{"InprocServer32", "Control"}));
+    EXPECT_EQ(again.ToText(), store.ToText());
+
+    EXPECT_TRUE(again.DeleteKey("CLSID\\{X}"));
+    EXPECT_FALSE(again.KeyExists("CLSID\\{X}\\Control"));
+    EXPECT_FALSE(again.DeleteKey("CLSID\\{X}"));
+}
+
+TEST_F(RegistryTest, AWriteThatFailsHalfWayLeavesTheOldFile) {
+    RegistryStore store(Path);
+    store.SetValue("Old", "", "kept");
+    ASSERT_TRUE(store.Save());
+    const std::string before = ReadAll(Path);
+
+    for (int i = 0; i < 200; ++i) store.SetValue("Big\\Key" + std::to_string(i), "", std::string(100, 'x'));
+    SetFileWriteFaultForTest([](std::size_t written) { return written < 8192; });  // the disk fills up
+    std::string error;
+    EXPECT_FALSE(store.Save(&error));
+    EXPECT_FALSE(error.empty());
+    SetFileWriteFaultForTest(nullptr);
+
+    EXPECT_EQ(ReadAll(Path), before);
+    for (const auto& entry : fs::directory_iterator(fs::path(Path).parent_path())) {
+        EXPECT_EQ(entry.path().filename(), "registry.reg") << "temporary file left behind";
+    }
+    RegistryStore reread(Path);
+    ASSERT_TRUE(reread.Load());
+    EXPECT_EQ(reread.GetValue("Old"), "kept");
+    EXPECT_FALSE(reread.KeyExists("Big"));
+}
+
+TEST_F(RegistryTest, DamagedLinesAreSkipped) {
+    fs::create_directories(fs::path(Path).parent_path());
+    std::ofstream(Path) << "TESSEL REGISTRY 1\n@=\"orphan\"\n[A\\B]\n@=\"ok\"\n\"broken=\"x\n\"n\"=\"unterminated\n[]\n";
+    RegistryStore store(Path);
+    ASSERT_TRUE(store.Load());
+    EXPECT_EQ(store.GetValue("A\\B"), "ok");
+    EXPECT_EQ(store.Values("A\\B").size(), 1u);
+}
+
+class SampleFactory : public COleObjectFactory {
+public:
+    SampleFactory() : COleObjectFactory(ClassId, nullptr, FALSE, "TESSEL.Sample.1") {}
+    BOOL UpdateRegistry(BOOL registering) override {
+        if (!registering) return AfxOleUnregisterClass(ClassId, "TESSEL.Sample.1");
+        return AfxOleRegisterControlClass(AfxGetInstanceHandle(), ClassId, "TESSEL.Sample.1", 901, 1, 0, 0x30191,
+                                          LibId, 1, 0);
+    }
+};
+
+TEST_F(RegistryTest, ControlClassAndTypeLibraryRegisterAndUnregister) {
+    AfxRegisterString(901, "Sample Control");
+    auto library = std::make_shared<CTypeLib>();
+    library->LibId = LibId;
+    library->Name = "SAMPLELib";
+    library->HelpString = "Sample library";
+    DispatchMap map;
+    library->DispInterfaces.push_back(DispInterfaceFromMap(map, DispId, "_DSample", "Dispatch interface", true));
+    AfxRegisterTypeLibResource(1, library);
+    AfxSetModuleFileName(AfxGetInstanceHandle(), "/opt/tessel/TESSEL.OCX");
+
+    SampleFactory factory;
+    ASSERT_TRUE(AfxOleRegisterTypeLib(AfxGetInstanceHandle(), LibId));
+    ASSERT_TRUE(COleObjectFactory::UpdateRegistryAll(TRUE));
+
+    RegistryStore store(Path);
+    ASSERT_TRUE(store.Load());
+    const std::string key = "CLSID\\" + ClassId.ToString();
+    EXPECT_EQ(store.GetValue(key), "Sample Control");
+    EXPECT_EQ(store.GetValue(key + "\\InprocServer32"), "/opt/tessel/TESSEL.OCX");
+    EXPECT_FALSE(store.GetValue(key + "\\InprocServer32", "ThreadingModel"));
+    EXPECT_EQ(store.GetValue(key + "\\ProgID"), "TESSEL.Sample.1");
+    EXPECT_TRUE(store.KeyExists(key + "\\Control"));
+    EXPECT_FALSE(store.KeyExists(key + "\\Insertable"));
+    EXPECT_EQ(store.GetValue(key + "\\ToolboxBitmap32"), "/opt/tessel/TESSEL.OCX, 1");
+    EXPECT_EQ(store.GetValue(key + "\\MiscStatus\\1"), "197009");
+    EXPECT_EQ(store.GetValue(key + "\\TypeLib"), LibId.ToString());
+    EXPECT_EQ(store.GetValue(key + "\\Version"), "1.0");
+    EXPECT_EQ(store.GetValue("TESSEL.Sample.1\\CLSID"), ClassId.ToString());
+    EXPECT_EQ(store.GetValue("TypeLib\\" + LibId.ToString() + "\\1.0\\0\\linux"), "/opt/tessel/TESSEL.OCX");
+    EXPECT_EQ(store.GetValue("Interface\\" + DispId.ToString()), "_DSample");
+
+    GUID found;
+    EXPECT_TRUE(AfxClsidFromProgId("TESSEL.Sample.1", &found));
+    EXPECT_EQ(found, ClassId);
+    std::shared_ptr<CTypeLib> loaded;
+    EXPECT_EQ(LoadRegTypeLib(LibId, 1, 0, 0x409, &loaded), S_OK);
+    EXPECT_EQ(loaded, library);
+    EXPECT_NE(library->ToOdl().find("dispinterface _DSample"), std::string::npos);
+
+    ASSERT_TRUE(COleObjectFactory::UpdateRegistryAll(FALSE));
+    ASSERT_TRUE(AfxOleUnregisterTypeLib(LibId, 0, 0, 0));
+    ASSERT_TRUE(store.Load());
+    EXPECT_FALSE(store.KeyExists(key));
+    EXPECT_FALSE(store.KeyExists("TESSEL.Sample.1"));
+    EXPECT_FALSE(store.KeyExists("TypeLib\\" + LibId.ToString()));
+    EXPECT_FALSE(store.KeyExists("Interface\\" + DispId.ToString()));
+    EXPECT_EQ(LoadRegTypeLib(LibId, 1, 0, 0x409, &loaded), TYPE_E_LIBNOTREGISTERED);
+    AfxClearResources();
+}
+
+TEST_F(RegistryTest, RegistrationReportsAFailedWrite) {
+    AfxRegisterString(901, "Sample Control");
+    SetFileWriteFaultForTest([](std::size_t) { return false; });
+    EXPECT_FALSE(AfxOleRegisterControlClass(AfxGetInstanceHandle(), ClassId, "TESSEL.Sample.1", 901, 1, 0, 0, LibId, 1, 0));
+    EXPECT_FALSE(fs::exists(Path));
+    AfxClearResources();
+}
+
+TEST(Module, CanUnloadOnlyWithoutObjectsOrLocks) {
+    const CLSID other = *GUID::Parse("{1C0F7A52-3B6E-4D21-9A8F-5E4D3C2B1A09}");
+    COleObjectFactory factory(other, RuntimeClassOf<CCmdTarget>("CCmdTarget"), FALSE, "X.Y.1");
+    void* object = nullptr;
+    EXPECT_EQ(AfxDllGetClassObject(other, IID_IClassFactory, &object), S_OK);
+    EXPECT_EQ(object, &factory);
+    EXPECT_EQ(AfxDllGetClassObject(ClassId, IID_IClassFactory, &object), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(AfxDllGetClassObject(other, IID_IDispatch, &object), E_NOINTERFACE);
+
+    EXPECT_EQ(AfxDllCanUnloadNow(), S_OK);
+    AfxOleLockApp();
+    EXPECT_EQ(AfxDllCanUnloadNow(), S_FALSE);
+    AfxOleUnlockApp();
+    factory.LockServer(TRUE);
+    EXPECT_EQ(AfxDllCanUnloadNow(), S_FALSE);
+    factory.LockServer(FALSE);
+    EXPECT_EQ(AfxDllCanUnloadNow(), S_OK);
+}
+
+}  // namespace

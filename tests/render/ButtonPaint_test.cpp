@@ -1,0 +1,341 @@
+// Button painting on the screen: the frame each base type shows in each look,
+// opaque against masked, the invisible hot area, the static state, the border
+// table and the disabled frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "render/BlitScope.h"
+
+#include "RenderFixture.h"
+
+namespace render_test {
+namespace {
+
+constexpr int X = 10;
+constexpr int Y = 10;
+constexpr int W = 16;
+constexpr int H = 12;
+// A point in the left half, where every mask frame is black and the image shows,
+// away from the border and the marker column; and one in the right half, where
+// the mask is white.
+constexpr int LeftX = X + 5;
+constexpr int RightX = X + W - 4;
+constexpr int MidY = Y + 5;
+
+class ButtonPaintTest : public RenderFixture {};
+
+constexpr int Bg = -1;  // the background shows
+
+struct FrameCase {
+    int Code;
+    int Frame[6];  // the frame shown for visuals 0 to 5
+    bool Masked;
+};
+
+// The frame table as the tests expect to see it (without automatic borders).
+const FrameCase FrameCases[] = {
+    {1, {0, 0, 0, 0, 0, 0}, false},
+    {2, {0, 1, 2, 0, 1, 2}, false},
+    {3, {0, 1, 2, 3, 4, 5}, false},
+    {4, {0, 0, 0, 0, 0, 0}, true},
+    {5, {0, 1, 2, 0, 1, 2}, true},
+    {6, {0, 1, 2, 3, 4, 5}, true},
+    {7, {Bg, Bg, Bg, Bg, Bg, Bg}, true},
+    {8, {0, 0, 0, 0, 0, 0}, true},
+    {9, {0, 1, 2, 0, 1, 2}, true},
+    {10, {0, 1, 2, 3, 4, 5}, true},
+    {0, {Bg, Bg, Bg, Bg, Bg, Bg}, false},
+};
+
+TEST_F(ButtonPaintTest, EachBaseTypeShowsItsFrameForEachLook) {
+    MakeControl(200, 100);
+    for (const FrameCase& c : FrameCases) {
+        AddSlot(1, c.Code, X, Y, W, H);
+        FullPaint();
+        for (int visual = 0; visual <= 5; ++visual) {
+            SCOPED_TRACE("type " + std::to_string(c.Code) + " visual " + std::to_string(visual));
+            // Start each look from the resting one, so no look inherits from another.
+            Control->PaintSlot(1, VisualNormal);
+            Control->PaintSlot(1, visual);
+            Pump();
+            const int frame = c.Frame[visual];
+            const COLORREF shown = frame == Bg ? BackColor : FrameColor(frame);
+            EXPECT_EQ(At(LeftX, MidY), shown);
+            // Opaque frames cover the whole button; masked ones only where the mask is black.
+            EXPECT_EQ(At(RightX, MidY), c.Masked ? BackColor : shown);
+            EXPECT_EQ(Control->OpenFormSlots.DrawnVisual[1], visual);
+        }
+    }
+}
+
+TEST_F(ButtonPaintTest, AFullPaintShowsTheRestingLooksAndHiddenButtonsNot) {
+    MakeControl(200, 100);
+    AddSlot(1, 6, X, Y, W, H, ButtonStateOn);
+    AddSlot(2, 2, 40, Y, W, H, ButtonStateNormal);
+    AddSlot(3, 2, 70, Y, W, H, ButtonStateHidden);
+    FullPaint();
+    EXPECT_EQ(At(LeftX, MidY), FrameColor(3));  // VisualOn
+    EXPECT_EQ(At(45, MidY), FrameColor(0));
+    EXPECT_EQ(At(75, MidY), BackColor);
+}
+
+TEST_F(ButtonPaintTest, ARecordWithoutAStripShowsTheBackgroundWithItsBorder) {
+    MakeControl(200, 100);
+    SymbolRecord* record = AddSlot(1, 4, X, Y, W, H);
+    DeleteObject(record->Bitmap);
+    record->Bitmap = nullptr;
+    Control->AutoButtonBorder = TRUE;
+    FullPaint();
+    EXPECT_EQ(At(LeftX, MidY), BackColor);
+    Control->PaintSlot(1, VisualHover);
+    Pump();
+    EXPECT_EQ(At(LeftX, MidY), BackColor);
+    EXPECT_EQ(At(X, Y), Highlight);
+}
+
+TEST_F(ButtonPaintTest, AStaticButtonIsBakedIntoTheBackground) {
+    MakeControl(200, 100);
+    AddSlot(1, 4, X, Y, W, H, ButtonStateStatic);
+    FullPaint();
+    EXPECT_EQ(At(LeftX, MidY), FrameColor(0));
+    EXPECT_EQ(BackgroundAt(LeftX, MidY), FrameColor(0));
+    EXPECT_EQ(BackgroundAt(RightX, MidY), BackColor);  // composed through the mask
+
+    // Hiding only restores the background, which now holds the button.
+    Control->OpenFormSlots.State[1] = ButtonStateHidden;
+    Control->RepaintSlot(1);
+    FullPaint();
+    EXPECT_EQ(At(LeftX, MidY), FrameColor(0));
+
+    // An opaque static button is pasted whole.
+    AddSlot(2, 1, 40, Y, W, H, ButtonStateStatic);
+    FullPaint();
+    EXPECT_EQ(BackgroundAt(40 + W - 4, MidY), FrameColor(0));
+}
+
+TEST_F(ButtonPaintTest, RepaintSlotDrawsTheRestingLook) {
+    MakeControl(200, 100);
+    SymbolRecord* record = AddSlot(1, 6, X, Y, W, H, ButtonStateStatic);
+    record->On = 1;
+    Control->RepaintSlot(1);
+    Pump();
+    EXPECT_EQ(At(LeftX, MidY), FrameColor(3));
+    EXPECT_EQ(Control->OpenFormSlots.DrawnVisual[1], VisualOn);
+    record->On = 0;
+    Control->RepaintSlot(1);
+    Pump();
+    EXPECT_EQ(At(LeftX, MidY), FrameColor(0));
+    Control->OpenFormSlots.State[1] = ButtonStateOn;
+    Control->RepaintSlot(1);
+    Pump();
+    EXPECT_EQ(At(LeftX, MidY), FrameColor(3));
+    Control->RepaintSlot(0);  // nothing, and no crash
+}
+
+enum class Edge { None, Raised, Sunken };
+
+struct BorderCase {
+    int Code;
+    bool Toggle;
+    struct Look {
+        bool Offset;
+        Edge Border;
+    } Looks[6];
+};
+
+constexpr BorderCase::Look N{false, Edge::None};
+constexpr BorderCase::Look R{false, Edge::Raised};
+constexpr BorderCase::Look OS{true, Edge::Sunken};
+constexpr BorderCase::Look ON{true, Edge::None};
+constexpr BorderCase::Look OR{true, Edge::Raised};
+constexpr BorderCase::Look S{false, Edge::Sunken};
+
+// What the automatic border adds to each look.
+const BorderCase BorderCases[] = {
+    {0, false, {N, R, OS, N, R, S}},
+    {0, true, {N, R, OS, S, S, S}},
+    {1, false, {N, R, OS, N, N, N}},
+    {1, true, {N, R, OS, N, N, N}},
+    {4, false, {N, R, OS, ON, OR, OS}},
+    {5, false, {N, R, OS, ON, OR, OS}},
+    {6, false, {N, R, OS, ON, OR, OS}},
+    {6, true, {N, R, OS, OS, OS, OS}},
+    {4, true, {N, R, OS, OS, OS, OS}},
+    {2, false, {N, N, N, N, N, N}},
+    {3, true, {N, N, N, N, N, N}},
+    {7, false, {N, N, N, N, N, N}},
+    {9, true, {N, N, N, N, N, N}},
+    {10, false, {N, N, N, N, N, N}},
+};
+
+TEST_F(ButtonPaintTest, TheAutomaticBorderTable) {
+    MakeControl(200, 100);
+    Control->AutoButtonBorder = TRUE;
+    // A line in the background at the marker column shows the background's offset.
+    Control->ForeColor = LONG(Marker);
+    Control->DrawLine(X + MarkerColumn, 0, X + MarkerColumn, 100);
+    for (const BorderCase& c : BorderCases) {
+        Control->ToggleButtonBorder = c.Toggle ? TRUE : FALSE;
+        AddSlot(1, c.Code, X, Y, W, H);
+        FullPaint();
+        for (int visual = 0; visual <= 5; ++visual) {
+            SCOPED_TRACE("type " + std::to_string(c.Code) + (c.Toggle ? " toggle" : "") + " visual " +
+                         std::to_string(visual));
+            Control->PaintSlot(1, VisualNormal);
+            Control->PaintSlot(1, visual);
+            Pump();
+            const BorderCase::Look look = c.Looks[visual];
+            const COLORREF topLeft = At(X, Y);
+            const COLORREF bottomRight = At(X + W - 1, Y + H - 1);
+            switch (look.Border) {
+            case Edge::Raised:
+                EXPECT_EQ(topLeft, Highlight);
+                EXPECT_EQ(bottomRight, Shadow);
+                break;
+            case Edge::Sunken:
+                EXPECT_EQ(topLeft, Shadow);
+                EXPECT_EQ(bottomRight, Highlight);
+                break;
+            case Edge::None:
+                EXPECT_NE(topLeft, Highlight);
+                EXPECT_NE(topLeft, Shadow);
+                break;
+            }
+            // The marker column moves one pixel right with the offset.
+            EXPECT_EQ(At(X + MarkerColumn + 1, MidY) == Marker, look.Offset);
+        }
+    }
+}
+
+TEST_F(ButtonPaintTest, NoBorderWithoutAutoButtonBorderOrOutsideNormalAndOn) {
+    MakeControl(200, 100);
+    AddSlot(1, 6, X, Y, W, H);
+    Control->ToggleButtonBorder = TRUE;
+    struct Case {
+        BOOL Auto;
+        int State;
+    } cases[] = {{FALSE, ButtonStateNormal}, {FALSE, ButtonStateOn}, {TRUE, ButtonStateInactive}, {TRUE, ButtonStateStatic}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.State);
+        Control->AutoButtonBorder = c.Auto;
+        Control->OpenFormSlots.State[1] = c.State;
+        for (int visual = 1; visual <= 5; ++visual) {
+            Control->PaintSlot(1, visual);
+            Pump();
+            EXPECT_EQ(At(X, Y), FrameColor(visual));
+            EXPECT_EQ(At(X + MarkerColumn + 1, MidY), FrameColor(visual));
+        }
+    }
+}
+
+TEST_F(ButtonPaintTest, TheExactPixelsOfARaisedBorder) {
+    MakeControl(200, 100);
+    Control->AutoButtonBorder = TRUE;
+    AddSlot(1, 0, 5, 5, 20, 10);
+    FullPaint();
+    Control->PaintSlot(1, VisualHover);
+    Pump();
+    for (int x = 5; x <= 23; ++x) EXPECT_EQ(At(x, 5), Highlight) << x;
+    for (int y = 5; y <= 13; ++y) EXPECT_EQ(At(5, y), Highlight) << y;
+    for (int y = 6; y <= 14; ++y) EXPECT_EQ(At(24, y), Shadow) << y;
+    for (int x = 6; x <= 24; ++x) EXPECT_EQ(At(x, 14), Shadow) << x;
+    EXPECT_EQ(At(24, 5), BackColor);
+    EXPECT_EQ(At(5, 14), BackColor);
+    EXPECT_EQ(At(25, 10), BackColor);
+    EXPECT_EQ(At(10, 15), BackColor);
+}
+
+TEST_F(ButtonPaintTest, TheDisabledFrameOrItsMessage) {
+    MakeControl(200, 100);
+    AddSlot(1, 102, X, Y, W, H, ButtonStateDisabled);
+    AddSlot(2, 2, 40, Y, W, H);
+    FullPaint();
+    EXPECT_EQ(At(LeftX, MidY), FrameColor(3));  // the fourth of four frames
+    EXPECT_TRUE(Messages().empty());
+
+    Control->PaintSlot(2, VisualHover);
+    Pump();
+    ASSERT_EQ(At(45, MidY), FrameColor(1));
+    // A code below 100 has no disabled frame: nothing is drawn, not even the label.
+    Control->OpenFormSlots.State[2] = ButtonStateDisabled;
+    Control->OpenFormSlots.LabelText[2] = "WWWW,0,0,0,0,1,12,1,0,255,255,255,0";
+    Control->PaintSlot(2, VisualPressed);
+    Pump();
+    for (int y = Y; y < Y + H; ++y)
+        for (int x = 40; x < 40 + W; ++x) ASSERT_NE(At(x, y), RGB(255, 255, 255)) << x << "," << y;
+    EXPECT_EQ(At(45, MidY), FrameColor(1));
+    EXPECT_EQ(Control->OpenFormSlots.DrawnVisual[2], VisualHover);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "There is no frame for disabled state for button: B2");
+}
+
+// The fast paths (shared contexts, frames blitted straight from the strip) against
+// the general path, over random types, states, looks, borders and geometry,
+// buttons reaching past the control's edge and strips too small for their frames
+// included.
+TEST_F(ButtonPaintTest, TheFastPathsDrawWhatTheGeneralPathDraws) {
+    MakeControl(120, 60);
+    std::mt19937 random(20240611);
+    const int codes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 101, 102, 104, 105, 106, 107, 110, 12};
+    const int states[] = {ButtonStateNormal, ButtonStateOn, ButtonStateInactive, ButtonStateStatic, ButtonStateDisabled};
+    auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    for (int trial = 0; trial < 150; ++trial) {
+        const int code = codes[pick(int(std::size(codes)))];
+        const int state = states[pick(int(std::size(states)))];
+        const int visual = pick(6);
+        const int w = 3 + pick(20);
+        const int h = 3 + pick(14);
+        const int x = -6 + pick(120);
+        const int y = -6 + pick(60);
+        const BOOL autoBorder = pick(3) != 0;
+        const BOOL toggle = pick(2);
+        const bool smallStrip = pick(6) == 0;
+        SCOPED_TRACE("trial " + std::to_string(trial) + " code " + std::to_string(code) + " state " +
+                     std::to_string(state) + " visual " + std::to_string(visual));
+        std::vector<COLORREF> shown[2];
+        std::vector<COLORREF> baked[2];
+        for (int mode = 0; mode < 2; ++mode) {
+            render::SetPaintFastPaths(mode == 0 ? render::PaintFastPaths::Enabled : render::PaintFastPaths::Disabled);
+            DeleteObject(Control->ComposedBackground);
+            Control->ComposedBackground = nullptr;
+            Control->SlotCount = 0;
+            FullPaint();
+            Control->ForeColor = LONG(RGB(200, 10, 90));
+            for (int line = 0; line < 120; line += 7) Control->DrawLine(short(line), 0, short(line + 30), 60);
+            Control->AutoButtonBorder = autoBorder;
+            Control->ToggleButtonBorder = toggle;
+            SymbolRecord* record = AddSlot(1, code, x, y, w, h, state);
+            if (smallStrip && record->Bitmap) {
+                DeleteObject(record->Bitmap);
+                record->Bitmap = MakeStrip(w, h, 1, -1);
+            }
+            FullPaint();
+            Control->PaintSlot(1, visual);
+            Pump();
+            // Read through contexts rather than the composed screen, which is
+            // slower per pixel; the window's own pixels are what the screen shows.
+            const HDC windowDc = GetDC(Control->m_hWnd);
+            const HDC backgroundDc = CreateCompatibleDC(windowDc);
+            const HGDIOBJ previous = SelectObject(backgroundDc, Control->ComposedBackground);
+            for (int py = y - 2; py < y + h + 3; ++py) {
+                for (int px = x - 2; px < x + w + 3; ++px) {
+                    if (px < 0 || py < 0 || px >= 120 || py >= 60) continue;
+                    shown[mode].push_back(GetPixel(windowDc, px, py));
+                    baked[mode].push_back(GetPixel(backgroundDc, px, py));
+                }
+            }
+            SelectObject(backgroundDc, previous);
+            DeleteDC(backgroundDc);
+            ReleaseDC(Control->m_hWnd, windowDc);
+        }
+        render::SetPaintFastPaths(render::PaintFastPaths::Enabled);
+        ASSERT_EQ(std::count(shown[0].begin(), shown[0].end(), CLR_INVALID), 0);
+        ASSERT_EQ(shown[0], shown[1]);
+        ASSERT_EQ(baked[0], baked[1]);
+    }
+}
+
+}  // namespace
+}  // namespace render_test
