@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "control/TesselCtrl.h"
 #include "model/ButtonType.h"
@@ -64,9 +65,12 @@ struct Toolbar {
         Control->SetBackColor(RGB(40, 80, 120));
         Control->CreateControlWindow(Form, RECT{0, 0, 1024, 256});
         for (int slot = 1; slot <= ButtonCount; ++slot) {
-            const std::string key = "button_1_" + std::to_string(slot);
+            const std::string number = FromNumber(slot);
+            const std::string key = "button_1_" + number;
             SymbolRecord* record = Control->AddRecord(key);
-            record->Name = "B" + std::to_string(slot);
+            std::string name = "B";
+            name += number;
+            record->Name = std::move(name);
             record->Bitmap = MakeStrip();
             const auto i = std::size_t(slot);
             auto& s = Control->OpenFormSlots;
@@ -79,7 +83,7 @@ struct Toolbar {
             s.FramesAcross[i] = 1;
             s.FramesDown[i] = FrameCount(MaskedType);
             s.State[i] = ButtonStateNormal;
-            s.LabelText[i] = "Item " + std::to_string(slot) + ",1,2,5,5,1,12,0,0,0,0,0,0";
+            s.LabelText[i] = "Item " + number + ",1,2,5,5,1,12,0,0,0,0,0,0";
         }
         Control->SlotCount = ButtonCount;
         Control->AutoButtonBorder = TRUE;

@@ -70,7 +70,7 @@ static std::uint32_t AddContext(std::unique_ptr<DcObject> c) {
 
 // Drops every selection a context holds; its own objects stay alive.
 static void ReleaseSelections(DcObject& c, std::uint32_t dcValue) {
-    if (BitmapObject* b = FindBitmap(c.Bitmap)) {
+    if (BitmapObject* b = FindBitmap(c.Bitmap); b && !b->Stock) {
         if (b->SelectCount > 0) --b->SelectCount;
         if (b->SelectedInDc == dcValue) b->SelectedInDc = 0;
     }
@@ -93,30 +93,19 @@ HDC CreateCompatibleDC(HDC dc) {
         if (!ResolveTarget(dc, &context, &target)) return nullptr;
         format = target.Bitmap->Format;
     }
-    std::unique_ptr<BitmapObject> initial = MakeBitmap(1, 1, format, Fill::Zeroed);
+    const HBITMAP initial = StockBitmap(format);
     std::unique_ptr<DcObject> c(new (std::nothrow) DcObject);
     if (!initial || !c) return nullptr;
-    const std::uint32_t bitmapValue = Handles().Add(std::move(initial));
-    if (!bitmapValue) return nullptr;
     c->Type = DcKind::Memory;
-    c->Bitmap = HBITMAP(bitmapValue);
-    c->DefaultBitmap = HBITMAP(bitmapValue);
-    const std::uint32_t value = AddContext(std::move(c));
-    if (!value) {
-        Handles().Remove(bitmapValue, ObjectKind::Bitmap);
-        return nullptr;
-    }
-    BitmapObject* b = FindBitmap(HBITMAP(bitmapValue));
-    b->SelectCount = 1;
-    b->SelectedInDc = value;
-    return HDC(value);
+    c->Bitmap = initial;
+    c->DefaultBitmap = initial;
+    return HDC(AddContext(std::move(c)));
 }
 
 BOOL DeleteDC(HDC dc) {
     DcObject* c = FindDc(dc);
     if (!c || c->Type != DcKind::Memory) return FALSE;
     ReleaseSelections(*c, dc.Value);
-    Handles().Remove(c->DefaultBitmap.Value, ObjectKind::Bitmap);
     Handles().Remove(dc.Value, ObjectKind::Dc);
     return TRUE;
 }
@@ -133,13 +122,16 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj) {
         if (previous == HBITMAP(obj)) return previous;
         // A bitmap draws into one memory context at a time (window contexts
         // drawing into it do not count).
-        if (b->SelectedInDc != 0) return nullptr;
-        if (BitmapObject* old = FindBitmap(previous)) {
+        // A stock bitmap, the default of every memory context, is exempt.
+        if (!b->Stock && b->SelectedInDc != 0) return nullptr;
+        if (BitmapObject* old = FindBitmap(previous); old && !old->Stock) {
             if (old->SelectCount > 0) --old->SelectCount;
             old->SelectedInDc = 0;
         }
-        ++b->SelectCount;
-        b->SelectedInDc = dc.Value;
+        if (!b->Stock) {
+            ++b->SelectCount;
+            b->SelectedInDc = dc.Value;
+        }
         c->Bitmap = HBITMAP(obj);
         return previous;
     }

@@ -197,6 +197,15 @@ HPALETTE StockPalette() {
     return HPALETTE(palette);
 }
 
+HBITMAP StockBitmap(PixelFormat format) {
+    static std::uint32_t bitmaps[2] = {0, 0};
+    std::uint32_t& slot = bitmaps[format == PixelFormat::Indexed8 ? 1 : 0];
+    if (slot == 0) {
+        if (std::unique_ptr<BitmapObject> b = MakeBitmap(1, 1, format, Fill::Zeroed)) slot = AddStock(std::move(b));
+    }
+    return HBITMAP(slot);
+}
+
 }  // namespace platform::gdi
 
 using namespace platform;

@@ -121,5 +121,8 @@ HBRUSH StockBrush(int which);
 HPEN StockPen();
 HFONT StockFont();
 HPALETTE StockPalette();
+// The 1 x 1 bitmap a new memory context holds, one per pixel format and shared
+// by every context, so that making a context allocates no bitmap of its own.
+HBITMAP StockBitmap(PixelFormat format);
 
 }  // namespace platform::gdi

@@ -195,5 +195,28 @@ TEST_F(ControlPaintTest, AResetLosesTheLinesAndTheStaticButtons) {
     EXPECT_EQ(At(25, 15), BackColor);
 }
 
+TEST_F(ControlPaintTest, ThePaletteRuleTakesTheHostPaletteFirst) {
+    MakeControl(100, 50);
+    const HDC dc = GetDC(Control->m_hWnd);
+    EXPECT_FALSE(bool(Control->SelectPaintPalette(dc)));  // no palette: none selected
+
+    auto makePalette = [](BYTE red) {
+        LOGPALETTE logPalette{0x300, 1, {{red, 0, 0, 0}}};
+        return CreatePalette(&logPalette);
+    };
+    Control->DibPalette = new CPalette;
+    Control->DibPalette->Attach(makePalette(10));
+    const HPALETTE dibPalette = HPALETTE(Control->DibPalette->GetSafeHandle());
+    const HPALETTE original = Control->SelectPaintPalette(dc);
+    EXPECT_TRUE(bool(original));
+    EXPECT_EQ(SelectPalette(dc, original, FALSE), dibPalette);
+
+    Control->HostPalette = makePalette(20);
+    const HPALETTE before = Control->SelectPaintPalette(dc);
+    EXPECT_EQ(before, original);
+    EXPECT_EQ(SelectPalette(dc, before, FALSE), Control->HostPalette);
+    ReleaseDC(Control->m_hWnd, dc);
+}
+
 }  // namespace
 }  // namespace render_test
