@@ -87,7 +87,3 @@ short CTesselCtrl::GetColorBits() {
     ReleaseDC(dc);
     return static_cast<short>(bits);
 }
-
-void CTesselCtrl::AboutBox() {
-    // The About dialog belongs to the module; until it is there the call does nothing.
-}

@@ -236,4 +236,15 @@ public:
     // The bitmap path rule: a name holding no ':' and not starting with '/' is
     // joined to BitmapPath with a backslash, when BitmapPath is not empty.
     std::string ApplyBitmapPath(const std::string& name) const;
+
+    // ---- Automation surface and module identity (control/Dispatch.cpp, control/Identity.cpp) ----
+    // The properties and methods with their dispatch ids, names and types.
+    const DispatchMap* GetDispatchMap() const override;
+    UINT GetTypeInfoCount() override;
+    CTypeLibCache* GetTypeLibCache() override;
+    HRESULT GetTypeLib(LCID lcid, std::shared_ptr<CTypeLib>* library) override;
+    HRESULT GetClassID(GUID* clsid) override;
+    const GUID* GetPropPageIDs(ULONG& count) override;
+    UINT GetUserTypeNameID() override;
+    DWORD GetMiscStatus() override;
 };

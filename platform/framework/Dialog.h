@@ -10,6 +10,9 @@
 // loop until EndDialog. The headless presenter prints "dialog: CAPTION" to
 // standard error and clicks the OK button by injecting the mouse; when that does
 // not close the dialog (no OK button, or something covers it) it ends it with IDOK.
+// A presenter that leaves the dialog open hands it to the modal loop; a loop that
+// finds nothing left to wait for (a virtual clock, nothing pending) ends it with
+// IDCANCEL rather than hang.
 #pragma once
 
 #include <cstdint>

@@ -71,8 +71,13 @@ TEST(Handles, SelectReturnsPreviousAndDeleteWhileSelectedFails) {
     EXPECT_TRUE(DeleteDC(dc));
     EXPECT_TRUE(DeleteObject(b));
     EXPECT_TRUE(DeleteDC(other));
-    // The initial bitmap belonged to the deleted context.
-    EXPECT_EQ(GetObjectType(initial), 0);
+    // The initial bitmap is the stock one every memory context shares: it
+    // outlives the context, and deleting it does nothing.
+    EXPECT_EQ(GetObjectType(initial), OBJ_BITMAP);
+    EXPECT_TRUE(DeleteObject(initial));
+    HDC third = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(SelectObject(third, b), HGDIOBJ(nullptr));  // b was deleted above
+    EXPECT_TRUE(DeleteDC(third));
 }
 
 TEST(Handles, WindowContextDrawsThroughOriginAndClipAndRefusesBitmaps) {

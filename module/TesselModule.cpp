@@ -1,0 +1,142 @@
+// The module: its one module object, the class factories of the control and of
+// its property page, and the self-registration steps behind the exports.
+#include <dlfcn.h>
+
+#include "control/ClassIds.h"
+#include "control/TesselCtrl.h"
+#include "module/ModuleResources.h"
+#include "module/PropPage.h"
+#include "module/Registration.h"
+#include "module/TypeLibrary.h"
+#include "platform/framework/Module.h"
+#include "platform/framework/Registration.h"
+
+namespace {
+
+constexpr const char* ControlProgId = "TESSEL.TesselCtrl.1";
+constexpr const char* PropPageProgId = "TESSEL.TesselPropPage.1";
+
+class CTesselModule : public COleControlModule {
+public:
+    CTesselModule() : COleControlModule(nullptr) {
+        // The texts, pictures and dialogs are plain data, there before any
+        // object is made; the type library follows on first need.
+        tessel::module::RegisterDataResources();
+    }
+    BOOL InitInstance() override { return COleControlModule::InitInstance(); }
+    int ExitInstance() override { return COleControlModule::ExitInstance(); }
+};
+
+class CTesselCtrlFactory : public COleObjectFactory {
+public:
+    CTesselCtrlFactory()
+        : COleObjectFactory(CLSID_Tessel, RuntimeClassOf<CTesselCtrl>("CTesselCtrl"), FALSE, ControlProgId) {}
+
+    BOOL UpdateRegistry(BOOL registering) override {
+        if (!registering) return AfxOleUnregisterClass(CLSID_Tessel, ControlProgId);
+        // Neither insertable nor apartment-threaded.
+        const int regFlags = 0;
+        return AfxOleRegisterControlClass(AfxGetInstanceHandle(), CLSID_Tessel, ControlProgId, IDS_TESSEL, IDB_TESSEL,
+                                          regFlags, TesselMiscStatus, LIBID_TESSELLib, TesselLibMajorVersion,
+                                          TesselLibMinorVersion);
+    }
+};
+
+class CTesselPropPageFactory : public COleObjectFactory {
+public:
+    CTesselPropPageFactory()
+        : COleObjectFactory(CLSID_TesselPropPage, RuntimeClassOf<CTesselPropPage>("CTesselPropPage"), FALSE,
+                            PropPageProgId) {}
+
+    BOOL UpdateRegistry(BOOL registering) override {
+        if (!registering) return AfxOleUnregisterClass(CLSID_TesselPropPage, nullptr);
+        return AfxOleRegisterPropertyPageClass(AfxGetInstanceHandle(), CLSID_TesselPropPage, IDS_TESSEL_PPG);
+    }
+};
+
+// Constructed in this order, so the control's factory registers first.
+CTesselModule TheModule;
+CTesselCtrlFactory ControlFactory;
+CTesselPropPageFactory PropPageFactory;
+
+}  // namespace
+
+namespace tessel::module {
+
+HRESULT RegisterServer() {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    EnsureModuleResources();
+    if (!AfxOleRegisterTypeLib(AfxGetInstanceHandle(), LIBID_TESSELLib, nullptr, nullptr)) return SELFREG_E_TYPELIB;
+    if (!COleObjectFactory::UpdateRegistryAll(TRUE)) return SELFREG_E_CLASS;
+    return S_OK;
+}
+
+HRESULT UnregisterServer() {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    EnsureModuleResources();
+    if (!AfxOleUnregisterTypeLib(LIBID_TESSELLib, 0, 0, 0)) return SELFREG_E_TYPELIB;
+    if (!COleObjectFactory::UpdateRegistryAll(FALSE)) return SELFREG_E_CLASS;
+    return S_OK;
+}
+
+HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** object) {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    EnsureModuleResources();
+    return AfxDllGetClassObject(clsid, iid, object);
+}
+
+HRESULT CanUnloadNow() {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    return AfxDllCanUnloadNow();
+}
+
+std::shared_ptr<CTypeLib> TypeLibrary() {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    EnsureModuleResources();
+    return TesselTypeLibrary();
+}
+
+std::string TypeLibOdl() { return TypeLibrary()->ToOdl(); }
+
+void SetModulePath(const std::string& path) {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    AfxSetModuleFileName(AfxGetInstanceHandle(), path);
+}
+
+namespace {
+
+HRESULT CallModuleEntry(const std::string& path, const char* entryName, std::string* message) {
+    // dlopen searches the library path for a name without a slash; a module
+    // named here is a file.
+    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        if (message != nullptr) {
+            const char* why = dlerror();
+            *message = "cannot load " + path + ": " + (why != nullptr ? why : "unknown error");
+        }
+        return MODULE_E_NOTLOADED;
+    }
+    auto entry = reinterpret_cast<HRESULT (*)()>(dlsym(handle, entryName));
+    HRESULT status = MODULE_E_NOENTRY;
+    if (entry != nullptr) {
+        status = entry();
+        if (message != nullptr) message->clear();
+    } else if (message != nullptr) {
+        *message = path + " has no " + entryName;
+    }
+    dlclose(handle);
+    return status;
+}
+
+}  // namespace
+
+HRESULT RegisterModuleFile(const std::string& path, std::string* message) {
+    return CallModuleEntry(path, "DllRegisterServer", message);
+}
+
+HRESULT UnregisterModuleFile(const std::string& path, std::string* message) {
+    return CallModuleEntry(path, "DllUnregisterServer", message);
+}
+
+}  // namespace tessel::module
