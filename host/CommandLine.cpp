@@ -1,0 +1,174 @@
+#include "host/CommandLine.h"
+
+#include <cctype>
+#include <charconv>
+
+namespace host {
+
+namespace {
+
+bool ParsePositive(std::string_view text, int* value) {
+    int parsed = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (ec != std::errc() || end != text.data() + text.size() || parsed < 1 || parsed > 32767) return false;
+    *value = parsed;
+    return true;
+}
+
+// Splits "--name=value" into name and value; a bare "--name" has no value.
+std::pair<std::string, std::optional<std::string>> SplitOption(const std::string& arg) {
+    std::size_t eq = arg.find('=');
+    if (eq == std::string::npos) return {arg, std::nullopt};
+    return {arg.substr(0, eq), arg.substr(eq + 1)};
+}
+
+}  // namespace
+
+bool ParseScreenSize(const std::string& text, int* widthPx, int* heightPx) {
+    std::size_t x = text.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    int w = 0;
+    int h = 0;
+    if (!ParsePositive(std::string_view(text).substr(0, x), &w)) return false;
+    if (!ParsePositive(std::string_view(text).substr(x + 1), &h)) return false;
+    *widthPx = w;
+    *heightPx = h;
+    return true;
+}
+
+std::optional<RunOptions> ParseRunOptions(const std::vector<std::string>& args, std::string* error) {
+    RunOptions options;
+    std::size_t i = 0;
+    auto fail = [error](std::string message) -> std::optional<RunOptions> {
+        *error = std::move(message);
+        return std::nullopt;
+    };
+    for (; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") {
+            ++i;
+            break;
+        }
+        if (arg.size() < 2 || arg[0] != '-') break;  // the script
+        const auto split = SplitOption(arg);
+        const std::string& name = split.first;
+        const std::optional<std::string>& inlineValue = split.second;
+        // Options that take a value accept it as the next argument or after '='.
+        auto value = [&](std::string* out) -> bool {
+            if (inlineValue) {
+                *out = *inlineValue;
+                return true;
+            }
+            if (i + 1 >= args.size()) return false;
+            *out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (name == "-h" || name == "--help") {
+            options.HelpAsked = true;
+            return options;
+        } else if (name == "--headless" && !inlineValue) {
+            options.Backend = BackendChoice::Headless;
+        } else if (name == "--screen") {
+            if (!value(&v)) return fail("--screen needs a size WxH");
+            if (!ParseScreenSize(v, &options.ScreenWidthPx, &options.ScreenHeightPx))
+                return fail("bad screen size '" + v + "' (expected WxH, e.g. 1024x768)");
+        } else if (name == "--depth") {
+            if (!value(&v)) return fail("--depth needs 32 or 8");
+            if (v == "32") options.DepthBits = 32;
+            else if (v == "8") options.DepthBits = 8;
+            else return fail("bad depth '" + v + "' (expected 32 or 8)");
+        } else if (name == "--drive") {
+            if (!value(&v)) return fail("--drive needs X=DIR");
+            if (v.size() < 3 || v[1] != '=' || !std::isalpha(static_cast<unsigned char>(v[0])))
+                return fail("bad drive '" + v + "' (expected a letter, '=' and a folder, e.g. C=/srv/art)");
+            options.Drives.emplace_back(char(std::toupper(static_cast<unsigned char>(v[0]))), v.substr(2));
+        } else if (name == "--png") {
+            if (!value(&v) || v.empty()) return fail("--png needs a file name");
+            options.PngPath = v;
+        } else {
+            return fail("unknown option '" + arg + "' (see tessel run --help)");
+        }
+    }
+    if (i >= args.size()) return fail("no script given (see tessel run --help)");
+    options.ScriptPath = args[i++];
+    options.ScriptArgs.assign(args.begin() + std::ptrdiff_t(i), args.end());
+    return options;
+}
+
+const char* MainHelpText() {
+    return R"(usage: tessel COMMAND [ARGS...]
+
+Runs Tessel toolbar scripts, packs bitmap bundles and registers the module.
+
+commands:
+  run [OPTIONS] SCRIPT.lua [ARGS...]   run a toolbar script (see tessel run --help)
+  bundle create OUT FILE.bmp...        pack bitmaps into a bundle file
+  bundle list FILE                     show a bundle's entries, or what is wrong with it
+  register [MODULE]                    register the module's classes and type library
+                                       (MODULE: the module file, by default TESSEL.OCX
+                                       beside the program)
+  unregister [MODULE]                  remove the module's registration
+  typelib                              print the module's type library as ODL
+  --help, -h                           show this text
+
+The registry is the file $TESSEL_REGISTRY, else ~/.local/share/tessel/registry.reg.
+Exit status: 0 success, 1 a failure while running (for register and unregister:
+the module could not be loaded), 2 a bad command line; register and unregister
+also give 3 when the type library step fails and 4 when the class step fails.
+)";
+}
+
+const char* RunHelpText() {
+    return R"(usage: tessel run [--headless] [--screen WxH] [--depth 32|8] [--drive X=DIR]
+                  [--png FILE] SCRIPT.lua [ARGS...]
+
+Runs a Lua 5.4 toolbar script against live Tessel controls. The script's
+arguments are in the global table arg (arg[0] the script, arg[1] the first
+argument) and in '...'.
+
+options:
+  --headless      no windows on the desktop: a virtual screen and a virtual clock
+                  that only host.wait moves (the default when no display is
+                  reachable; this build has only the headless backend)
+  --screen WxH    the screen's size in pixels (default 1024x768)
+  --depth 32|8    bits per pixel of the screen; 8 emulates a palette display
+                  (default 32)
+  --drive X=DIR   paths that begin with the drive X: name the folder DIR
+                  (may be given once for each drive)
+  --png FILE      when the script has ended, write the screen to FILE as PNG
+  --help, -h      show this text
+
+The script sees two globals:
+  host.control{ x=, y=, width=, height=, user_mode=true, props=PATH, progid=NAME }
+                  a new control on the form; methods c:Name(...), properties
+                  c.Name, events c.ButtonPress = function(ButtonName, ButtonIndex)
+                  ... end (names in any case)
+  host.destroy(c), host.save(c, PATH)       destroy a control; save its properties
+  host.form{ x=, y=, width=, height=, title= }   place the host's window
+  host.move(x, y), host.down(b), host.up(b), host.click(x, y), host.keys{ shift=, ctrl= }
+                  pointer input at screen points; b is "left", "right" or "middle"
+  host.wait(ms), host.idle()                let time pass; deliver pending messages
+  host.pixel(x, y), host.snapshot(PATH)     read the screen (0x00BBGGRR); write a PNG
+  host.messages(), host.on_message_box = function(text) ... end
+  host.load_picture(PATH), host.load_bitmap(PATH), host.delete_object(h),
+  host.create_palette{ {r, g, b}, ... }, host.load_module(DIR)
+  host.quit()                               end the run after the current step
+  tessel.LabelAlignHorzCenter, ...          the type library's enumeration constants
+
+A Lua error, in the script or in an event handler, ends the run with status 1.
+Exit status: 0 success, 1 a script error, 2 a bad command line or a missing script.
+)";
+}
+
+const char* BundleHelpText() {
+    return R"(usage: tessel bundle create OUT FILE.bmp...
+       tessel bundle list FILE
+
+create  packs the bitmap files into the bundle OUT; each entry is named after
+        its file (at most 39 bytes, e.g. play.bmp), in the order given
+list    prints each entry's name, size and offset, or what is wrong with FILE
+)";
+}
+
+}  // namespace host

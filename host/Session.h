@@ -1,0 +1,60 @@
+// One run of the host: the display settings, the clock, the drive table and the
+// backend that the window layer is given, and the host's own top-level window
+// (the form) that controls are children of. Destroying the session destroys
+// every window and puts the platform back as it was found.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/window/Backend.h"
+#include "platform/window/MessageLoop.h"
+#include "platform/winuser.h"
+
+namespace host {
+
+enum class BackendKind { Headless, Desktop };
+
+struct SessionSettings {
+    BackendKind Backend = BackendKind::Headless;
+    int ScreenWidthPx = 1024;
+    int ScreenHeightPx = 768;
+    int DepthBits = 32;
+    std::vector<std::pair<char, std::string>> Drives;
+};
+
+// The colour of the form where no control covers it: the classic button face.
+constexpr COLORREF FormColor = 0x00C0C0C0;
+
+// Whether a desktop could be reached (a display named in the environment).
+bool DisplayReachable();
+
+class Session {
+public:
+    explicit Session(const SessionSettings& settings);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    BackendKind Backend() const { return Kind; }
+    // The form; made on first use at (0, 0) and as large as the screen.
+    HWND Form();
+    // Places the form (screen coordinates) and sets its title. False with a
+    // message for a size that is not positive.
+    bool PlaceForm(int x, int y, int widthPx, int heightPx, const std::string& titleUtf8, std::string* error);
+    // Whether the form's window still exists (a desktop user may close it).
+    bool FormAlive() const;
+
+private:
+    BackendKind Kind;
+    platform::VirtualClock Virtual;
+    platform::MonotonicClock Monotonic;
+    std::unique_ptr<platform::WindowBackend> DesktopBackend;  // null while headless
+    HWND FormWindow;
+    HBRUSH FormBrush;
+};
+
+}  // namespace host

@@ -1,0 +1,88 @@
+#include "host/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include "host/Run.h"
+
+namespace host {
+namespace {
+
+TEST(RunOptions, ReadsEveryOptionThenTheScriptAndItsArguments) {
+    std::string error;
+    auto options = ParseRunOptions({"--headless", "--screen", "640x480", "--depth=8", "--drive", "c=/srv/art",
+                                    "--png", "out.png", "tool.lua", "--headless", "x"},
+                                   &error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->Backend, BackendChoice::Headless);
+    EXPECT_EQ(options->ScreenWidthPx, 640);
+    EXPECT_EQ(options->ScreenHeightPx, 480);
+    EXPECT_EQ(options->DepthBits, 8);
+    ASSERT_EQ(options->Drives.size(), 1u);
+    EXPECT_EQ(options->Drives[0].first, 'C');
+    EXPECT_EQ(options->Drives[0].second, "/srv/art");
+    EXPECT_EQ(options->PngPath, "out.png");
+    EXPECT_EQ(options->ScriptPath, "tool.lua");
+    // Options after the script belong to the script.
+    EXPECT_EQ(options->ScriptArgs, (std::vector<std::string>{"--headless", "x"}));
+}
+
+TEST(RunOptions, DefaultsWithoutOptions) {
+    std::string error;
+    auto options = ParseRunOptions({"tool.lua"}, &error);
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->Backend, BackendChoice::Auto);
+    EXPECT_EQ(options->ScreenWidthPx, 1024);
+    EXPECT_EQ(options->ScreenHeightPx, 768);
+    EXPECT_EQ(options->DepthBits, 32);
+    EXPECT_TRUE(options->PngPath.empty());
+}
+
+TEST(RunOptions, RefusesBadInputWithOneLine) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},                               // no script
+        {"--headless"},                   // no script after options
+        {"--bogus", "a.lua"},             // unknown option
+        {"--screen", "640", "a.lua"},     // no height
+        {"--screen", "0x480", "a.lua"},   // zero width
+        {"--screen", "99999x1", "a.lua"}, // too wide
+        {"--screen"},                     // missing value
+        {"--depth", "16", "a.lua"},       // unsupported depth
+        {"--drive", "C", "a.lua"},        // no folder
+        {"--drive", "1=/x", "a.lua"},     // not a letter
+        {"--png", "", "a.lua"},           // empty file name
+        {"--headless=yes", "a.lua"},      // a flag with a value
+    };
+    for (const auto& args : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseRunOptions(args, &error)) << "args: " << ::testing::PrintToString(args);
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+}
+
+TEST(RunOptions, HelpAndDoubleDash) {
+    std::string error;
+    auto help = ParseRunOptions({"--help"}, &error);
+    ASSERT_TRUE(help);
+    EXPECT_TRUE(help->HelpAsked);
+    auto dashed = ParseRunOptions({"--", "--odd-name.lua", "1"}, &error);
+    ASSERT_TRUE(dashed);
+    EXPECT_EQ(dashed->ScriptPath, "--odd-name.lua");
+}
+
+TEST(BackendChoiceRule, HeadlessUnlessADesktopCanBeUsed) {
+    std::string note;
+    EXPECT_EQ(ChooseBackend(BackendChoice::Headless, true, &note), BackendKind::Headless);
+    EXPECT_EQ(ChooseBackend(BackendChoice::Auto, false, &note), BackendKind::Headless);
+    EXPECT_TRUE(note.empty());
+    const BackendKind withDisplay = ChooseBackend(BackendChoice::Auto, true, &note);
+    if (DesktopBackendBuilt()) {
+        EXPECT_EQ(withDisplay, BackendKind::Desktop);
+    } else {
+        EXPECT_EQ(withDisplay, BackendKind::Headless);
+        EXPECT_FALSE(note.empty());
+    }
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,183 @@
+// The tessel program as a user runs it: exit statuses, one-line errors, the
+// bundle subcommand, and the outcome of a script's errors.
+#include <gtest/gtest.h>
+
+#include "tests/host/HostTestSupport.h"
+
+namespace tessel::test {
+namespace {
+
+class Program : public ::testing::Test {
+protected:
+    TempFolder Dir;
+    ProgramResult Run(const std::vector<std::string>& args) { return RunTessel(args, Dir.Path); }
+};
+
+TEST_F(Program, HelpDescribesTheCommandsAndTheScriptInterface) {
+    ProgramResult main = Run({"--help"});
+    EXPECT_EQ(main.Status, 0);
+    for (const char* word : {"run", "bundle create", "bundle list", "register", "unregister", "typelib"})
+        EXPECT_NE(main.Out.find(word), std::string::npos) << word;
+    ProgramResult run = Run({"run", "--help"});
+    EXPECT_EQ(run.Status, 0);
+    for (const char* word : {"--headless", "--screen", "--depth", "--drive", "--png", "host.control", "host.wait",
+                             "host.pixel", "host.on_message_box", "tessel."})
+        EXPECT_NE(run.Out.find(word), std::string::npos) << word;
+}
+
+TEST_F(Program, BadCommandLinesGiveOneLineAndStatusTwo) {
+    WriteFile(Dir / "ok.lua", "");
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"run"},
+        {"run", "--bogus", "ok.lua"},
+        {"run", "--screen", "12", "ok.lua"},
+        {"run", "missing.lua"},
+        {"run", "--drive", "Q=/no/such/folder", "ok.lua"},
+        {"bundle"},
+        {"bundle", "create", "out.rg"},
+    };
+    for (const auto& args : cases) {
+        ProgramResult r = Run(args);
+        EXPECT_EQ(r.Status, 2) << ::testing::PrintToString(args);
+        EXPECT_EQ(LineCount(r.Err), 1) << ::testing::PrintToString(args) << ": " << r.Err;
+    }
+}
+
+TEST_F(Program, ScriptGetsItsArgumentsAndEndsWithZero) {
+    WriteFile(Dir / "args.lua", "print(arg[0], arg[1], arg[2], select('#', ...))");
+    ProgramResult r = Run({"run", "--headless", "args.lua", "one", "two"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "args.lua\tone\ttwo\t2\n");
+}
+
+TEST_F(Program, ALuaErrorEndsTheRunWithStatusOneAndItsFileAndLine) {
+    WriteFile(Dir / "bad.lua", "local x = 1\nerror('it broke')\n");
+    ProgramResult r = Run({"run", "bad.lua"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("bad.lua:2: it broke"), std::string::npos) << r.Err;
+    WriteFile(Dir / "syntax.lua", "local = 3\n");
+    r = Run({"run", "syntax.lua"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("syntax.lua:1:"), std::string::npos) << r.Err;
+}
+
+// With controls alive, an error in a handler still tears everything down: under
+// the sanitizer build a leak would turn the status into LeakSanitizer's.
+TEST_F(Program, AnErrorInAHandlerEndsTheRunWithStatusOneAndTearsDown) {
+    WriteFile(Dir / "handler.lua",
+              "local c = host.control{ x = 0, y = 0, width = 100, height = 40 }\n"
+              "c:StartForm('Main') c:AddButton('A', '0,,0,0,30,30') c:OpenForm('Main')\n"
+              "c.ButtonDown = function(name)\n"
+              "  error('handler failed for ' .. name)\n"
+              "end\n"
+              "host.click(10, 10)\n"
+              "print('not reached')\n");
+    ProgramResult r = Run({"run", "--headless", "handler.lua"});
+    EXPECT_EQ(r.Status, 1) << r.Err;
+    EXPECT_NE(r.Err.find("handler.lua:4: handler failed for A"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("LeakSanitizer"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Out.find("not reached"), std::string::npos);
+}
+
+TEST_F(Program, QuitEndsTheRunEarlyWithZero) {
+    WriteFile(Dir / "quit.lua", "print('before') host.quit() print('after')");
+    ProgramResult r = Run({"run", "quit.lua"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "before\n");
+}
+
+TEST_F(Program, PngIsWrittenAfterTheScript) {
+    WriteFile(Dir / "empty.lua", "");
+    ProgramResult r = Run({"run", "--headless", "--screen", "32x16", "--png", "shot.png", "empty.lua"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    const std::string png = ReadFile(Dir / "shot.png");
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    // The IHDR chunk's width and height, big-endian.
+    EXPECT_EQ(std::uint8_t(png[19]), 32);
+    EXPECT_EQ(std::uint8_t(png[23]), 16);
+}
+
+TEST_F(Program, DrivesMapToFolders) {
+    std::filesystem::create_directory(Dir / "art");
+    WriteFile(Dir / "art/Blue.bmp", SolidBmp(10, 30, 0x0000FF));
+    WriteFile(Dir / "drive.lua",
+              "local c = host.control{ width = 100, height = 40 }\n"
+              "c.BitmapPath = 'X:'\n"
+              "c:StartForm('Main') c:AddButton('A', '2,blue.bmp,5,5') c:OpenForm('Main')\n"
+              "assert(#host.messages() == 0, host.messages()[1])\n"
+              "assert(host.pixel(6, 6) == 0xFF0000, string.format('%06X', host.pixel(6, 6)))\n");
+    ProgramResult r = Run({"run", "--headless", "--drive", "x=" + (Dir / "art"), "drive.lua"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    ProgramResult without = Run({"run", "--headless", "drive.lua"});
+    EXPECT_EQ(without.Status, 1);
+    EXPECT_NE(without.Err.find("message box: Can not find file: x:\\blue.bmp for A"), std::string::npos) << without.Err;
+}
+
+TEST_F(Program, RegisterThenCreateByProgIdThenUnregister) {
+    if (!std::filesystem::exists(std::string(TESSEL_BINARY_DIR) + "/bin/TESSEL.OCX")) GTEST_SKIP() << "no TESSEL.OCX built";
+    WriteFile(Dir / "progid.lua",
+              "local c = host.control{ progid = 'TESSEL.TesselCtrl.1', width = 64, height = 20 }\n"
+              "assert(c:GetControlWidth() == 64)\n");
+    ProgramResult registered = Run({"register"});
+    ASSERT_EQ(registered.Status, 0) << registered.Err;
+    const std::string registry = ReadFile(Dir / "registry.reg");
+    EXPECT_NE(registry.find("TESSEL.TesselCtrl.1"), std::string::npos);
+    EXPECT_NE(registry.find("TESSEL.OCX"), std::string::npos);
+    EXPECT_EQ(Run({"run", "progid.lua"}).Status, 0);
+
+    ProgramResult unregistered = Run({"unregister"});
+    EXPECT_EQ(unregistered.Status, 0) << unregistered.Err;
+    ProgramResult gone = Run({"run", "progid.lua"});
+    EXPECT_EQ(gone.Status, 1);
+    EXPECT_NE(gone.Err.find("ProgID not registered: TESSEL.TesselCtrl.1"), std::string::npos) << gone.Err;
+
+    ProgramResult missing = Run({"register", Dir / "NOPE.OCX"});
+    EXPECT_EQ(missing.Status, 1);
+    EXPECT_EQ(LineCount(missing.Err), 1) << missing.Err;
+}
+
+TEST_F(Program, TypelibPrintsTheLibraryAsOdl) {
+    ProgramResult r = Run({"typelib"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    for (const char* word : {"library TESSELLib", "enumLabelAlignHorz", "LabelFontWingdings = 14", "_DTessel",
+                             "_DTesselEvents", "ButtonPress2"})
+        EXPECT_NE(r.Out.find(word), std::string::npos) << word;
+}
+
+TEST_F(Program, BundleCreateThenList) {
+    WriteFile(Dir / "play.bmp", SolidBmp(4, 12, 0x112233));
+    WriteFile(Dir / "stop.bmp", SolidBmp(4, 12, 0x445566));
+    ProgramResult made = Run({"bundle", "create", "out.rg", "play.bmp", Dir / "stop.bmp"});
+    ASSERT_EQ(made.Status, 0) << made.Err;
+    ProgramResult listed = Run({"bundle", "list", "out.rg"});
+    EXPECT_EQ(listed.Status, 0) << listed.Err;
+    EXPECT_NE(listed.Out.find("play.bmp"), std::string::npos);
+    EXPECT_NE(listed.Out.find("stop.bmp"), std::string::npos);
+    EXPECT_EQ(listed.Out.find("problem"), std::string::npos);
+
+    // A damaged copy: listed with its problem and status 1.
+    std::string bytes = ReadFile(Dir / "out.rg");
+    WriteFile(Dir / "cut.rg", bytes.substr(0, bytes.size() - 1));
+    ProgramResult damaged = Run({"bundle", "list", "cut.rg"});
+    EXPECT_EQ(damaged.Status, 1);
+    EXPECT_NE(damaged.Out.find("problem: file length"), std::string::npos) << damaged.Out;
+}
+
+TEST_F(Program, BundleCreateRefusesWithAClearError) {
+    WriteFile(Dir / "notes.txt", "hello, not a bitmap at all");
+    const std::string longName = std::string(36, 'x') + ".bmp";
+    WriteFile(Dir / longName, SolidBmp(1, 1, 0));
+    for (const auto& [file, expected] : std::vector<std::pair<std::string, std::string>>{
+             {"notes.txt", "not a bitmap file"}, {longName, "name too long"}, {"absent.bmp", "cannot open"}}) {
+        ProgramResult r = Run({"bundle", "create", "out.rg", file});
+        EXPECT_EQ(r.Status, 1) << file;
+        EXPECT_NE(r.Err.find(expected), std::string::npos) << r.Err;
+        EXPECT_FALSE(std::filesystem::exists(Dir / "out.rg")) << file;
+    }
+}
+
+}  // namespace
+}  // namespace tessel::test
