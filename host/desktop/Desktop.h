@@ -1,0 +1,75 @@
+// The desktop backend of the tessel program: the window layer shown in real
+// windows through SDL2, fed by the real pointer and running on real time.
+//
+// A host starts it before it makes any window, keeps the session for the run
+// and, once the script has run, calls RunDesktopLoop. The same scripts run
+// under it as headless; only the windows, the pointer and the clock are real.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/window/Backend.h"
+#include "platform/window/MessageLoop.h"
+
+namespace host::desktop {
+
+class SdlMirrors;
+
+// The running desktop: SDL's video, the real windows, the clock and the
+// presenters. While it lives it is the window layer's backend; destroying it
+// closes its real windows and puts back the headless backend, the default
+// clock and the default presenters (those it installed).
+class DesktopSession : public platform::WindowBackend {
+public:
+    ~DesktopSession() override;
+    DesktopSession(const DesktopSession&) = delete;
+    DesktopSession& operator=(const DesktopSession&) = delete;
+
+    void WindowCreated(HWND window) override;
+    void WindowDestroyed(HWND window) override;
+    void WindowMoved(HWND window) override;
+    void WindowShown(HWND window, bool visible) override;
+    void SurfaceUpdated(HWND window, const RECT& changedPx) override;
+    // Shows what changed, then sleeps in SDL until a real event arrives or the
+    // clock reaches the deadline; the events become the layer's input. Always
+    // true: a person can always do something more.
+    bool WaitForEvents(std::optional<std::uint64_t> deadlineMs) override;
+
+    // Installs the backend, the clock and the presenters again, after a host
+    // that set up its own session replaced them.
+    void Install();
+
+    // "x11" or "wayland".
+    const std::string& VideoDriver() const { return Driver; }
+    // The real windows (tests and diagnostics).
+    SdlMirrors& Windows() { return *Mirrors; }
+    // Whether a top-level window (the form) still exists.
+    bool FormAlive() const;
+
+private:
+    friend std::unique_ptr<DesktopSession> TryStartDesktop(std::string* why);
+    DesktopSession();
+
+    std::string Driver;
+    platform::MonotonicClock RealClock;
+    std::unique_ptr<SdlMirrors> Mirrors;
+    bool StartedSdl = false;
+};
+
+// Starts the desktop when a real display is reachable through SDL (X11 or
+// Wayland): sets the display's size from the real screen (keeping the depth
+// already set, so that 8 bits is emulated), installs the monotonic clock, the
+// backend and the desktop's message-box and dialog presenters. Returns null,
+// with the reason in *why, when no desktop can be had; nothing is changed then.
+std::unique_ptr<DesktopSession> TryStartDesktop(std::string* why);
+
+// The desktop's event loop: waits for real events and timers and delivers
+// them, until the form's window is closed, a quit is requested (host.quit()),
+// or stop() (when given) returns true after a round of delivery.
+void RunDesktopLoop(const std::function<bool()>& stop = {});
+
+}  // namespace host::desktop

@@ -1,0 +1,413 @@
+#include "host/desktop/SdlMirrors.h"
+
+#include <algorithm>
+
+#include "platform/framework/Text.h"
+#include "platform/window/MessageLoop.h"
+
+namespace host::desktop {
+namespace {
+
+bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+RECT Intersect(const RECT& a, const RECT& b) {
+    return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+}
+
+bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+int WidthOf(const RECT& r) { return std::max<int>(r.right - r.left, 1); }
+int HeightOf(const RECT& r) { return std::max<int>(r.bottom - r.top, 1); }
+
+MirrorKind KindOf(DWORD style) {
+    if ((style & WS_POPUP) == 0) return MirrorKind::Form;
+    // The tooltip is the pop-up that takes no input: the pointer passes through
+    // it to whatever lies beneath.
+    return (style & WS_DISABLED) != 0 ? MirrorKind::Tooltip : MirrorKind::Dialog;
+}
+
+struct KindFlags {
+    MirrorKind Kind;
+    Uint32 Flags;
+};
+
+//  kind                 SDL window flags besides SDL_WINDOW_HIDDEN
+constexpr KindFlags RealWindowFlags[] = {
+    {MirrorKind::Form, 0},
+    {MirrorKind::Tooltip,
+     SDL_WINDOW_TOOLTIP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP},
+    {MirrorKind::Dialog, SDL_WINDOW_UTILITY | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR},
+};
+
+Uint32 FlagsOf(MirrorKind kind) {
+    for (const KindFlags& entry : RealWindowFlags) {
+        if (entry.Kind == kind) return entry.Flags;
+    }
+    return 0;
+}
+
+struct ButtonMessages {
+    Uint8 Button;
+    UINT Down;
+    UINT Up;
+};
+
+constexpr ButtonMessages ButtonTable[] = {
+    {SDL_BUTTON_LEFT, WM_LBUTTONDOWN, WM_LBUTTONUP},
+    {SDL_BUTTON_RIGHT, WM_RBUTTONDOWN, WM_RBUTTONUP},
+    {SDL_BUTTON_MIDDLE, WM_MBUTTONDOWN, WM_MBUTTONUP},
+};
+
+// The held modifier keys of the real keyboard, as bits of a mouse message.
+WPARAM ModifierBits() {
+    const SDL_Keymod mods = SDL_GetModState();
+    WPARAM bits = 0;
+    if ((mods & KMOD_SHIFT) != 0) bits |= MK_SHIFT;
+    if ((mods & KMOD_CTRL) != 0) bits |= MK_CONTROL;
+    return bits;
+}
+
+std::string TitleOf(HWND window) {
+    char buffer[1024];
+    const int length = GetWindowTextA(window, buffer, int(sizeof buffer));
+    return AnsiToUtf8(std::string_view(buffer, std::size_t(std::max(length, 0))));
+}
+
+}  // namespace
+
+SdlMirrors::~SdlMirrors() {
+    for (auto& [value, mirror] : Mirrors) CloseReal(mirror);
+}
+
+HWND SdlMirrors::RootOf(HWND window) const {
+    HWND current = window;
+    // The chain is finite (a child's parent was made before it), but a guard
+    // costs nothing.
+    for (int depth = 0; current && depth < 1024; ++depth) {
+        if ((GetWindowLongPtrA(current, GWL_STYLE) & WS_CHILD) == 0) return current;
+        current = GetParent(current);
+    }
+    return nullptr;
+}
+
+std::vector<HWND> SdlMirrors::DescendantsOf(HWND root) const {
+    std::vector<HWND> found;
+    for (const auto& [value, child] : Children) {
+        if (RootOf(child) == root) found.push_back(child);
+    }
+    return found;
+}
+
+SdlMirrors::Mirror* SdlMirrors::MirrorOfWindow(HWND window) {
+    const auto found = Mirrors.find(window.Value);
+    return found == Mirrors.end() ? nullptr : &found->second;
+}
+
+SdlMirrors::Mirror* SdlMirrors::MirrorOfReal(Uint32 windowId) {
+    SDL_Window* real = SDL_GetWindowFromID(windowId);
+    if (real == nullptr) return nullptr;
+    for (auto& [value, mirror] : Mirrors) {
+        if (mirror.Real == real) return &mirror;
+    }
+    return nullptr;
+}
+
+SDL_Window* SdlMirrors::RealWindowOf(HWND window) const {
+    const auto found = Mirrors.find(window.Value);
+    return found == Mirrors.end() ? nullptr : found->second.Real;
+}
+
+bool SdlMirrors::AnyForm() const {
+    return std::any_of(Mirrors.begin(), Mirrors.end(),
+                       [](const auto& entry) { return entry.second.Kind == MirrorKind::Form; });
+}
+
+void SdlMirrors::MarkDirty(Mirror& mirror, const RECT& areaPx) {
+    if (IsEmpty(areaPx)) return;
+    if (!mirror.Dirty) {
+        mirror.DirtyPx = areaPx;
+    } else {
+        mirror.DirtyPx = RECT{std::min(mirror.DirtyPx.left, areaPx.left), std::min(mirror.DirtyPx.top, areaPx.top),
+                              std::max(mirror.DirtyPx.right, areaPx.right),
+                              std::max(mirror.DirtyPx.bottom, areaPx.bottom)};
+    }
+    mirror.Dirty = true;
+}
+
+void SdlMirrors::MarkAllDirty(Mirror& mirror) {
+    RECT client{};
+    GetClientRect(mirror.Window, &client);
+    client.right = std::max<LONG>(client.right, 1);
+    client.bottom = std::max<LONG>(client.bottom, 1);
+    mirror.Dirty = false;
+    MarkDirty(mirror, client);
+}
+
+// ---- What the window layer reports -------------------------------------------
+
+void SdlMirrors::WindowCreated(HWND window) {
+    const DWORD style = DWORD(GetWindowLongPtrA(window, GWL_STYLE));
+    if ((style & WS_CHILD) != 0) {
+        Children[window.Value] = window;
+        if (Mirror* root = MirrorOfWindow(RootOf(window))) MarkAllDirty(*root);
+        return;
+    }
+    Mirror mirror;
+    mirror.Window = window;
+    mirror.Kind = KindOf(style);
+    Mirrors.emplace(window.Value, std::move(mirror));
+}
+
+void SdlMirrors::WindowDestroyed(HWND window) {
+    if (Mirror* mirror = MirrorOfWindow(window)) {
+        CloseReal(*mirror);
+        Mirrors.erase(window.Value);
+        return;
+    }
+    if (Children.erase(window.Value) != 0) {
+        if (Mirror* root = MirrorOfWindow(RootOf(window))) MarkAllDirty(*root);
+    }
+}
+
+void SdlMirrors::WindowChanged(HWND window) {
+    // A top-level or pop-up window is compared with its real one when the frame
+    // is presented; a child changes what its top-level window shows.
+    if (Children.count(window.Value) == 0) return;
+    if (Mirror* root = MirrorOfWindow(RootOf(window))) MarkAllDirty(*root);
+}
+
+void SdlMirrors::SurfaceUpdated(HWND window, const RECT& changedPx) {
+    if (Composing) return;
+    const HWND root = RootOf(window);
+    Mirror* mirror = MirrorOfWindow(root);
+    if (mirror == nullptr) return;
+    if (window == root) {
+        MarkDirty(*mirror, changedPx);
+        return;
+    }
+    POINT origin{0, 0};
+    POINT rootOrigin{0, 0};
+    ClientToScreen(window, &origin);
+    ClientToScreen(root, &rootOrigin);
+    const int dx = origin.x - rootOrigin.x;
+    const int dy = origin.y - rootOrigin.y;
+    const RECT moved{changedPx.left + dx, changedPx.top + dy, changedPx.right + dx, changedPx.bottom + dy};
+    MarkDirty(*mirror, Intersect(moved, VisiblePartInRoot(root, window)));
+}
+
+// ---- Presenting ----------------------------------------------------------------
+
+SDL_Window* SdlMirrors::OwnerRealWindow(const Mirror& dialog) const {
+    if (const HWND owner = GetParent(dialog.Window)) {
+        const HWND root = RootOf(owner);
+        const auto found = Mirrors.find(root.Value);
+        if (found != Mirrors.end() && found->second.Real != nullptr) return found->second.Real;
+    }
+    // A box without an owner (a message box) stays over the form.
+    for (const auto& [value, mirror] : Mirrors) {
+        if (mirror.Kind == MirrorKind::Form && mirror.Real != nullptr) return mirror.Real;
+    }
+    return nullptr;
+}
+
+bool SdlMirrors::CreateReal(Mirror& mirror, const RECT& rect) {
+    const std::string title = TitleOf(mirror.Window);
+    mirror.Real = SDL_CreateWindow(title.c_str(), rect.left, rect.top, WidthOf(rect), HeightOf(rect),
+                                   SDL_WINDOW_HIDDEN | FlagsOf(mirror.Kind));
+    if (mirror.Real == nullptr) return false;
+    mirror.AppliedRect = rect;
+    mirror.AppliedTitle = title;
+    mirror.Shown = false;
+    if (mirror.Kind == MirrorKind::Dialog) {
+        // Keeps the box above its owner; a desktop that cannot only loses that.
+        if (SDL_Window* owner = OwnerRealWindow(mirror)) SDL_SetWindowModalFor(mirror.Real, owner);
+    }
+    MarkAllDirty(mirror);
+    return true;
+}
+
+void SdlMirrors::CloseReal(Mirror& mirror) {
+    if (mirror.Real != nullptr) SDL_DestroyWindow(mirror.Real);
+    mirror.Real = nullptr;
+    mirror.Shown = false;
+}
+
+void SdlMirrors::PresentAll() {
+    for (auto& [value, mirror] : Mirrors) Present(mirror);
+}
+
+void SdlMirrors::Present(Mirror& mirror) {
+    if (!IsWindowVisible(mirror.Window)) {
+        if (mirror.Real != nullptr && mirror.Shown) SDL_HideWindow(mirror.Real);
+        mirror.Shown = false;
+        return;
+    }
+    RECT rect{};
+    if (!GetWindowRect(mirror.Window, &rect)) return;
+    if (mirror.Real == nullptr) {
+        if (!CreateReal(mirror, rect)) return;
+    } else if (!SameRect(rect, mirror.AppliedRect)) {
+        if (rect.left != mirror.AppliedRect.left || rect.top != mirror.AppliedRect.top) {
+            SDL_SetWindowPosition(mirror.Real, rect.left, rect.top);
+        }
+        if (WidthOf(rect) != WidthOf(mirror.AppliedRect) || HeightOf(rect) != HeightOf(mirror.AppliedRect)) {
+            SDL_SetWindowSize(mirror.Real, WidthOf(rect), HeightOf(rect));
+            MarkAllDirty(mirror);
+        }
+        mirror.AppliedRect = rect;
+    }
+    const std::string title = TitleOf(mirror.Window);
+    if (title != mirror.AppliedTitle) {
+        SDL_SetWindowTitle(mirror.Real, title.c_str());
+        mirror.AppliedTitle = title;
+    }
+
+    const bool drew = mirror.Dirty;
+    RECT area = mirror.DirtyPx;
+    if (mirror.Dirty) {
+        mirror.Dirty = false;
+        Composing = true;
+        const bool composed = mirror.Composer->Compose(mirror.Window, DescendantsOf(mirror.Window), area);
+        Composing = false;
+        if (composed) Blit(mirror, area);
+    }
+    if (!mirror.Shown) {
+        if (mirror.Kind == MirrorKind::Tooltip) {
+            // A tooltip must not take the keyboard from the window under the
+            // pointer.
+            SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
+            SDL_ShowWindow(mirror.Real);
+            SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "0");
+        } else {
+            SDL_ShowWindow(mirror.Real);
+            if (mirror.Kind == MirrorKind::Dialog) SDL_RaiseWindow(mirror.Real);
+        }
+        mirror.Shown = true;
+        SDL_UpdateWindowSurface(mirror.Real);
+    } else if (drew) {
+        const SDL_Rect changed{area.left, area.top, area.right - area.left, area.bottom - area.top};
+        SDL_UpdateWindowSurfaceRects(mirror.Real, &changed, 1);
+    }
+}
+
+void SdlMirrors::Blit(Mirror& mirror, const RECT& areaPx) {
+    SDL_Surface* target = SDL_GetWindowSurface(mirror.Real);
+    if (target == nullptr) return;
+    const WindowComposer& composer = *mirror.Composer;
+    const RECT area = Intersect(areaPx, RECT{0, 0, composer.WidthPx(), composer.HeightPx()});
+    if (IsEmpty(area)) return;
+    const std::uint32_t* first = composer.Frame() + std::ptrdiff_t(area.top) * composer.WidthPx() + area.left;
+    // SDL's RGB888 is one 32-bit word a pixel, 0x00RRGGBB: the frame as it is.
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(first), area.right - area.left, area.bottom - area.top, 32,
+        composer.WidthPx() * 4, SDL_PIXELFORMAT_RGB888);
+    if (source == nullptr) return;
+    SDL_Rect place{area.left, area.top, area.right - area.left, area.bottom - area.top};
+    SDL_BlitSurface(source, nullptr, target, &place);
+    SDL_FreeSurface(source);
+}
+
+// ---- Input and window events ---------------------------------------------------
+
+void SdlMirrors::InjectPointer(UINT message, Mirror& mirror, int x, int y) {
+    // The real window's place, not the record's: they differ only until the
+    // move event arrives, and the pointer is where the person sees it.
+    int left = 0;
+    int top = 0;
+    SDL_GetWindowPosition(mirror.Real, &left, &top);
+    platform::InjectMouse(message, POINT{left + x, top + y}, ModifierBits());
+}
+
+void SdlMirrors::InjectGlobalPointer() {
+    int x = 0;
+    int y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    platform::InjectMouse(WM_MOUSEMOVE, POINT{x, y}, ModifierBits());
+}
+
+bool SdlMirrors::HandleEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_MOUSEMOTION: {
+        Mirror* mirror = MirrorOfReal(event.motion.windowID);
+        if (mirror == nullptr) return false;
+        InjectPointer(WM_MOUSEMOVE, *mirror, event.motion.x, event.motion.y);
+        return true;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        Mirror* mirror = MirrorOfReal(event.button.windowID);
+        if (mirror == nullptr) return false;
+        for (const ButtonMessages& entry : ButtonTable) {
+            if (entry.Button != event.button.button) continue;
+            InjectPointer(event.type == SDL_MOUSEBUTTONDOWN ? entry.Down : entry.Up, *mirror, event.button.x,
+                          event.button.y);
+            return true;
+        }
+        return false;
+    }
+    case SDL_WINDOWEVENT: {
+        Mirror* mirror = MirrorOfReal(event.window.windowID);
+        if (mirror == nullptr) return false;
+        HandleWindowEvent(*mirror, event.window);
+        return true;
+    }
+    case SDL_QUIT:
+        // The last real window went, or the process was asked to stop.
+        platform::RequestQuit();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void SdlMirrors::HandleWindowEvent(Mirror& mirror, const SDL_WindowEvent& event) {
+    switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+        if (mirror.Kind == MirrorKind::Tooltip) return;
+        PostMessageA(mirror.Window, WM_CLOSE, 0, 0);
+        // Closing the form ends the run, whatever its procedure does.
+        if (mirror.Kind == MirrorKind::Form) platform::RequestQuit();
+        return;
+    case SDL_WINDOWEVENT_MOVED: {
+        // A tooltip is only ever moved by the layer; a late report of an
+        // earlier place must not move it back.
+        if (mirror.Kind == MirrorKind::Tooltip || !mirror.Shown) return;
+        if (event.data1 == mirror.AppliedRect.left && event.data2 == mirror.AppliedRect.top) return;
+        const int widthPx = mirror.AppliedRect.right - mirror.AppliedRect.left;
+        const int heightPx = mirror.AppliedRect.bottom - mirror.AppliedRect.top;
+        mirror.AppliedRect = RECT{event.data1, event.data2, event.data1 + widthPx, event.data2 + heightPx};
+        MoveWindow(mirror.Window, event.data1, event.data2, widthPx, heightPx, FALSE);
+        return;
+    }
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        if (mirror.Kind != MirrorKind::Form || !mirror.Shown) {
+            MarkAllDirty(mirror);
+            return;
+        }
+        const RECT& applied = mirror.AppliedRect;
+        if (event.data1 != WidthOf(applied) || event.data2 != HeightOf(applied)) {
+            // The window manager would not give the form its size: the form
+            // takes the size it got.
+            mirror.AppliedRect = RECT{applied.left, applied.top, applied.left + event.data1, applied.top + event.data2};
+                MoveWindow(mirror.Window, mirror.AppliedRect.left, mirror.AppliedRect.top, event.data1, event.data2, TRUE);
+            }
+        MarkAllDirty(mirror);
+        return;
+    }
+    case SDL_WINDOWEVENT_EXPOSED:
+        MarkAllDirty(mirror);
+        return;
+    case SDL_WINDOWEVENT_LEAVE:
+        // The pointer left for somewhere that sends this window nothing more;
+        // the layer learns where it went, so that the control sees it gone.
+        InjectGlobalPointer();
+        return;
+    default:
+        return;
+    }
+}
+
+}  // namespace host::desktop

@@ -1,0 +1,95 @@
+// The real windows of the desktop: one SDL window for each top-level window
+// (the form) and each shown pop-up (the tooltip, dialogs and message boxes) of
+// the window layer, kept where the layer places it and showing its pixels;
+// and the real pointer and window events turned back into the layer's input.
+//
+// The window layer stays the truth. Each real window copies its position, size,
+// visibility and title from its window's record when the frame is presented,
+// and a real window that the person (or the window manager) moves moves the
+// record in turn. Child windows (the control) have no real window: they are a
+// region of their top-level window's pixels.
+#pragma once
+
+#include <SDL.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/desktop/WindowComposer.h"
+#include "platform/winuser.h"
+
+namespace host::desktop {
+
+// How a window of the layer shows on the desktop.
+enum class MirrorKind {
+    Form,     // a top-level window: a normal, decorated window of its own
+    Tooltip,  // a disabled pop-up: borderless, above everything, never focused
+    Dialog,   // an enabled pop-up: a borderless utility window over its owner
+};
+
+class SdlMirrors {
+public:
+    SdlMirrors() = default;
+    ~SdlMirrors();  // closes every real window
+    SdlMirrors(const SdlMirrors&) = delete;
+    SdlMirrors& operator=(const SdlMirrors&) = delete;
+
+    // What the window layer reports (see platform/window/Backend.h).
+    void WindowCreated(HWND window);
+    void WindowDestroyed(HWND window);
+    void WindowChanged(HWND window);
+    void SurfaceUpdated(HWND window, const RECT& changedPx);
+
+    // Brings every real window up to date with its window: place, size,
+    // visibility, title and the changed pixels.
+    void PresentAll();
+    // Turns one SDL event into the window layer's input. Returns whether the
+    // event concerned the layer at all.
+    bool HandleEvent(const SDL_Event& event);
+
+    // The real window of a top-level or pop-up window, or null when it has none
+    // (yet); for tests and diagnostics.
+    SDL_Window* RealWindowOf(HWND window) const;
+    // Whether a top-level window (a form) exists.
+    bool AnyForm() const;
+
+private:
+    struct Mirror {
+        HWND Window;
+        MirrorKind Kind = MirrorKind::Form;
+        SDL_Window* Real = nullptr;
+        bool Shown = false;
+        RECT AppliedRect{};  // the screen rectangle the real window was given or reported
+        std::string AppliedTitle;
+        bool Dirty = true;
+        RECT DirtyPx{};  // client coordinates; all of it while the real window is new
+        std::unique_ptr<WindowComposer> Composer = std::make_unique<WindowComposer>();
+    };
+
+    Mirror* MirrorOfReal(Uint32 windowId);
+    Mirror* MirrorOfWindow(HWND window);
+    // The top-level or pop-up window a window belongs to (itself for those).
+    HWND RootOf(HWND window) const;
+    std::vector<HWND> DescendantsOf(HWND root) const;
+    void MarkDirty(Mirror& mirror, const RECT& areaPx);
+    void MarkAllDirty(Mirror& mirror);
+    bool CreateReal(Mirror& mirror, const RECT& rect);
+    void CloseReal(Mirror& mirror);
+    void Present(Mirror& mirror);
+    void Blit(Mirror& mirror, const RECT& areaPx);
+    SDL_Window* OwnerRealWindow(const Mirror& dialog) const;
+
+    void HandleWindowEvent(Mirror& mirror, const SDL_WindowEvent& event);
+    void InjectPointer(UINT message, Mirror& mirror, int x, int y);
+    void InjectGlobalPointer();
+
+    // Keyed by handle, which is the order of creation: parents before children.
+    std::map<std::uint32_t, Mirror> Mirrors;
+    std::map<std::uint32_t, HWND> Children;
+    // Set while composing: reading a window's surface reports it updated.
+    bool Composing = false;
+};
+
+}  // namespace host::desktop
