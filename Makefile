@@ -29,7 +29,7 @@ test-release: build
 	ctest --test-dir build -j $(JOBS) --output-on-failure
 
 test-asan: build-asan
-	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan -j $(JOBS) --output-on-failure
+	ctest --test-dir build-asan -j $(JOBS) --output-on-failure
 
 test: test-release test-asan
 	@scripts/fuzz-smoke

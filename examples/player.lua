@@ -62,7 +62,11 @@ c:SetButtonToolTip("Stop", "Stop")
 c:SetButtonToolTip("Repeat", "Repeat the playlist")
 c:SetButtonToolTip("Eject", "Eject")
 c:SetButtonGroup("Play;Pause;Stop")
+-- Stop starts on: its flag keeps clicks on it from doing anything, and the
+-- on state gives it the on look (a radio member without the toggle mark
+-- shows its on look only through its state).
 c:SetButtonOn("Stop", 1)
+c:SetButtonState("Stop", 2, false)
 c:OpenForm("Player")
 
 -- Every event is printed and kept, in order.

@@ -1,4 +1,4 @@
-// Button labels: the specification text that SetButtonLabel stores and that the
+// Button labels: the label text and settings that SetButtonLabel stores and that the
 // drawing of a slot reads, and the face names of the label font values.
 #pragma once
 
