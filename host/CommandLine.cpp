@@ -130,13 +130,17 @@ argument) and in '...'.
 options:
   --headless      no windows on the desktop: a virtual screen and a virtual clock
                   that only host.wait moves (the default when no display is
-                  reachable; this build has only the headless backend)
-  --screen WxH    the screen's size in pixels (default 1024x768)
+                  reachable). With a display (X11 or Wayland) the form is a real
+                  window on the real clock, the script sets the toolbar up, and
+                  the run goes on until the window is closed or host.quit()
+  --screen WxH    the screen's size in pixels (default 1024x768; on the desktop
+                  the real display's size)
   --depth 32|8    bits per pixel of the screen; 8 emulates a palette display
                   (default 32)
   --drive X=DIR   paths that begin with the drive X: name the folder DIR
                   (may be given once for each drive)
   --png FILE      when the script has ended, write the screen to FILE as PNG
+                  (headless runs)
   --help, -h      show this text
 
 The script sees two globals:

@@ -183,7 +183,7 @@ TEST_F(DibTest, FileExistsIsFalseForDirectoriesAndMissingFiles) {
 TEST_F(DibTest, LoadBitmapFileGivesNullForFilesThatDoNotConvert) {
     WriteBmp("ok.bmp", Quad(8, tt::DibHeaderKind::Core));
     std::vector<std::uint8_t> cut = tt::BmpFile(Quad(8, tt::DibHeaderKind::Info));
-    cut.resize(cut.size() - 3);
+    cut.erase(cut.end() - 3, cut.end());
     WriteBytes("cut.bmp", cut);
     HDC dc = Ctrl->GetDC();
     ExpectQuad(Ctrl->LoadBitmapFile(dc, PathOf("ok.bmp")), "core file");

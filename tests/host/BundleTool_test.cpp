@@ -105,7 +105,7 @@ TEST(DescribeBundle, SaysWhatIsWrongWithADamagedFile) {
         {"short", [](auto& b) { b.resize(7); }, "shorter than the 12-byte header"},
         {"magic", [](auto& b) { b[0] = 'X'; }, "wrong magic"},
         {"one byte more", [](auto& b) { b.push_back(0); }, "does not match the header"},
-        {"truncated", [](auto& b) { b.resize(b.size() - 10); }, "does not match the header"},
+        {"truncated", [](auto& b) { b.erase(b.end() - 10, b.end()); }, "does not match the header"},
         {"entry outside", [](auto& b) { Write32(b, 16, 0x7FFFFFF0); }, "outside the data area"},
         {"tiny entry", [](auto& b) { Write32(b, 12, 4); }, "too small for a bitmap file"},
         {"name without NUL", [](auto& b) { std::fill(b.begin() + 28, b.begin() + 68, 'n'); }, "no NUL"},

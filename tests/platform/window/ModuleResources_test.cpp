@@ -95,7 +95,7 @@ TEST_F(ModuleResources, FindsBitmapsInAnyCase) {
 TEST_F(ModuleResources, NullForUnknownHandlesMissingNamesAndFilesThatDoNotConvert) {
     Write("text.bmp", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!', '!', '!'});
     std::vector<unsigned char> cut = SolidBmp(4, 4, 1, 2, 3);
-    cut.resize(cut.size() - 10);
+    cut.erase(cut.end() - 10, cut.end());
     Write("cut.bmp", cut);
     Write("empty.bmp", {});
     std::filesystem::create_directories(Folder / "folder.bmp");
