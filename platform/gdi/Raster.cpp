@@ -2,6 +2,10 @@
 // and the fast row loops.
 #include "platform/gdi/Raster.h"
 
+#ifndef __has_feature
+#define __has_feature(x) 0
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -111,10 +115,21 @@ bool Snapshot(const BitmapObject& b, int x, int y, int widthPx, int heightPx, st
 void SetFastPaths(FastPaths mode) { FastPathMode = mode; }
 FastPaths GetFastPaths() { return FastPathMode; }
 
+// The row loops are built twice, for the baseline instruction set and for
+// AVX2, and the loader picks the one the processor runs: a read-modify-write row
+// needs the wider registers to keep up with memcpy.
+#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && !__has_feature(address_sanitizer)
+#define TESSEL_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TESSEL_ROW_CLONES
+#endif
+
+TESSEL_ROW_CLONES
 void XorRow(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src, std::size_t bytes) {
     for (std::size_t i = 0; i < bytes; ++i) dst[i] ^= src[i];
 }
 
+TESSEL_ROW_CLONES
 void AndRow(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src, std::size_t bytes) {
     for (std::size_t i = 0; i < bytes; ++i) dst[i] &= src[i];
 }
