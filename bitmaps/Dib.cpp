@@ -136,8 +136,11 @@ bool DibLayoutFits(const void* dib, std::size_t blockBytes) {
     if (compression != BI_RGB && compression != BI_BITFIELDS) return true;
     if (widthPx <= 0) return true;  // the platform refuses such a size itself
     const std::int64_t rowBytes = ((widthPx * BitCount(dib) + 31) / 32) * 4;
-    const std::int64_t bitsBytes = rowBytes * heightPx;
-    return bitsBytes <= std::int64_t(blockBytes - bitsAt);
+    const std::int64_t bitsAvailable = std::int64_t(blockBytes - bitsAt);
+    // Compared row by row: rows times their bytes can pass 64 bits for a header
+    // that claims sides near 2^31.
+    if (rowBytes == 0) return true;
+    return heightPx <= bitsAvailable / rowBytes;
 }
 
 HBITMAP DibToBitmap(HDC dc, HGLOBAL dib) {

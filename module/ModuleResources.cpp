@@ -176,7 +176,6 @@ const VersionBlock& ModuleVersionBlock() {
             {"FileDescription", "Tessel OLE Control Module"},
             {"FileVersion", "1, 0, 0, 1"},
             {"InternalName", "TESSEL"},
-            {"LegalCopyright", ""},
             {"LegalTrademarks", ""},
             {"OriginalFilename", "TESSEL.OCX"},
             {"ProductName", "Tessel OLE Control Module"},

@@ -1,5 +1,7 @@
 #include "platform/framework/TypeLib.h"
 
+#include <cstdio>
+
 #include "platform/framework/Registry.h"
 #include "platform/framework/Resources.h"
 
@@ -145,6 +147,11 @@ const TypeLibInterface* CTypeLib::FindInterface(const GUID& iid) const {
 std::string CTypeLib::ToOdl() const {
     std::string out;
     out += "[ uuid(" + Bare(LibId) + "), version(" + std::to_string(MajorVersion) + "." + std::to_string(MinorVersion) + ")";
+    if (Lcid != 0) {
+        char lcid[16];
+        std::snprintf(lcid, sizeof lcid, "0x%04x", unsigned(Lcid));
+        out += ", lcid(" + std::string(lcid) + ")";
+    }
     if (!HelpString.empty()) out += ",\n  helpstring(" + Quoted(HelpString) + ")";
     out += ", control ]\nlibrary " + Name + "\n{\n";
     out += "    importlib(STDOLE_TLB);\n    importlib(STDTYPE_TLB);\n\n";

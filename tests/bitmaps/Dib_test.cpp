@@ -138,6 +138,13 @@ TEST_F(DibTest, ADibThatDoesNotFitItsBlockIsRefused) {
     std::memcpy(dib.data() + 4, &side, 4);
     std::memcpy(dib.data() + 8, &side, 4);
     EXPECT_FALSE(Convert(dib));
+    // Sides so large that the size of the bits passes 64 bits: still refused, not wrapped.
+    dib = tt::PackedDib(Quad(32, tt::DibHeaderKind::Info));
+    const std::int32_t widest = INT32_MAX;
+    std::memcpy(dib.data() + 4, &widest, 4);
+    std::memcpy(dib.data() + 8, &widest, 4);
+    EXPECT_FALSE(DibLayoutFits(dib.data(), dib.size()));
+    EXPECT_FALSE(Convert(dib));
     HDC dc = Ctrl->GetDC();
     EXPECT_FALSE(DibToBitmap(dc, nullptr));
     Ctrl->ReleaseDC(dc);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "control/ClassIds.h"
@@ -398,6 +399,13 @@ TEST(ModuleResources, StringsPicturesAndVersion) {
     EXPECT_EQ(version.Value("InternalName"), "TESSEL");
     EXPECT_EQ(version.Value("OriginalFilename"), "TESSEL.OCX");
     EXPECT_EQ(version.Value("CompanyName"), "");
+    // The table holds these strings and no others.
+    std::vector<std::string> names;
+    for (const auto& entry : version.Strings) names.push_back(entry.first);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"CompanyName", "FileDescription", "FileVersion", "InternalName",
+                                               "LegalTrademarks", "OriginalFilename", "ProductName",
+                                               "ProductVersion"}));
     EXPECT_EQ(version.FileVersion[3], 1);
     EXPECT_EQ(version.Language, 0x0409);
     EXPECT_EQ(version.CodePage, 0x04B0);
