@@ -11,6 +11,7 @@
 #include "render/Blit.h"
 #include "render/BlitScope.h"
 #include "render/ScopedGdi.h"
+#include "render/Wrap32.h"
 
 namespace {
 
@@ -97,8 +98,8 @@ BorderStyle ChooseBorder(std::int32_t frame, std::int32_t visual, bool toggleBor
 // along the right and bottom edges, each leaving out its end point: the top-right
 // and bottom-left pixels are drawn by neither.
 void DrawBorder(HDC dc, int x, int y, int widthPx, int heightPx, COLORREF first, COLORREF second) {
-    const int right = x + widthPx - 1;
-    const int bottom = y + heightPx - 1;
+    const int right = render::Wrap32(std::int64_t(x) + widthPx - 1);
+    const int bottom = render::Wrap32(std::int64_t(y) + heightPx - 1);
     const render::ScopedPen firstPen(CreatePen(PS_SOLID, 1, first));
     const render::ScopedPen secondPen(CreatePen(PS_SOLID, 1, second));
     {
@@ -138,9 +139,9 @@ private:
 RECT FrameRect(const OpenFormSlotArrays& slots, std::size_t i, std::int32_t k) {
     const std::int32_t widthPx = slots.Width[i];
     const std::int32_t heightPx = slots.Height[i];
-    const std::int32_t left = slots.FramesAcross[i] >= 2 ? k * widthPx : 0;
-    const std::int32_t top = slots.FramesDown[i] >= 2 ? k * heightPx : 0;
-    return RECT{left, top, left + widthPx, top + heightPx};
+    const std::int32_t left = slots.FramesAcross[i] >= 2 ? render::Wrap32(std::int64_t(k) * widthPx) : 0;
+    const std::int32_t top = slots.FramesDown[i] >= 2 ? render::Wrap32(std::int64_t(k) * heightPx) : 0;
+    return RECT{left, top, render::Wrap32(std::int64_t(left) + widthPx), render::Wrap32(std::int64_t(top) + heightPx)};
 }
 
 POINT TopLeft(RECT rect) { return POINT{rect.left, rect.top}; }
@@ -175,6 +176,11 @@ void CTesselCtrl::DrawSlot(HDC dc, int slot, int visual) {
     const std::int32_t baseType = BaseType(code);
     const std::int32_t frameCount = BaseFrameCount(code);
     const HBITMAP background = ComposedBackground;
+    // One pixel right and down, and one less wide and high: the pressed offset.
+    const int x1 = render::Wrap32(std::int64_t(x) + 1);
+    const int y1 = render::Wrap32(std::int64_t(y) + 1);
+    const int w1 = render::Wrap32(std::int64_t(w) - 1);
+    const int h1 = render::Wrap32(std::int64_t(h) - 1);
 
     // A hidden button shows the background in its place, and nothing else.
     if (state == ButtonStateHidden) {
@@ -204,7 +210,7 @@ void CTesselCtrl::DrawSlot(HDC dc, int slot, int visual) {
     // any other button.
     const bool hasStrip = record != nullptr && bool(record->Bitmap);
     const bool isStatic = state == ButtonStateStatic;
-    const RECT buttonRect{x, y, x + w, y + h};
+    const RECT buttonRect{x, y, render::Wrap32(std::int64_t(x) + w), render::Wrap32(std::int64_t(y) + h)};
 
     // The fast path blits the frames straight from the strip instead of cutting
     // them out first. It draws the same pixels as long as the frames lie inside
@@ -256,19 +262,20 @@ void CTesselCtrl::DrawSlot(HDC dc, int slot, int visual) {
         // The pressed offset: the look drawn again one pixel right and down.
         switch (row.Edge) {
         case Border::BackgroundShift:
-            if (frame == 2) render::DrawBitmapPart(dc, background, x + 1, y + 1, w - 1, h - 1, x, y);
+            if (frame == 2) render::DrawBitmapPart(dc, background, x1, y1, w1, h1, x, y);
             break;
         case Border::MaskedShift:
             if ((visual >= VisualPressed && visual <= VisualOnPressed) || frame == 2) {
                 if (hasStrip) {
-                    const RECT shifted{x + 1, y + 1, x + w + 1, y + h + 1};
+                    const RECT shifted{x1, y1, render::Wrap32(std::int64_t(x1) + w),
+                                       render::Wrap32(std::int64_t(y1) + h)};
                     if (framesInside(true) && render::RectInside(background, shifted)) {
                         render::DrawMaskedFrames(dc, strip, TopLeft(imageRect), TopLeft(maskRect), w, h, background,
-                                                 x + 1, y + 1);
+                                                 x1, y1);
                     } else {
                         const render::ScopedBitmap image(CutFrame(dc, slot, frame));
                         const render::ScopedBitmap mask(CutFrame(dc, slot, frameCount - 1));
-                        render::DrawMasked(dc, image, mask, background, x + 1, y + 1);
+                        render::DrawMasked(dc, image, mask, background, x1, y1);
                     }
                 }
                 frame = 2;
@@ -279,11 +286,11 @@ void CTesselCtrl::DrawSlot(HDC dc, int slot, int visual) {
         case Border::CropShift:
             if (visual == VisualPressed) {
                 if (hasStrip && framesInside(false)) {
-                    render::DrawBitmapPart(dc, strip, x + 1, y + 1, w - 1, h - 1, imageRect.left, imageRect.top);
+                    render::DrawBitmapPart(dc, strip, x1, y1, w1, h1, imageRect.left, imageRect.top);
                 } else if (hasStrip) {
                     const render::ScopedBitmap image(CutFrame(dc, slot, frame));
-                    const render::ScopedBitmap part(render::CropBitmap(dc, image, RECT{0, 0, w - 1, h - 1}));
-                    render::DrawBitmap(dc, part.Get(), x + 1, y + 1);
+                    const render::ScopedBitmap part(render::CropBitmap(dc, image, RECT{0, 0, w1, h1}));
+                    render::DrawBitmap(dc, part.Get(), x1, y1);
                 }
                 frame = 2;
             } else if (visual == VisualHover) {

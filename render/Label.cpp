@@ -17,6 +17,7 @@
 #include "control/TesselCtrl.h"
 #include "model/TextFields.h"
 #include "render/ScopedGdi.h"
+#include "render/Wrap32.h"
 
 namespace render {
 
@@ -110,35 +111,36 @@ struct LabelAnchor {
 // margin, anything else starting at the right margin. Vertical: 0 top + margin,
 // 1 centred, anything else bottom - margin. The top of the text is always the
 // vertical reference.
+// The margins are any 32-bit numbers of the label text, so the sums wrap.
 LabelAnchor PlaceLabel(const LabelSpec& spec, int x, int y, int widthPx, int heightPx, int textHeightPx) {
     LabelAnchor anchor;
     switch (spec.AlignHorz) {
     case 0:
-        anchor.X = x + spec.MarginHorz;
+        anchor.X = Wrap32(std::int64_t(x) + spec.MarginHorz);
         anchor.Align = TA_LEFT;
         break;
     case 1:
-        anchor.X = x + widthPx / 2;
+        anchor.X = Wrap32(std::int64_t(x) + widthPx / 2);
         anchor.Align = TA_CENTER;
         break;
     case 2:
-        anchor.X = x + widthPx - spec.MarginHorz;
+        anchor.X = Wrap32(std::int64_t(x) + widthPx - spec.MarginHorz);
         anchor.Align = TA_RIGHT;
         break;
     default:
-        anchor.X = x + widthPx - spec.MarginHorz;
+        anchor.X = Wrap32(std::int64_t(x) + widthPx - spec.MarginHorz);
         anchor.Align = TA_LEFT;
         break;
     }
     switch (spec.AlignVert) {
     case 0:
-        anchor.Y = y + spec.MarginVert;
+        anchor.Y = Wrap32(std::int64_t(y) + spec.MarginVert);
         break;
     case 1:
-        anchor.Y = y + (heightPx - textHeightPx) / 2;
+        anchor.Y = Wrap32(std::int64_t(y) + Wrap32(std::int64_t(heightPx) - textHeightPx) / 2);
         break;
     default:
-        anchor.Y = y + heightPx - textHeightPx - spec.MarginVert;
+        anchor.Y = Wrap32(std::int64_t(y) + heightPx - textHeightPx - spec.MarginVert);
         break;
     }
     anchor.Align |= TA_TOP;
@@ -214,7 +216,8 @@ void CTesselCtrl::DrawLabel(HDC dc, int slot) {
     const int length = int(spec.Text.size());
     if (spec.Shadow) {
         SetTextColor(dc, spec.ShadowColor);
-        TextOutA(dc, anchor.X + 2, anchor.Y + 1, spec.Text.c_str(), length);
+        TextOutA(dc, render::Wrap32(std::int64_t(anchor.X) + 2), render::Wrap32(std::int64_t(anchor.Y) + 1),
+                 spec.Text.c_str(), length);
     }
     SetTextColor(dc, spec.TextColor);
     TextOutA(dc, anchor.X, anchor.Y, spec.Text.c_str(), length);

@@ -90,8 +90,6 @@ BOOL MoveToEx(HDC dc, int x, int y, POINT* previous) {
     return TRUE;
 }
 
-
-
 BOOL LineTo(HDC dc, int x, int y) {
     DcObject* c = nullptr;
     Target t;
@@ -103,6 +101,27 @@ BOOL LineTo(HDC dc, int x, int y) {
     // Every pen draws one pixel wide: the control uses only such pens.
     BitmapObject& bm = *t.Bitmap;
     const std::uint32_t stored = ColorToStored(bm.Format, pen->Color, c);
+    // Only the part of the line inside the clip costs anything: a horizontal or
+    // vertical line (every border) is cut to the clip directly, and any line
+    // whose bounding box misses the clip draws nothing.
+    const std::int64_t ox = t.Origin.x, oy = t.Origin.y;
+    const std::int64_t x0 = from.x + ox, y0 = from.y + oy, x1 = std::int64_t(x) + ox, y1 = std::int64_t(y) + oy;
+    if (std::max(x0, x1) < t.Clip.left || std::min(x0, x1) >= t.Clip.right || std::max(y0, y1) < t.Clip.top ||
+        std::min(y0, y1) >= t.Clip.bottom)
+        return TRUE;
+    if (y0 == y1 || x0 == x1) {
+        // The end point is left out: the span is [start, end) in the direction of travel.
+        const bool horizontal = y0 == y1;
+        const std::int64_t a = horizontal ? x0 : y0, b = horizontal ? x1 : y1;
+        std::int64_t lo = a < b ? a : b + 1, hi = a < b ? b : a + 1;  // half-open
+        lo = std::max<std::int64_t>(lo, horizontal ? t.Clip.left : t.Clip.top);
+        hi = std::min<std::int64_t>(hi, horizontal ? t.Clip.right : t.Clip.bottom);
+        for (std::int64_t v = lo; v < hi; ++v) {
+            const std::int64_t bx = horizontal ? v : x0, by = horizontal ? y0 : v;
+            if (Inside(t.Clip, bx, by)) WriteStored(bm.Format, bm.Row(int(by)), bx, stored);
+        }
+        return TRUE;
+    }
     // Bresenham from the start point, leaving out the end point.
     std::int64_t px = from.x, py = from.y;
     const std::int64_t ex = x, ey = y;

@@ -271,6 +271,63 @@ TEST_F(ButtonPaintTest, TheDisabledFrameOrItsMessage) {
     EXPECT_EQ(Messages()[0], "There is no frame for disabled state for button: B2");
 }
 
+// Positions and picture sizes come from the host's attributes unchecked, so any
+// 32-bit value can reach the drawing; it must neither crash nor overflow, and a
+// button placed far outside shows nothing in the window.
+TEST_F(ButtonPaintTest, ExtremeGeometryDrawsNothingAndDoesNotOverflow) {
+    MakeControl(200, 100);
+    Control->AutoButtonBorder = TRUE;
+    constexpr int Max = 2147483647;
+    constexpr int Min = -2147483647 - 1;
+    struct Case {
+        int Code;
+        int X, Y, W, H;
+        bool KeepStrip;
+        int Visual;
+    } cases[] = {
+        // Frames that lie past 2^31 in their strip (the looks chosen draw no
+        // border, whose lines would be as long as the button).
+        {3, X, Y, W, 500000000, false, VisualOnPressed},
+        {6, X, Y, W, 800000000, false, VisualOn},
+        // Right and bottom edges one past the largest coordinate, and below the smallest.
+        {0, Max - 19, Max - 9, 20, 10, false, VisualPressed},
+        {0, Min + 2, Min + 2, -20, -10, false, VisualNormal},
+        {1, Max - 15, Max - 11, W, H, true, VisualPressed},
+        {5, Max - 15, Y, W, H, true, VisualPressed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.Code) + " at " + std::to_string(c.X));
+        SymbolRecord* record = AddSlot(1, c.Code, X, Y, W, H);
+        if (!c.KeepStrip && record->Bitmap) {
+            DeleteObject(record->Bitmap);
+            record->Bitmap = nullptr;
+        }
+        FullPaint();
+        auto& slots = Control->OpenFormSlots;
+        slots.X[1] = c.X;
+        slots.Y[1] = c.Y;
+        slots.Width[1] = c.W;
+        slots.Height[1] = c.H;
+        slots.LabelText[1] =
+            "Ab,2,2," + std::to_string(Max) + "," + std::to_string(Min) + ",1,12,0,0,0,0,0,1,9,9,9";
+        Control->PaintSlot(1, c.Visual);
+        Pump();
+        EXPECT_EQ(slots.DrawnVisual[1], c.Visual);
+        if (c.X == X) {
+            // No strip: the background shows, and the label lies far outside.
+            EXPECT_EQ(At(LeftX, MidY), BackColor);
+        }
+    }
+    // A label whose margins push it out of reach draws nothing.
+    AddSlot(1, 0, X, Y, W, H);
+    for (const std::string& margins : {std::to_string(Max) + ",0", "0," + std::to_string(Min)}) {
+        Control->OpenFormSlots.LabelText[1] = "WWWW,0,2," + margins + ",1,12,1,0,255,255,255,1,255,255,255";
+        FullPaint();
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x) ASSERT_NE(At(x, y), RGB(255, 255, 255)) << margins << " " << x << "," << y;
+    }
+}
+
 // The fast paths (shared contexts, frames blitted straight from the strip) against
 // the general path, over random types, states, looks, borders and geometry,
 // buttons reaching past the control's edge and strips too small for their frames

@@ -44,6 +44,11 @@ TEST(Draw, LinesLeaveOutTheirEndPoint) {
         {{4, 0}, {0, 2}, {{4, 0}, {3, 1}, {2, 1}, {1, 2}}},
         {{2, 2}, {2, 2}, {}},
         {{-2, 1}, {2, 1}, {{0, 1}, {1, 1}}},  // clipped at the left edge
+        {{5, 1}, {0, 1}, {{5, 1}, {4, 1}, {3, 1}, {2, 1}, {1, 1}}},
+        // Lines far longer than the bitmap cost only their visible part.
+        {{-2000000000, 3}, {2000000000, 3}, {{0, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 3}, {5, 3}}},
+        {{4, 2000000000}, {4, -2000000000}, {{4, 0}, {4, 1}, {4, 2}, {4, 3}, {4, 4}, {4, 5}}},
+        {{-2000000000, -2000000000}, {-1000000000, 2000000000}, {}},
     };
     for (const Case& c : cases) {
         MemoryBitmap b(6, 6);
@@ -59,7 +64,9 @@ TEST(Draw, LinesLeaveOutTheirEndPoint) {
             for (int x = 0; x < 6; ++x) lit += GetPixel(b.Dc, x, y) == RGB(255, 0, 0);
         EXPECT_EQ(lit, int(c.Pixels.size()));
         for (POINT p : c.Pixels) EXPECT_EQ(GetPixel(b.Dc, p.x, p.y), RGB(255, 0, 0)) << p.x << "," << p.y;
-        EXPECT_EQ(GetPixel(b.Dc, c.To.x, c.To.y), 0u);
+        if (c.To.x >= 0 && c.To.x < 6 && c.To.y >= 0 && c.To.y < 6) {
+            EXPECT_EQ(GetPixel(b.Dc, c.To.x, c.To.y), 0u);
+        }
         SelectObject(b.Dc, old);
         DeleteObject(pen);
     }
