@@ -35,7 +35,8 @@ test: test-release test-asan
 	@scripts/fuzz-smoke
 
 bench: build
-	@for b in build/bin/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
+	@# The machines are shared: each figure is the median of five runs.
+	@for b in build/bin/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "_median|^Benchmark"; done
 
 FUZZ_SECONDS ?= 60
 fuzz: deps
