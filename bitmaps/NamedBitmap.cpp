@@ -3,6 +3,7 @@
 // strip, drawn from the host's CustomBitmap picture.
 #include "bitmaps/Dib.h"
 #include "control/TesselCtrl.h"
+#include "render/Blit.h"
 
 namespace {
 
@@ -56,15 +57,13 @@ HBITMAP CTesselCtrl::LoadNamedBitmap(HDC dc, const std::string& name) {
 
 HBITMAP CTesselCtrl::PictureStrip(int widthPx, int heightPx) {
     HDC windowDc = GetDC();
-    const HBITMAP strip = CreateCompatibleBitmap(windowDc, widthPx, heightPx);
+    // The back colour, with the picture scaled over the whole strip; an empty
+    // picture draws nothing.
+    const HBITMAP strip = render::SolidBitmap(windowDc, TranslateColor(GetBackColor()), widthPx, heightPx);
     if (strip) {
         HDC memoryDc = CreateCompatibleDC(windowDc);
         const HGDIOBJ previous = SelectObject(memoryDc, strip);
         const RECT all{0, 0, widthPx, heightPx};
-        const HBRUSH brush = CreateSolidBrush(TranslateColor(GetBackColor()));
-        FillRect(memoryDc, &all, brush);
-        DeleteObject(brush);
-        // The picture is scaled to the whole strip; an empty one draws nothing.
         const RECT noBounds{0, 0, 0, 0};
         CustomBitmap.Render(memoryDc, all, noBounds);
         SelectObject(memoryDc, previous);
