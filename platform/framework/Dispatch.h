@@ -264,16 +264,29 @@ inline BSTR AllocSysString(std::string_view ansi) { return BSTR{std::string(ansi
 // The dispatch table of one class. Built once (a function-local static) with the
 // builder calls below; members may belong to the class or to any base of it.
 class DispatchMap {
+    static DispEntry Entry(DISPID id, std::string name, DispKind kind, AutoType type, std::string typeName) {
+        DispEntry e;
+        e.Id = id;
+        e.Name = std::move(name);
+        e.Kind = kind;
+        e.Type = type;
+        e.TypeName = std::move(typeName);
+        return e;
+    }
+    // A property's get through a member function of the class or a base.
+    template <class T, class G>
+    static std::function<Variant(CCmdTarget&)> Getter(G (T::*get)(), AutoType type) {
+        return [get, type](CCmdTarget& target) {
+            return dispatch_detail::ToVariant((static_cast<T&>(target).*get)(), type);
+        };
+    }
+
 public:
     // A method: R (T::*)(P...) with one ParamInfo per parameter.
     template <class T, class R, class... P>
     DispatchMap& Method(DISPID id, std::string name, R (T::*fn)(P...), AutoType resultType,
                         std::vector<ParamInfo> params, std::string help = {}) {
-        DispEntry e;
-        e.Id = id;
-        e.Name = std::move(name);
-        e.Kind = DispKind::Method;
-        e.Type = resultType;
+        DispEntry e = Entry(id, std::move(name), DispKind::Method, resultType, {});
         e.Params = std::move(params);
         e.HelpString = std::move(help);
         e.Call = [fn, resultType](CCmdTarget& target, const std::vector<Variant>& args, Variant* result) {
@@ -286,12 +299,7 @@ public:
     template <class T, class V, class N = void (T::*)()>
     DispatchMap& Property(DISPID id, std::string name, AutoType type, V T::*field, N notify = nullptr,
                           std::string typeName = {}) {
-        DispEntry e;
-        e.Id = id;
-        e.Name = std::move(name);
-        e.Kind = DispKind::Property;
-        e.Type = type;
-        e.TypeName = std::move(typeName);
+        DispEntry e = Entry(id, std::move(name), DispKind::Property, type, std::move(typeName));
         e.Get = [field, type](CCmdTarget& target) {
             return dispatch_detail::ToVariant(static_cast<T&>(target).*field, type);
         };
@@ -309,15 +317,8 @@ public:
     template <class T, class G, class TS, class S>
     DispatchMap& PropertyEx(DISPID id, std::string name, AutoType type, G (T::*get)(), void (TS::*set)(S),
                             std::string typeName = {}) {
-        DispEntry e;
-        e.Id = id;
-        e.Name = std::move(name);
-        e.Kind = DispKind::Property;
-        e.Type = type;
-        e.TypeName = std::move(typeName);
-        e.Get = [get, type](CCmdTarget& target) {
-            return dispatch_detail::ToVariant((static_cast<T&>(target).*get)(), type);
-        };
+        DispEntry e = Entry(id, std::move(name), DispKind::Property, type, std::move(typeName));
+        e.Get = Getter(get, type);
         e.Put = [set](CCmdTarget& target, const Variant& value) {
             dispatch_detail::Arg<S> arg(value);
             (static_cast<TS&>(target).*set)(arg.Get());
@@ -329,15 +330,8 @@ public:
     template <class T, class G>
     DispatchMap& ReadOnlyProperty(DISPID id, std::string name, AutoType type, G (T::*get)(),
                                   std::string typeName = {}) {
-        DispEntry e;
-        e.Id = id;
-        e.Name = std::move(name);
-        e.Kind = DispKind::ReadOnlyProperty;
-        e.Type = type;
-        e.TypeName = std::move(typeName);
-        e.Get = [get, type](CCmdTarget& target) {
-            return dispatch_detail::ToVariant((static_cast<T&>(target).*get)(), type);
-        };
+        DispEntry e = Entry(id, std::move(name), DispKind::ReadOnlyProperty, type, std::move(typeName));
+        e.Get = Getter(get, type);
         return Add(std::move(e), 0);
     }
 
