@@ -118,20 +118,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         if (outcome == RunOutcome::Failed) {
             err << "tessel: " << message << "\n";
             status = 1;
-#ifdef TESSEL_HAVE_DESKTOP
-        } else if (desk && outcome == RunOutcome::Finished) {
-            // The script has set the toolbar up; now the person uses it, until
-            // the form is closed or a handler calls host.quit().
-            {
-                ControlCodeScope scope(script, script.State());
-                desktop::RunDesktopLoop([&script] { return HostMustStop(script); });
-            }
-            if (!script.FatalError.empty()) {
-                err << "tessel: " << script.FatalError << "\n";
-                status = 1;
-            }
-#endif
-        } else if (!options->PngPath.empty()) {
+        } else if (session.Backend() == BackendKind::Headless && !options->PngPath.empty()) {
             {
                 ControlCodeScope scope(script, nullptr);
                 platform::PumpMessages();

@@ -26,9 +26,6 @@ bool IsDesktopDriver(const char* driver) {
     return false;
 }
 
-// The session whose backend is installed; RunDesktopLoop asks it about the form.
-DesktopSession* ActiveSession = nullptr;
-
 }  // namespace
 
 DesktopSession::DesktopSession() : Mirrors(std::make_unique<SdlMirrors>()) {}
@@ -36,7 +33,6 @@ DesktopSession::DesktopSession() : Mirrors(std::make_unique<SdlMirrors>()) {}
 DesktopSession::~DesktopSession() {
     if (&platform::CurrentBackend() == this) platform::SetBackend(nullptr);
     if (&platform::CurrentClock() == &RealClock) platform::SetClock(nullptr);
-    if (ActiveSession == this) ActiveSession = nullptr;
     SetDialogPresenter({});
     SetMessageBoxPresenter({});
     Mirrors.reset();
@@ -52,7 +48,6 @@ void DesktopSession::WindowMoved(HWND window) { Mirrors->WindowChanged(window); 
 void DesktopSession::WindowShown(HWND window, bool) { Mirrors->WindowChanged(window); }
 void DesktopSession::SurfaceUpdated(HWND window, const RECT& changedPx) { Mirrors->SurfaceUpdated(window, changedPx); }
 
-bool DesktopSession::FormAlive() const { return Mirrors->AnyForm(); }
 
 bool DesktopSession::WaitForEvents(std::optional<std::uint64_t> deadlineMs) {
     Mirrors->PresentAll();
@@ -123,15 +118,6 @@ void DesktopSession::Install() {
     platform::SetBackend(this);
     SetMessageBoxPresenter(&PresentMessageBox);
     SetDialogPresenter(&PresentDialog);
-    ActiveSession = this;
-}
-
-void RunDesktopLoop(const std::function<bool()>& stop) {
-    platform::PumpMessages();
-    while (!platform::QuitRequested() && !(stop && stop())) {
-        if (ActiveSession == nullptr || !ActiveSession->FormAlive()) break;
-        if (!platform::WaitAndPump()) break;
-    }
 }
 
 }  // namespace host::desktop

@@ -2,12 +2,12 @@
 // windows through SDL2, fed by the real pointer and running on real time.
 //
 // A host starts it before it makes any window, keeps the session for the run
-// and, once the script has run, calls RunDesktopLoop. The same scripts run
+// and, once the script has run, waits and pumps (platform::WaitAndPump) until
+// the form is closed or a quit is requested. The same scripts run
 // under it as headless; only the windows, the pointer and the clock are real.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,7 +48,6 @@ public:
     // The real windows (tests and diagnostics).
     SdlMirrors& Windows() { return *Mirrors; }
     // Whether a top-level window (the form) still exists.
-    bool FormAlive() const;
 
 private:
     friend std::unique_ptr<DesktopSession> TryStartDesktop(std::string* why);
@@ -66,10 +65,5 @@ private:
 // backend and the desktop's message-box and dialog presenters. Returns null,
 // with the reason in *why, when no desktop can be had; nothing is changed then.
 std::unique_ptr<DesktopSession> TryStartDesktop(std::string* why);
-
-// The desktop's event loop: waits for real events and timers and delivers
-// them, until the form's window is closed, a quit is requested (host.quit()),
-// or stop() (when given) returns true after a round of delivery.
-void RunDesktopLoop(const std::function<bool()>& stop = {});
 
 }  // namespace host::desktop

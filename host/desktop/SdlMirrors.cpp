@@ -120,11 +120,6 @@ SDL_Window* SdlMirrors::RealWindowOf(HWND window) const {
     return found == Mirrors.end() ? nullptr : found->second.Real;
 }
 
-bool SdlMirrors::AnyForm() const {
-    return std::any_of(Mirrors.begin(), Mirrors.end(),
-                       [](const auto& entry) { return entry.second.Kind == MirrorKind::Form; });
-}
-
 void SdlMirrors::MarkDirty(Mirror& mirror, const RECT& areaPx) {
     if (IsEmpty(areaPx)) return;
     if (!mirror.Dirty) {

@@ -52,8 +52,6 @@ public:
     // The real window of a top-level or pop-up window, or null when it has none
     // (yet); for tests and diagnostics.
     SDL_Window* RealWindowOf(HWND window) const;
-    // Whether a top-level window (a form) exists.
-    bool AnyForm() const;
 
 private:
     struct Mirror {
