@@ -151,6 +151,8 @@ HBITMAP CTesselCtrl::BundleBitmap(HDC dc, const std::string& name) {
     if (start + dibBytes > lock.Bytes()) return nullptr;
     OwnedGlobal dib(GlobalAlloc(GHND, dibBytes));
     if (!dib.Get()) {
+        // Let go of the image first: a reset from the error's box frees it.
+        lock.Unlock();
         ReportError("Cannot allocate enough memory");
         return nullptr;
     }
