@@ -74,6 +74,7 @@ bool ParseDibHeader(const std::uint8_t* header, std::size_t available, DibLayout
         return false;
     }
     if (!SizeAllowed(l.WidthPx, l.HeightPx)) return false;
+    if (std::int64_t(l.WidthPx) * l.HeightPx > MaxDibPixels) return false;
 
     switch (l.BitCount) {
     case 1:
@@ -282,6 +283,20 @@ bool DecodeRle(const DibLayout& l, const std::uint8_t* data, std::size_t bytes, 
 }
 
 }  // namespace
+
+std::size_t CloseDibBitsGap(std::uint8_t* dib, std::size_t dibBytes, std::uint32_t fileBitsOffset) {
+    constexpr std::size_t FileHeaderBytes = 14;
+    DibLayout l;
+    if (!dib || !ParseDibHeader(dib, dibBytes, &l)) return dibBytes;
+    if (fileBitsOffset < FileHeaderBytes) return dibBytes;
+    const std::size_t from = fileBitsOffset - FileHeaderBytes;
+    const std::size_t to = l.HeaderAndTableBytes;
+    if (from <= to || from >= dibBytes) return dibBytes;
+    const bool encoded = l.Compression == BI_RLE8 || l.Compression == BI_RLE4;
+    if (!encoded && RowBytes(l) * std::uint64_t(l.HeightPx) > dibBytes - from) return dibBytes;
+    std::memmove(dib + to, dib + from, dibBytes - from);
+    return to + (dibBytes - from);
+}
 
 HBITMAP DecodeDib(HDC dc, const DibLayout& l, const std::uint8_t* bits, std::size_t bitsAvailable) {
     PixelFormat format = DisplayFormat();
