@@ -46,16 +46,16 @@ namespace platform {
 
 OpenedForReading OpenRegularFileForReading(const std::string& path, std::uint64_t maxBytes) {
     OpenedForReading result;
-    auto refuse = [&](int code, const std::string& why) {
+    auto refuse = [&](int code, const std::string& why, const char* verb = "cannot read ") {
         result.Errno = code;
-        result.Error = "cannot read " + path + ": " + why;
+        result.Error = verb + path + ": " + why;
         return result;
     };
     // O_NONBLOCK: opening a FIFO without a writer, or a device, returns at once.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int code = errno;
-        return refuse(code, code == ELOOP ? "too many levels of symbolic links" : std::strerror(code));
+        return refuse(code, code == ELOOP ? "too many levels of symbolic links" : std::strerror(code), "cannot open ");
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
