@@ -17,9 +17,7 @@
 #include <sstream>
 #include <string>
 
-#include "bitmaps/Dib.h"
 #include "host/BundleTool.h"
-#include "module/Registration.h"
 #include "platform/files/File.h"
 #include "platform/framework/Picture.h"
 #include "platform/framework/PropExchange.h"
@@ -102,11 +100,6 @@ TEST_F(FileReadersTest, EveryReaderRefusesWhatIsNotARegularFileItMayRead) {
              if (file.Open(p.c_str(), CFile::modeRead | CFile::shareDenyWrite)) return false;
              return true;
          }},
-        {"ReadDibFile after an open that succeeded elsewhere", [](const std::string& p) {
-             // The control's reader only ever sees files CFile opened.
-             CFile file;
-             return !file.Open(p.c_str(), CFile::modeRead) && ReadDibFile(file) == nullptr;
-         }},
         {"the property bag", [](const std::string& p) {
              CPropertyBag bag;
              std::string error;
@@ -129,11 +122,6 @@ TEST_F(FileReadersTest, EveryReaderRefusesWhatIsNotARegularFileItMayRead) {
         {"bundle list", [](const std::string& p) {
              std::ostringstream out, err;
              return host::RunBundleCommand({"list", p}, out, err) == 1 && !err.str().empty();
-         }},
-        {"register MODULE", [](const std::string& p) {
-             std::string message;
-             return tessel::module::RegisterModuleFile(p, &message) == tessel::module::MODULE_E_NOTLOADED &&
-                    !message.empty();
          }},
     };
     for (const Reader& reader : readers) {

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -213,6 +214,19 @@ TEST_F(OcxTest, ModuleFilesRegisterThroughTheirExports) {
     EXPECT_NE(message.find("cannot load"), std::string::npos);
     // A shared object without the entry point: the C library itself.
     EXPECT_EQ(tessel::module::RegisterModuleFile("libc.so.6", &message), tessel::module::MODULE_E_NOTLOADED);
+}
+
+TEST_F(OcxTest, AModuleThatIsNoRegularFileIsRefusedBeforeLoading) {
+    // A FIFO would block the loader for ever; a directory or a device is no module.
+    const std::string fifo = Dir + "/fifo.ocx";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::filesystem::create_directory(Dir + "/folder.ocx");
+    std::filesystem::create_symlink("loop.ocx", Dir + "/loop.ocx");
+    for (const std::string& path : {fifo, Dir + "/folder.ocx", std::string("/dev/zero"), Dir + "/loop.ocx"}) {
+        std::string message;
+        EXPECT_EQ(tessel::module::RegisterModuleFile(path, &message), tessel::module::MODULE_E_NOTLOADED) << path;
+        EXPECT_NE(message.find("cannot load " + path), std::string::npos) << message;
+    }
 }
 
 // ---- Registration in this process -------------------------------------------
