@@ -206,8 +206,12 @@ void RegistryStore::Write(const Key& key, const std::string& path, std::string& 
                           !key.LeadingComments.empty())) {
         out += "\n";
         for (const std::string& c : key.LeadingComments) out += c + "\n";
+        // Comments of a section whose values are gone stand before it.
+        if (key.Values.empty())
+            for (const std::string& c : key.Comments) out += c + "\n";
         out += "[" + path + "]\n";
-        for (const std::string& c : key.Comments) out += c + "\n";
+        if (!key.Values.empty())
+            for (const std::string& c : key.Comments) out += c + "\n";
         for (const auto& [name, data] : key.Values) {
             out += (name.empty() ? std::string("@") : Quote(name)) + "=" + Quote(data) + "\n";
         }
@@ -220,8 +224,8 @@ void RegistryStore::Write(const Key& key, const std::string& path, std::string& 
 std::string RegistryStore::ToText() const {
     std::string out = Header;
     out += "\n";
-    for (const std::string& c : Root.LeadingComments) out += c + "\n";
     Write(Root, "", out);
+    for (const std::string& c : Root.Comments) out += c + "\n";
     return out;
 }
 
@@ -258,8 +262,9 @@ bool RegistryStore::ParseText(const std::string& text, std::string* error) {
         }
         if (line.empty()) continue;
         if (line[0] == ';' || line[0] == '#') {
-            // Comments stay, with the section they stand in or before.
-            (current != nullptr ? current->Comments : pendingComments).push_back(line);
+            // Comments stay: with the section that follows them, or with the
+            // section's values when values follow, or at the end of the file.
+            pendingComments.push_back(line);
             continue;
         }
         if (line.front() == '[' && line.back() == ']') {
@@ -284,6 +289,8 @@ bool RegistryStore::ParseText(const std::string& text, std::string* error) {
         std::string data;
         if (!Unquote(line, pos, &data)) return refuse(lineNumber, "a value that is not a closed quoted string");
         if (pos != line.size()) return refuse(lineNumber, "text after the value");
+        for (std::string& c : pendingComments) current->Comments.push_back(std::move(c));
+        pendingComments.clear();
         bool replaced = false;
         for (auto& [n, d] : current->Values) {
             if (EqualsIgnoreCase(n, name)) {
@@ -294,7 +301,7 @@ bool RegistryStore::ParseText(const std::string& text, std::string* error) {
         if (!replaced) current->Values.emplace_back(name, data);
     }
     // An empty file holds nothing that a write could lose, and reads as empty.
-    Root.LeadingComments = std::move(pendingComments);  // a file without sections
+    Root.Comments = std::move(pendingComments);  // after the last section
     return true;
 }
 

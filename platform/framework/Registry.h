@@ -13,8 +13,8 @@
 //     @="Strakon Control"
 //     "ThreadingModel"="Apartment"
 // with \" and \\ (and \n, \r, \t) escaped inside quotes. Lines starting with ";"
-// or "#" are comments; they are kept, each with the section it stands in or
-// before. A file that does not begin with the header, one written by a newer
+// or "#" are comments; they are kept, each with the section or the values that
+// follow it (at the end of the file when nothing follows). A file that does not begin with the header, one written by a newer
 // version ("TESSEL REGISTRY 2" and on) or one with a line that cannot be parsed
 // is refused with a message naming the file and the line, and is never
 // rewritten. An empty file reads as an empty registry.
@@ -67,8 +67,8 @@ private:
         std::string Name;
         std::vector<std::pair<std::string, std::string>> Values;
         std::vector<std::unique_ptr<Key>> Children;
-        std::vector<std::string> LeadingComments;  // before its section (the root's: after the header)
-        std::vector<std::string> Comments;         // inside its section
+        std::vector<std::string> LeadingComments;  // before its section
+        std::vector<std::string> Comments;         // before its values (the root's: at the end)
         bool Sectioned = false;                    // had a section of its own in the file read
     };
     Key* Find(const std::string& path) const;

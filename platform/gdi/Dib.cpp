@@ -66,6 +66,9 @@ bool ParseDibHeader(const std::uint8_t* header, std::size_t available, DibLayout
             if (headerBytes == InfoHeaderBytes) {
                 if (available < InfoHeaderBytes + 12) return false;
                 tableStart += 12;
+            } else if (headerBytes < InfoHeaderBytes + 12) {
+                // A header longer than 40 bytes but too short to hold the masks.
+                return false;
             }
             for (int i = 0; i < 3; ++i) l.Masks[i] = U32(header + 40 + 4 * i);
         }
