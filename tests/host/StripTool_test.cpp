@@ -1,0 +1,335 @@
+// tessel strip and PNG entries for tessel bundle create: PNG files of every
+// colour type read to the right pixels, damaged ones refused without writing,
+// and the strips made from them loaded by the control, drawn and hit where
+// their mask says.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "host/BundleTool.h"
+#include "host/StripTool.h"
+#include "tests/host/PngWriter.h"
+#include "tests/support/ControlFixture.h"
+
+namespace {
+
+using tessel::test::PngBytes;
+using tessel::test::PngSpec;
+
+// ---- Reading PNG ----------------------------------------------------------------
+
+// A 3 x 2 picture: the expected RGBA of each pixel, 0xAARRGGBB.
+const std::uint32_t Expected[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80FFFFFF, 0x00000000, 0xFF808080};
+
+struct PngCase {
+    const char* Name;
+    PngSpec Spec;
+    std::vector<std::uint32_t> Want;  // 0xAARRGGBB, rows top-down
+};
+
+PngSpec Spec(int type, int depth, std::vector<std::uint32_t> samples, bool interlaced = false) {
+    PngSpec s;
+    s.WidthPx = 3;
+    s.HeightPx = 2;
+    s.ColorType = type;
+    s.BitDepth = depth;
+    s.Samples = std::move(samples);
+    s.Interlaced = interlaced;
+    return s;
+}
+
+std::vector<PngCase> Cases() {
+    std::vector<std::uint32_t> rgba;
+    std::vector<std::uint32_t> rgba16;
+    std::vector<std::uint32_t> rgb;
+    for (std::uint32_t p : Expected) {
+        for (int shift : {16, 8, 0, 24}) {
+            rgba.push_back((p >> shift) & 255);
+            rgba16.push_back(((p >> shift) & 255) * 257);
+        }
+        for (int shift : {16, 8, 0}) rgb.push_back((p >> shift) & 255);
+    }
+    std::vector<std::uint32_t> opaque;
+    for (std::uint32_t p : Expected) opaque.push_back(p | 0xFF000000);
+    std::vector<PngCase> cases;
+    cases.push_back({"rgba", Spec(PNG_COLOR_TYPE_RGB_ALPHA, 8, rgba), {Expected, Expected + 6}});
+    cases.push_back({"rgba 16-bit", Spec(PNG_COLOR_TYPE_RGB_ALPHA, 16, rgba16), {Expected, Expected + 6}});
+    cases.push_back({"rgba interlaced", Spec(PNG_COLOR_TYPE_RGB_ALPHA, 8, rgba, true), {Expected, Expected + 6}});
+    cases.push_back({"rgb", Spec(PNG_COLOR_TYPE_RGB, 8, rgb), opaque});
+    PngCase palette{"palette with alpha", Spec(PNG_COLOR_TYPE_PALETTE, 4, {0, 1, 2, 3, 4, 5}), {Expected, Expected + 6}};
+    palette.Spec.Palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0}, {128, 128, 128}};
+    palette.Spec.PaletteAlpha = {255, 255, 255, 128, 0};
+    cases.push_back(palette);
+    cases.push_back({"grey 8-bit", Spec(PNG_COLOR_TYPE_GRAY, 8, {0, 50, 100, 150, 200, 255}),
+                     {0xFF000000, 0xFF323232, 0xFF646464, 0xFF969696, 0xFFC8C8C8, 0xFFFFFFFF}});
+    cases.push_back({"grey 1-bit", Spec(PNG_COLOR_TYPE_GRAY, 1, {0, 1, 0, 1, 1, 0}),
+                     {0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000}});
+    cases.push_back({"grey with alpha 16-bit",
+                     Spec(PNG_COLOR_TYPE_GRAY_ALPHA, 16,
+                          {0, 65535, 65535, 0, 257 * 10, 257 * 20, 0, 0, 0, 0, 65535, 65535}),
+                     {0xFF000000, 0x00FFFFFF, 0x140A0A0A, 0x00000000, 0x00000000, 0xFFFFFFFF}});
+    return cases;
+}
+
+TEST(StripPng, EveryColourTypeAndDepthReadsToItsPixels) {
+    for (const PngCase& c : Cases()) {
+        SCOPED_TRACE(c.Name);
+        host::RgbaImage image;
+        std::string error;
+        ASSERT_TRUE(host::ReadPngImage(PngBytes(c.Spec), &image, &error)) << error;
+        ASSERT_EQ(image.WidthPx, 3);
+        ASSERT_EQ(image.HeightPx, 2);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(image.At(i % 3, i / 3), c.Want[std::size_t(i)]) << "pixel " << i;
+    }
+}
+
+std::vector<std::uint8_t> SmallPng() {
+    PngSpec s = Spec(PNG_COLOR_TYPE_RGB, 8, std::vector<std::uint32_t>(18, 7));
+    return PngBytes(s);
+}
+
+TEST(StripPng, DamagedFilesAreRefusedWithAReason) {
+    const std::vector<std::uint8_t> good = SmallPng();
+    struct Damage {
+        const char* Name;
+        std::vector<std::uint8_t> Bytes;
+        const char* Says;
+    };
+    std::vector<std::uint8_t> cut(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2));
+    std::vector<std::uint8_t> crc = good;
+    crc[29] ^= 0x40;  // inside the header chunk's CRC
+    std::vector<std::uint8_t> notPng(good.begin() + 8, good.end());
+    std::vector<std::uint8_t> huge = good;
+    huge[16] = 0x7F;  // a width of 2^31 - 2^24 and more
+    for (const Damage& d : {Damage{"cut short", cut, "damaged or unsupported PNG"},
+                            Damage{"bad CRC", crc, "damaged or unsupported PNG"},
+                            Damage{"no signature", notPng, "not a PNG file"},
+                            Damage{"too wide", huge, "damaged or unsupported PNG"}}) {
+        SCOPED_TRACE(d.Name);
+        host::RgbaImage image;
+        std::string error;
+        EXPECT_FALSE(host::ReadPngImage(d.Bytes, &image, &error));
+        EXPECT_NE(error.find(d.Says), std::string::npos) << error;
+    }
+}
+
+TEST(StripPng, TypesAreNamedByFramesMaskAndDisabledFrame) {
+    struct Case {
+        int Frames;
+        bool Mask;
+        bool Disabled;
+        std::vector<int> Types;
+    };
+    for (const Case& c : {Case{1, false, false, {1}}, Case{3, false, false, {2}}, Case{6, false, false, {3}},
+                          Case{2, true, false, {4, 8}}, Case{4, true, false, {5, 9}}, Case{7, true, false, {6, 10}},
+                          Case{1, true, false, {7}}, Case{4, false, true, {102}}, Case{5, true, true, {105, 109}},
+                          Case{5, false, false, {}}}) {
+        EXPECT_EQ(host::TypesForStrip(c.Frames, c.Mask, c.Disabled), c.Types) << c.Frames << c.Mask << c.Disabled;
+    }
+}
+
+// ---- The command, and its strips in the control ---------------------------------
+
+constexpr int Side = 8;
+
+// A frame of colour rgb, opaque inside a centred 4 x 4 square, with one pixel
+// of alpha a at (1, 1) and transparent elsewhere.
+PngSpec Frame(std::uint32_t rgb, std::uint32_t a = 0) {
+    PngSpec s;
+    s.WidthPx = Side;
+    s.HeightPx = Side;
+    for (int y = 0; y < Side; ++y)
+        for (int x = 0; x < Side; ++x) {
+            std::uint32_t alpha = (x >= 2 && x < 6 && y >= 2 && y < 6) ? 255 : 0;
+            if (x == 1 && y == 1) alpha = a;
+            for (int shift : {16, 8, 0}) s.Samples.push_back((rgb >> shift) & 255);
+            s.Samples.push_back(alpha);
+        }
+    return s;
+}
+
+class StripCommand : public ControlFixture {
+protected:
+    int Strip(std::vector<std::string> args) {
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = host::RunStripCommand(args, out, err);
+        Out = out.str();
+        Err = err.str();
+        return status;
+    }
+    void WritePng(const std::string& name, const PngSpec& spec) { WriteBytes(name, PngBytes(spec)); }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(PathOf(name)); }
+    // Defines button A of type code from file at (10, 10), opens the form and
+    // pumps; the colour at (0, 0) is the background.
+    void Show(const std::string& attrib) {
+        Ctrl->BitmapPath = TempDir;
+        Ctrl->StartForm("Main");
+        ASSERT_EQ(Ctrl->AddButton("A", attrib.c_str()), 1);
+        ASSERT_EQ(Ctrl->OpenForm("Main"), 1);
+        Pump();
+        ASSERT_TRUE(Messages.empty()) << Messages[0];
+        Background = platform::ScreenPixel(0, 0);
+    }
+    bool Hit(int x, int y) {
+        Events.clear();
+        platform::InjectMouse(WM_MOUSEMOVE, POINT{x, y}, 0);
+        Pump();
+        bool entered = false;
+        for (const FiredEvent& e : Events) entered = entered || e.Name == "ButtonGotFocus";
+        platform::InjectMouse(WM_MOUSEMOVE, POINT{150, 90}, 0);
+        Pump();
+        return entered;
+    }
+    std::string Out;
+    std::string Err;
+    COLORREF Background = 0;
+};
+
+TEST_F(StripCommand, AShapedStripFromAlphaShowsItsImageAndIsHitOnlyThere) {
+    WritePng("up.png", Frame(0xFF0000));
+    WritePng("hover.png", Frame(0x00FF00));
+    WritePng("down.png", Frame(0x0000FF));
+    ASSERT_EQ(Strip({"--mask", PathOf("s.bmp"), PathOf("up.png"), PathOf("hover.png"), PathOf("down.png")}), 0)
+        << Err;
+    EXPECT_NE(Out.find("4 frames of 8 x 8, the mask frame 4"), std::string::npos) << Out;
+    EXPECT_NE(Out.find("fits button types 5, 9"), std::string::npos) << Out;
+    // Type 9: three looks and their mask, hit only where the mask is black.
+    Show("9,s.bmp,10,10");
+    EXPECT_EQ(Ctrl->GetButtonX("A"), 10);
+    EXPECT_EQ(platform::ScreenPixel(10 + 3, 10 + 3), RGB(255, 0, 0));
+    EXPECT_EQ(platform::ScreenPixel(10 + 0, 10 + 0), Background);
+    EXPECT_EQ(platform::ScreenPixel(10 + 7, 10 + 6), Background);
+    EXPECT_TRUE(Hit(10 + 3, 10 + 4));
+    EXPECT_FALSE(Hit(10 + 0, 10 + 7));
+    EXPECT_FALSE(Hit(10 + 6, 10 + 2));
+    // Under the pointer: the second look, still through the mask.
+    platform::InjectMouse(WM_MOUSEMOVE, POINT{10 + 3, 10 + 4}, 0);
+    Pump();
+    EXPECT_EQ(platform::ScreenPixel(10 + 3, 10 + 3), RGB(0, 255, 0));
+    EXPECT_EQ(platform::ScreenPixel(10 + 0, 10 + 0), Background);
+}
+
+TEST_F(StripCommand, TheThresholdDecidesWhereHalfTransparentPixelsBelong) {
+    WritePng("f.png", Frame(0x00FF00, 100));
+    struct Case {
+        const char* Threshold;
+        bool Image;
+    };
+    for (const Case& c : {Case{"128", false}, Case{"100", true}, Case{"101", false}, Case{"1", true}}) {
+        SCOPED_TRACE(c.Threshold);
+        ASSERT_EQ(Strip({"--mask", "--threshold", c.Threshold, PathOf("t.bmp"), PathOf("f.png")}), 0) << Err;
+        host::RgbaImage strip;
+        std::string error;
+        ASSERT_TRUE(host::ReadArtFile(PathOf("t.bmp"), &strip, &error)) << error;
+        ASSERT_EQ(strip.HeightPx, 2 * Side);
+        EXPECT_EQ(strip.At(1, Side + 1), c.Image ? 0xFF000000u : 0xFFFFFFFFu);
+        EXPECT_EQ(strip.At(3, Side + 3), 0xFF000000u);
+        // The picture itself: alpha 100 of green over the white matte.
+        EXPECT_EQ(strip.At(1, 1), 0xFF9BFF9Bu);
+    }
+}
+
+TEST_F(StripCommand, AColourKeyMakesTheMaskAndTheMatteFillsTransparency) {
+    WritePng("f.png", Frame(0x123456));
+    ASSERT_EQ(Strip({"--mask", "--matte", "#FF00FF", "--key", "#FF00FF", PathOf("k.bmp"), PathOf("f.png")}), 0)
+        << Err;
+    host::RgbaImage strip;
+    std::string error;
+    ASSERT_TRUE(host::ReadArtFile(PathOf("k.bmp"), &strip, &error)) << error;
+    EXPECT_EQ(strip.At(0, 0), 0xFFFF00FFu);
+    EXPECT_EQ(strip.At(3, 3), 0xFF123456u);
+    EXPECT_EQ(strip.At(0, Side), 0xFFFFFFFFu);
+    EXPECT_EQ(strip.At(3, Side + 3), 0xFF000000u);
+}
+
+TEST_F(StripCommand, LooksStackInOrderWithTheDisabledFrameLast) {
+    const std::uint32_t colours[3] = {0xFF0000, 0x00FF00, 0x0000FF};
+    std::vector<std::string> args = {"--disabled", PathOf("off.png"), PathOf("b.bmp")};
+    for (int i = 0; i < 3; ++i) {
+        PngSpec s = Frame(colours[i]);
+        for (std::size_t k = 3; k < s.Samples.size(); k += 4) s.Samples[k] = 255;
+        WritePng("f" + std::to_string(i) + ".png", s);
+        args.push_back(PathOf("f" + std::to_string(i) + ".png"));
+    }
+    PngSpec off = Frame(0x808080);
+    for (std::size_t k = 3; k < off.Samples.size(); k += 4) off.Samples[k] = 255;
+    WritePng("off.png", off);
+    ASSERT_EQ(Strip(args), 0) << Err;
+    EXPECT_NE(Out.find("fits button types 102"), std::string::npos) << Out;
+    Show("102,b.bmp,10,10");
+    EXPECT_EQ(platform::ScreenPixel(10, 10), RGB(255, 0, 0));
+    Ctrl->SetButtonState("A", 1, TRUE);
+    Pump();
+    EXPECT_EQ(platform::ScreenPixel(10, 10), RGB(128, 128, 128));
+    EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(StripCommand, NothingIsWrittenWhenAFrameCannotBeUsed) {
+    WritePng("a.png", Frame(0xFF0000));
+    PngSpec big = Frame(0xFF0000);
+    big.WidthPx = 4;
+    big.Samples.resize(std::size_t(4 * Side * 4));
+    WritePng("narrow.png", big);
+    std::vector<std::uint8_t> damaged = PngBytes(Frame(0));
+    damaged.resize(damaged.size() - 20);
+    WriteBytes("damaged.png", damaged);
+    WriteBytes("text.png", std::vector<std::uint8_t>{'h', 'i'});
+    struct Case {
+        std::vector<std::string> Args;
+        int Status;
+        const char* Says;
+    };
+    const std::vector<Case> cases = {
+        {{PathOf("o.bmp"), PathOf("a.png"), PathOf("narrow.png")}, 1, "every frame needs the same size"},
+        {{PathOf("o.bmp"), PathOf("a.png"), PathOf("damaged.png")}, 1, "damaged.png: damaged or unsupported PNG"},
+        {{PathOf("o.bmp"), PathOf("text.png")}, 1, "neither a PNG nor a BMP"},
+        {{PathOf("o.bmp"), PathOf("missing.png")}, 1, "cannot open"},
+        {{PathOf("o.bmp")}, 2, "needs OUT.bmp and at least one FRAME"},
+        {{"--threshold", "300", "--mask", PathOf("o.bmp"), PathOf("a.png")}, 2, "bad threshold"},
+        {{"--key", "red", "--mask", PathOf("o.bmp"), PathOf("a.png")}, 2, "needs a colour #RRGGBB"},
+        {{"--key", "#FFFFFF", PathOf("o.bmp"), PathOf("a.png")}, 2, "add --mask"},
+        {{"--frames", PathOf("o.bmp"), PathOf("a.png")}, 2, "unknown option"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Says);
+        EXPECT_EQ(Strip(c.Args), c.Status);
+        EXPECT_NE(Err.find(c.Says), std::string::npos) << Err;
+        EXPECT_EQ(std::count(Err.begin(), Err.end(), '\n'), 1) << Err;
+        EXPECT_FALSE(Exists("o.bmp"));
+        EXPECT_FALSE(Exists("o.bmp.tmp"));
+    }
+}
+
+TEST_F(StripCommand, ABundleTakesPngFilesAsBmpEntriesTheControlFinds) {
+    PngSpec s = Frame(0x00FF00);
+    s.HeightPx = Side;
+    WritePng("Go.png", s);
+    WriteBmp("plain.bmp", Solid(4, 4, 0x0000FF));
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(host::RunBundleCommand({"create", PathOf("art.rg"), PathOf("Go.png"), PathOf("plain.bmp")}, out, err), 0)
+        << err.str();
+    std::ifstream in(PathOf("art.rg"), std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const host::BundleListing listing = host::DescribeBundle(bytes);
+    EXPECT_TRUE(listing.Problems.empty());
+    ASSERT_EQ(listing.Entries.size(), 2u);
+    EXPECT_EQ(listing.Entries[0].Name, "Go.bmp");
+    EXPECT_EQ(listing.Entries[1].Name, "plain.bmp");
+    Ctrl->BitmapResource = "art.rg";
+    Show("1,go.bmp,10,10");
+    EXPECT_EQ(platform::ScreenPixel(10 + 3, 10 + 3), RGB(0, 255, 0));
+    EXPECT_EQ(platform::ScreenPixel(10, 10), RGB(255, 255, 255));  // transparent over white
+
+    std::vector<std::uint8_t> bad = PngBytes(s);
+    bad.resize(40);
+    WriteBytes("bad.png", bad);
+    std::ostringstream out2;
+    std::ostringstream err2;
+    EXPECT_EQ(host::RunBundleCommand({"create", PathOf("bad.rg"), PathOf("bad.png")}, out2, err2), 1);
+    EXPECT_NE(err2.str().find("bad.png: damaged or unsupported PNG"), std::string::npos) << err2.str();
+    EXPECT_FALSE(Exists("bad.rg"));
+}
+
+}  // namespace
