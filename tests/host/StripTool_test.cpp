@@ -9,7 +9,7 @@
 #include "host/BundleTool.h"
 #include "host/StripTool.h"
 #include "tests/host/PngWriter.h"
-#include "tests/support/ControlFixture.h"
+#include "tests/host/HostTestSupport.h"
 
 namespace {
 
@@ -148,7 +148,11 @@ PngSpec Frame(std::uint32_t rgb, std::uint32_t a = 0) {
     return s;
 }
 
-class StripCommand : public ControlFixture {
+// The strips are loaded by the control as a toolbar script loads them: the
+// tessel program runs a script that defines button A from the strip at
+// (10, 10) on a 200 x 100 control and then runs the test's own lines, which
+// print what they find.
+class StripCommand : public ::testing::Test {
 protected:
     int Strip(std::vector<std::string> args) {
         std::ostringstream out;
@@ -158,32 +162,37 @@ protected:
         Err = err.str();
         return status;
     }
+    std::string PathOf(const std::string& name) const { return Dir / name; }
+    void WriteBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+        tessel::test::WriteFile(PathOf(name), bytes);
+    }
     void WritePng(const std::string& name, const PngSpec& spec) { WriteBytes(name, PngBytes(spec)); }
     bool Exists(const std::string& name) const { return std::filesystem::exists(PathOf(name)); }
-    // Defines button A of type code from file at (10, 10), opens the form and
-    // pumps; the colour at (0, 0) is the background.
-    void Show(const std::string& attrib) {
-        Ctrl->BitmapPath = TempDir;
-        Ctrl->StartForm("Main");
-        ASSERT_EQ(Ctrl->AddButton("A", attrib.c_str()), 1);
-        ASSERT_EQ(Ctrl->OpenForm("Main"), 1);
-        Pump();
-        ASSERT_TRUE(Messages.empty()) << Messages[0];
-        Background = platform::ScreenPixel(0, 0);
+    // Runs the script; its output, one printed value a line. In the lines,
+    // px(x, y) is the colour at a point as 0x00BBGGRR and hit(x, y) whether
+    // the pointer there enters the button; back is the colour at (0, 0).
+    std::string Show(const std::string& attrib, const std::string& lines, const std::string& setup = "") {
+        const std::string script = "local c = host.control { x = 0, y = 0, width = 200, height = 100 }\n"
+                                   "c.BitmapPath = '" + Dir.Path + "'\n" + setup +
+                                   "c:StartForm('Main')\n"
+                                   "assert(c:AddButton('A', '" + attrib + "') == 1)\n"
+                                   "assert(c:OpenForm('Main') == 1)\n"
+                                   "local entered = false\n"
+                                   "c.ButtonGotFocus = function() entered = true end\n"
+                                   "local function px(x, y) return host.pixel(x, y) end\n"
+                                   "local function hit(x, y)\n"
+                                   "  entered = false; host.move(x, y); local e = entered; host.move(150, 90); return e\n"
+                                   "end\n"
+                                   "local back = px(0, 0)\n" + lines + "\n"
+                                   "assert(#host.messages() == 0, host.messages()[1])\n";
+        tessel::test::WriteFile(PathOf("show.lua"), script);
+        const auto r = tessel::test::RunTessel({"run", "--headless", "show.lua"}, Dir.Path);
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        return r.Out;
     }
-    bool Hit(int x, int y) {
-        Events.clear();
-        platform::InjectMouse(WM_MOUSEMOVE, POINT{x, y}, 0);
-        Pump();
-        bool entered = false;
-        for (const FiredEvent& e : Events) entered = entered || e.Name == "ButtonGotFocus";
-        platform::InjectMouse(WM_MOUSEMOVE, POINT{150, 90}, 0);
-        Pump();
-        return entered;
-    }
+    tessel::test::TempFolder Dir;
     std::string Out;
     std::string Err;
-    COLORREF Background = 0;
 };
 
 TEST_F(StripCommand, AShapedStripFromAlphaShowsItsImageAndIsHitOnlyThere) {
@@ -194,20 +203,14 @@ TEST_F(StripCommand, AShapedStripFromAlphaShowsItsImageAndIsHitOnlyThere) {
         << Err;
     EXPECT_NE(Out.find("4 frames of 8 x 8, the mask frame 4"), std::string::npos) << Out;
     EXPECT_NE(Out.find("fits button types 5, 9"), std::string::npos) << Out;
-    // Type 9: three looks and their mask, hit only where the mask is black.
-    Show("9,s.bmp,10,10");
-    EXPECT_EQ(Ctrl->GetButtonX("A"), 10);
-    EXPECT_EQ(platform::ScreenPixel(10 + 3, 10 + 3), RGB(255, 0, 0));
-    EXPECT_EQ(platform::ScreenPixel(10 + 0, 10 + 0), Background);
-    EXPECT_EQ(platform::ScreenPixel(10 + 7, 10 + 6), Background);
-    EXPECT_TRUE(Hit(10 + 3, 10 + 4));
-    EXPECT_FALSE(Hit(10 + 0, 10 + 7));
-    EXPECT_FALSE(Hit(10 + 6, 10 + 2));
-    // Under the pointer: the second look, still through the mask.
-    platform::InjectMouse(WM_MOUSEMOVE, POINT{10 + 3, 10 + 4}, 0);
-    Pump();
-    EXPECT_EQ(platform::ScreenPixel(10 + 3, 10 + 3), RGB(0, 255, 0));
-    EXPECT_EQ(platform::ScreenPixel(10 + 0, 10 + 0), Background);
+    // Type 9: three looks and their mask, hit only where the mask is black;
+    // under the pointer the second look, still through the mask.
+    EXPECT_EQ(Show("9,s.bmp,10,10",
+                   "print(c:GetButtonX('A'), px(13, 13) == 0x0000FF, px(10, 10) == back, px(17, 16) == back)\n"
+                   "print(hit(13, 14), hit(10, 17), hit(16, 12))\n"
+                   "host.move(13, 14)\n"
+                   "print(px(13, 13) == 0x00FF00, px(10, 10) == back)"),
+              "10\ttrue\ttrue\ttrue\ntrue\tfalse\tfalse\ntrue\ttrue\n");
 }
 
 TEST_F(StripCommand, TheThresholdDecidesWhereHalfTransparentPixelsBelong) {
@@ -257,12 +260,11 @@ TEST_F(StripCommand, LooksStackInOrderWithTheDisabledFrameLast) {
     WritePng("off.png", off);
     ASSERT_EQ(Strip(args), 0) << Err;
     EXPECT_NE(Out.find("fits button types 102"), std::string::npos) << Out;
-    Show("102,b.bmp,10,10");
-    EXPECT_EQ(platform::ScreenPixel(10, 10), RGB(255, 0, 0));
-    Ctrl->SetButtonState("A", 1, TRUE);
-    Pump();
-    EXPECT_EQ(platform::ScreenPixel(10, 10), RGB(128, 128, 128));
-    EXPECT_TRUE(Messages.empty());
+    EXPECT_EQ(Show("102,b.bmp,10,10",
+                   "print(px(10, 10) == 0x0000FF)\n"
+                   "c:SetButtonState('A', 1, true)\n"
+                   "print(px(10, 10) == 0x808080)"),
+              "true\ntrue\n");
 }
 
 TEST_F(StripCommand, NothingIsWrittenWhenAFrameCannotBeUsed) {
@@ -305,10 +307,10 @@ TEST_F(StripCommand, ABundleTakesPngFilesAsBmpEntriesTheControlFinds) {
     PngSpec s = Frame(0x00FF00);
     s.HeightPx = Side;
     WritePng("Go.png", s);
-    WriteBmp("plain.bmp", Solid(4, 4, 0x0000FF));
+    WritePng("plain.png", Frame(0x0000FF));
     std::ostringstream out;
     std::ostringstream err;
-    ASSERT_EQ(host::RunBundleCommand({"create", PathOf("art.rg"), PathOf("Go.png"), PathOf("plain.bmp")}, out, err), 0)
+    ASSERT_EQ(host::RunBundleCommand({"create", PathOf("art.rg"), PathOf("Go.png"), PathOf("plain.png")}, out, err), 0)
         << err.str();
     std::ifstream in(PathOf("art.rg"), std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -316,11 +318,11 @@ TEST_F(StripCommand, ABundleTakesPngFilesAsBmpEntriesTheControlFinds) {
     EXPECT_TRUE(listing.Problems.empty());
     ASSERT_EQ(listing.Entries.size(), 2u);
     EXPECT_EQ(listing.Entries[0].Name, "Go.bmp");
-    EXPECT_EQ(listing.Entries[1].Name, "plain.bmp");
-    Ctrl->BitmapResource = "art.rg";
-    Show("1,go.bmp,10,10");
-    EXPECT_EQ(platform::ScreenPixel(10 + 3, 10 + 3), RGB(0, 255, 0));
-    EXPECT_EQ(platform::ScreenPixel(10, 10), RGB(255, 255, 255));  // transparent over white
+    EXPECT_EQ(listing.Entries[1].Name, "plain.bmp");  // from plain.png
+    // Drawn from the bundle: the square, and white where the PNG was transparent.
+    EXPECT_EQ(Show("1,go.bmp,10,10", "print(px(13, 13) == 0x00FF00, px(10, 10) == 0xFFFFFF)",
+                   "c.BitmapResource = 'art.rg'\n"),
+              "true\ttrue\n");
 
     std::vector<std::uint8_t> bad = PngBytes(s);
     bad.resize(40);
