@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build demo test test-release test-asan bench fuzz clean
+.PHONY: all deps build demo test test-release test-asan bench fuzz clean docs
 
 all: build
 
@@ -37,6 +37,17 @@ test: test-release test-asan
 bench: build
 	@# The machines are shared: each figure is the median of five runs.
 	@for b in build/bin/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "_median|^Benchmark"; done
+
+# The guide's pictures, drawn again by their scripts (each names its screen
+# size on its first line), and the reference checked against the type library.
+docs: build
+	@set -e; art=$$(mktemp -d); trap 'rm -rf "$$art"' EXIT; \
+	for s in docs/pictures/*.lua; do \
+	  size=$$(sed -n '1s/^-- screen: //p' $$s); [ -n "$$size" ] || continue; \
+	  echo "drawing $${s%.lua}.png"; \
+	  build/bin/tessel run --headless --screen $$size --png $${s%.lua}.png $$s "$$art"; \
+	done
+	build/bin/reference_facts --check docs/reference.md
 
 FUZZ_SECONDS ?= 60
 fuzz: deps
