@@ -1,6 +1,9 @@
 #include "host/StripTool.h"
 
 #include <png.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -36,21 +39,29 @@ bool ReadBytes(const std::string& path, std::vector<std::uint8_t>* data, std::st
 }
 
 bool WriteBytesAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
-    // Written beside the target and renamed, so a failure leaves no half file.
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        file.close();
-        if (!file) {
-            std::remove(temp.c_str());
-            *error = "cannot write " + path;
-            return false;
-        }
+    // Written to a fresh file beside the target and renamed, so a failure
+    // leaves no half file and no existing file is ever written through.
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        *error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += std::size_t(n);
+    }
+    const bool written = done == bytes.size() && ::fchmod(fd, 0644) == 0;
+    if (::close(fd) != 0 || !written) {
+        ::unlink(temp.c_str());
+        *error = "cannot write " + path;
+        return false;
     }
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
         *error = "cannot write " + path + ": " + std::strerror(errno);
-        std::remove(temp.c_str());
+        ::unlink(temp.c_str());
         return false;
     }
     return true;

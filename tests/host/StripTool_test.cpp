@@ -298,8 +298,8 @@ TEST_F(StripCommand, NothingIsWrittenWhenAFrameCannotBeUsed) {
         EXPECT_EQ(Strip(c.Args), c.Status);
         EXPECT_NE(Err.find(c.Says), std::string::npos) << Err;
         EXPECT_EQ(std::count(Err.begin(), Err.end(), '\n'), 1) << Err;
-        EXPECT_FALSE(Exists("o.bmp"));
-        EXPECT_FALSE(Exists("o.bmp.tmp"));
+        for (const auto& e : std::filesystem::directory_iterator(Dir.Path))
+            EXPECT_NE(e.path().filename().string().rfind("o.bmp", 0), 0u) << e.path();
     }
 }
 
