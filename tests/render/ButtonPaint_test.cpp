@@ -209,6 +209,38 @@ TEST_F(ButtonPaintTest, TheAutomaticBorderTable) {
     }
 }
 
+// The pressed offset goes one pixel right and one pixel down: a marker column
+// that only the rightward shift reaches, and a marker row that only the downward
+// shift reaches, for each kind of offset (the background shifted, the frame's
+// top-left part, the masked frame drawn again).
+TEST_F(ButtonPaintTest, ThePressedOffsetGoesOneRightAndOneDown) {
+    MakeControl(200, 100);
+    Control->AutoButtonBorder = TRUE;
+    constexpr int MarkerRow = 2;
+    // The background carries the same marks, for the type without a strip.
+    Control->ForeColor = LONG(Marker);
+    Control->DrawLine(X + MarkerColumn, 0, X + MarkerColumn, 100);
+    Control->DrawLine(0, Y + MarkerRow, 200, Y + MarkerRow);
+    for (const int code : {0, 1, 4, 5, 6}) {
+        SCOPED_TRACE("type " + std::to_string(code));
+        SymbolRecord* record = AddSlot(1, code, X, Y, W, H);
+        if (record->Bitmap) {
+            const int frames = FrameCount(code);
+            const int maskIndex = code >= 4 ? BaseFrameCount(code) - 1 : -1;
+            for (int k = 0; k < frames; ++k)
+                if (k != maskIndex) FillRect(record->Bitmap, RECT{0, k * H + MarkerRow, W, k * H + MarkerRow + 1}, Marker);
+        }
+        FullPaint();
+        Control->PaintSlot(1, VisualPressed);
+        Pump();
+        // Inside the left half, away from the border lines.
+        EXPECT_EQ(At(X + MarkerColumn + 1, MidY), Marker);
+        EXPECT_NE(At(X + MarkerColumn, MidY), Marker);
+        EXPECT_EQ(At(LeftX, Y + MarkerRow + 1), Marker);
+        EXPECT_NE(At(LeftX, Y + MarkerRow), Marker);
+    }
+}
+
 TEST_F(ButtonPaintTest, NoBorderWithoutAutoButtonBorderOrOutsideNormalAndOn) {
     MakeControl(200, 100);
     AddSlot(1, 6, X, Y, W, H);

@@ -168,6 +168,20 @@ TEST_F(LabelTest, EachAlignmentsAnchor) {
     }
 }
 
+// Centred vertically, the text's top lies half the difference of the heights
+// below the button's top, that half cut toward zero: an odd difference drops its
+// last pixel, above and below.
+TEST_F(LabelTest, VerticalCentringOfAnOddDifferenceCutsTowardZero) {
+    const TextLook look;
+    const int t = TextHeight(look, "Ab");
+    for (const int difference : {5, -3}) {
+        SCOPED_TRACE(difference);
+        AddSlot(1, 0, X, Y, W, t + difference);
+        ShowLabel("Ab,0,1,5,3,1,12,0,0,0,0,0,0");
+        ExpectDrawnAs(look, "Ab", X + 5, Y + (difference == 5 ? 2 : -1), TA_LEFT | TA_TOP);
+    }
+}
+
 TEST_F(LabelTest, TheShadowIsTwoRightAndOneDown) {
     ShowLabel("Hi,0,0,4,2,1,14,1,0,10,20,30,1,250,240,230");
     TextLook look;
