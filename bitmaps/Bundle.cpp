@@ -1,5 +1,6 @@
 // The resource bundle: opened and indexed once, held in memory until the first
-// form is opened, then read again from the file for each bitmap taken from it.
+// form is opened; from then on each bitmap taken from it reads the file again,
+// its length and the entry's own bytes.
 #include "bitmaps/Bundle.h"
 
 #include <cstring>
@@ -135,6 +136,20 @@ bool CTesselCtrl::OpenBundle() {
     return true;
 }
 
+namespace {
+
+// The bitmap of a packed DIB block, drawn with the palette its colours call for;
+// the block is freed.
+HBITMAP BitmapOfDib(CTesselCtrl& ctrl, HDC dc, OwnedGlobal dib) {
+    const HPALETTE previous = ctrl.SelectLoadPalette(dc, dib.Get());
+    const HBITMAP bitmap = DibToBitmap(dc, dib.Get());
+    dib.Reset();
+    if (previous) SelectPalette(dc, previous, FALSE);
+    return bitmap;
+}
+
+}  // namespace
+
 HBITMAP CTesselCtrl::BundleBitmap(HDC dc, const std::string& name) {
     const BundleEntry* entry = FindBundleEntry(LastComponent(name));
     if (!entry) return nullptr;
@@ -145,7 +160,7 @@ HBITMAP CTesselCtrl::BundleBitmap(HDC dc, const std::string& name) {
         return nullptr;
     }
     // The index was checked against the data area when the bundle was opened; the
-    // image in hand is checked again, since a re-read may find a changed file.
+    // image in hand is checked again all the same.
     const std::uint64_t start = std::uint64_t(BundleAreaOffset) + entry->Offset + FileHeaderBytes;
     const std::size_t dibBytes = entry->Size - FileHeaderBytes;
     if (start + dibBytes > lock.Bytes()) return nullptr;
@@ -159,11 +174,7 @@ HBITMAP CTesselCtrl::BundleBitmap(HDC dc, const std::string& name) {
         if (!dibLock.Data()) return nullptr;
         std::memcpy(dibLock.Data(), static_cast<const BYTE*>(lock.Data()) + start, dibBytes);
     }
-    const HPALETTE previous = SelectLoadPalette(dc, dib.Get());
-    const HBITMAP bitmap = DibToBitmap(dc, dib.Get());
-    dib.Reset();
-    if (previous) SelectPalette(dc, previous, FALSE);
-    return bitmap;
+    return BitmapOfDib(*this, dc, std::move(dib));
 }
 
 HBITMAP CTesselCtrl::ReloadBundleBitmap(HDC dc, const std::string& name) {
@@ -175,30 +186,38 @@ HBITMAP CTesselCtrl::ReloadBundleBitmap(HDC dc, const std::string& name) {
         BitmapResource.clear();
         return nullptr;
     }
-    ULONGLONG lengthBytes = 0;
-    {
-        CFile file;
-        if (!file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite)) {
-            ReportError("Error in reading file: " + path);
-            return nullptr;
-        }
-        lengthBytes = file.GetLength();
-        file.Close();
+    // The file as it is now, but only the entry's own bytes: its length is
+    // checked against the stored header, then the entry's DIB is read from its
+    // place in the data area, with the index built when the bundle was opened.
+    CFile file;
+    if (!file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite)) {
+        ReportError("Error in reading file: " + path);
+        return nullptr;
     }
+    const ULONGLONG lengthBytes = file.GetLength();
     if (std::uint64_t(BundleAreaOffset) + BundleAreaSize != lengthBytes) {
         ReportError("Resource file length does not match header info");
         return nullptr;
     }
-    OwnedGlobal image;
-    switch (LoadWholeFile(path, lengthBytes, image)) {
-        case LoadResult::Loaded: break;
-        case LoadResult::NoMemory: ReportError("Cannot allocate enough memory"); return nullptr;
-        case LoadResult::NoLock: return nullptr;
-        case LoadResult::ShortRead: ReportError("Error in reading file: " + path); return nullptr;
+    const BundleEntry* entry = FindBundleEntry(LastComponent(name));
+    if (!entry) return nullptr;
+    const std::uint64_t start = std::uint64_t(BundleAreaOffset) + entry->Offset + FileHeaderBytes;
+    const std::size_t dibBytes = entry->Size - FileHeaderBytes;
+    if (start + dibBytes > lengthBytes) return nullptr;
+    OwnedGlobal dib(GlobalAlloc(GHND, dibBytes));
+    if (!dib.Get()) {
+        ReportError("Cannot allocate enough memory");
+        return nullptr;
     }
-    BundleImage = image.Release();
-    const HBITMAP bitmap = BundleBitmap(dc, name);
-    if (BundleImage) GlobalFree(BundleImage);
-    BundleImage = nullptr;
-    return bitmap;
+    {
+        GlobalLockGuard dibLock(dib.Get());
+        if (!dibLock.Data()) return nullptr;
+        if (file.SeekFromStart(start) != std::int64_t(start) ||
+            !ReadAll(file, static_cast<BYTE*>(dibLock.Data()), dibBytes)) {
+            ReportError("Error in reading file: " + path);
+            return nullptr;
+        }
+    }
+    file.Close();
+    return BitmapOfDib(*this, dc, std::move(dib));
 }

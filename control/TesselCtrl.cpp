@@ -46,6 +46,7 @@ void CTesselCtrl::FreeState() {
     delete TipFont;
     delete LabelFont;
     GroupList.clear();
+    Groups.Clear();
     if (TipTimerId > 0) ::KillTimer(m_hWnd, static_cast<std::uintptr_t>(TipTimerId));
     ::KillTimer(m_hWnd, TrackTimer);
     ClearSymbols();

@@ -14,7 +14,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
+#include "interact/RadioGroups.h"
 #include "interact/TipWnd.h"
 #include "model/ButtonType.h"
 #include "model/SymbolRecord.h"
@@ -87,6 +90,11 @@ public:
     OpenFormSlotArrays OpenFormSlots;
     SymbolBuckets SymbolTable{};
     NameBuckets NameIndex{};
+    // Side indexes of the two tables: each key and each name to its element, so
+    // a lookup need not walk a chain. They hold views of the elements' own texts,
+    // and always hold exactly what the chains hold.
+    std::unordered_map<std::string_view, SymbolRecord*> RecordByKeyIndex;
+    std::unordered_map<std::string_view, NameEntry*> EntryByNameIndex;
     std::int32_t FormCounter = 0;
     std::string LastButtonName;
     std::int32_t SlotCount = 0;
@@ -99,6 +107,8 @@ public:
     POINT LastPointerPos{};
     BOOL TrackTimerOn = FALSE;
     std::string GroupList;
+    // What GroupList holds, indexed by group token; rebuilt when the list changes.
+    interact::GroupIndex Groups;
     std::int32_t TipTimerId = 0;
     std::string TipText;
     std::int32_t TipSlot = 0;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -79,6 +80,12 @@ ULONGLONG CFile::GetLength() const {
     struct stat info {};
     if (::fstat(Descriptor, &info) != 0) return 0;
     return ULONGLONG(info.st_size);
+}
+
+std::int64_t CFile::SeekFromStart(ULONGLONG offset) {
+    if (Descriptor < 0 || offset > ULONGLONG(std::numeric_limits<off_t>::max())) return -1;
+    const off_t at = ::lseek(Descriptor, off_t(offset), SEEK_SET);
+    return at < 0 ? -1 : std::int64_t(at);
 }
 
 UINT CFile::Read(void* buffer, UINT count) {
