@@ -22,6 +22,8 @@ void CTesselCtrl::InitState() {
     ComposedBackground = nullptr;
     TipFont = nullptr;
     LabelFont = nullptr;
+    LabelFontMadeFor = {};
+    ParsedLabels.fill({});
     FormCounter = 0;
     LastButtonName.clear();
     GroupList.clear();

@@ -26,6 +26,7 @@
 #include "platform/framework/Picture.h"
 #include "platform/wingdi.h"
 #include "platform/winuser.h"
+#include "render/Label.h"
 
 constexpr int MaxSlots = 40;
 
@@ -101,6 +102,9 @@ public:
     std::string OpenFormName;
     HBITMAP ComposedBackground = nullptr;
     CFont* LabelFont = nullptr;
+    // What LabelFont was made for, and each slot's label as last read.
+    render::LabelFontKey LabelFontMadeFor;
+    std::array<render::ParsedLabel, MaxSlots + 1> ParsedLabels;
     std::int32_t HoverSlot = 0;
     BOOL MouseDownFlag = FALSE;
     std::uint32_t KeyFlags = 0;
