@@ -22,5 +22,19 @@ FastPaths GetFastPaths();
 // The row loops of the fast paths, exposed for the benchmark.
 void XorRow(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src, std::size_t bytes);
 void AndRow(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src, std::size_t bytes);
+// One row of a masked composition: each byte becomes ((background ^ image) &
+// mask) ^ image, the background where the mask bit is 1, the image where it is 0.
+void MaskedRow(std::uint8_t* __restrict dst, const std::uint8_t* __restrict background,
+               const std::uint8_t* __restrict image, const std::uint8_t* __restrict mask, std::size_t bytes);
+
+// The four passes of a masked composition in a scratch bitmap (background
+// copied, image XORed, mask ANDed, image XORed) and the copy of the result to
+// dest at (x, y), done in one pass straight onto dest. Taken only when the fast
+// paths are on, all four bitmaps share one pixel format, dest's bitmap is none
+// of the others, and the background, image and mask rectangles of widthPx x
+// heightPx lie wholly inside their bitmaps (dest may clip, as the copy would);
+// FALSE otherwise, with nothing drawn, and the caller takes the four passes.
+BOOL ComposeMaskedOnePass(HDC dest, int x, int y, int widthPx, int heightPx, HDC background, int backgroundX,
+                          int backgroundY, HDC image, int imageX, int imageY, HDC mask, int maskX, int maskY);
 
 }  // namespace platform::gdi
