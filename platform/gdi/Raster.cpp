@@ -2,9 +2,6 @@
 // and the fast row loops.
 #include "platform/gdi/Raster.h"
 
-#ifndef __has_feature
-#define __has_feature(x) 0
-#endif
 
 #include <algorithm>
 #include <cstring>
@@ -70,7 +67,12 @@ void GeneralRows(const Dest& d, const Source& s, int widthPx, int heightPx, cons
 }
 
 void FastRows(const Dest& d, const Source& s, int widthPx, int heightPx, RopOp op) {
-    const std::size_t bytes = std::size_t(widthPx) * BytesPerPixel(d.Format);
+    std::size_t bytes = std::size_t(widthPx) * BytesPerPixel(d.Format);
+    // Rows that lie end to end in both bitmaps are one run.
+    if (std::size_t(d.PitchBytes) == bytes && std::size_t(s.PitchBytes) == bytes) {
+        bytes *= std::size_t(heightPx);
+        heightPx = 1;
+    }
     for (int row = 0; row < heightPx; ++row) {
         std::uint8_t* dr = d.Base + std::ptrdiff_t(row) * d.PitchBytes;
         const std::uint8_t* sr = s.Base + std::ptrdiff_t(row) * s.PitchBytes;
@@ -115,14 +117,6 @@ bool Snapshot(const BitmapObject& b, int x, int y, int widthPx, int heightPx, st
 void SetFastPaths(FastPaths mode) { FastPathMode = mode; }
 FastPaths GetFastPaths() { return FastPathMode; }
 
-// The row loops are built twice, for the baseline instruction set and for
-// AVX2, and the loader picks the one the processor runs: a read-modify-write row
-// needs the wider registers to keep up with memcpy.
-#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && !__has_feature(address_sanitizer)
-#define TESSEL_ROW_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define TESSEL_ROW_CLONES
-#endif
 
 TESSEL_ROW_CLONES
 void XorRow(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src, std::size_t bytes) {

@@ -13,6 +13,19 @@
 
 #include "platform/wingdi.h"
 
+#ifndef __has_feature
+#define __has_feature(x) 0
+#endif
+
+// The row loops are built twice, for the baseline instruction set and for
+// AVX2, and the loader picks the one the processor runs: a read-modify-write row
+// needs the wider registers to keep up with memcpy.
+#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && !__has_feature(address_sanitizer)
+#define TESSEL_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TESSEL_ROW_CLONES
+#endif
+
 namespace platform::gdi {
 
 enum class FastPaths { Enabled, Disabled };
