@@ -10,13 +10,12 @@
 #include <string>
 
 #include "host/ScriptHost.h"
-#include "host/Session.h"
 
 namespace {
 
 // A session with one control `c` holding an open form with button A.
 struct Toolbar {
-    host::Session Session{host::SessionSettings{}};
+    tessel::Host Session{tessel::HostOptions{}};
     host::ScriptHost Script{Session};
     Toolbar() {
         std::string message;
@@ -70,7 +69,7 @@ BENCHMARK(BM_PropertyGetMixedCase);
 // A whole run of an empty script: session, interpreter, globals, teardown.
 void BM_EmptyScriptRun(benchmark::State& state) {
     for (auto _ : state) {
-        host::Session session{host::SessionSettings{}};
+        tessel::Host session{tessel::HostOptions{}};
         host::ScriptHost script(session);
         std::string message;
         benchmark::DoNotOptimize(script.RunString("", "=empty", &message));

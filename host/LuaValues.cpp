@@ -3,14 +3,12 @@
 #include <lua.hpp>
 #include <new>
 
-#include "platform/framework/Picture.h"
-
 namespace host {
 
 namespace {
 
 struct PictureBox {
-    LPPICTUREDISP Picture;
+    tessel::Picture Picture;
 };
 
 int PictureGc(lua_State* L) {
@@ -22,63 +20,48 @@ int PictureGc(lua_State* L) {
 int PictureIndex(lua_State* L) {
     auto* box = static_cast<PictureBox*>(luaL_checkudata(L, 1, PictureMetatable));
     const char* key = lua_tostring(L, 2);
-    const IPictureDisp* picture = box->Picture.get();
-    if (key == nullptr || picture == nullptr) return 0;
+    const tessel::Picture& picture = box->Picture;
+    if (key == nullptr || !picture) return 0;
     const std::string_view name(key);
-    if (name == "width") lua_pushinteger(L, picture->WidthPx());
-    else if (name == "height") lua_pushinteger(L, picture->HeightPx());
-    else if (name == "handle") lua_pushinteger(L, lua_Integer(picture->Handle().Value));
+    if (name == "width") lua_pushinteger(L, picture.WidthPx());
+    else if (name == "height") lua_pushinteger(L, picture.HeightPx());
+    else if (name == "handle") lua_pushinteger(L, lua_Integer(picture.Handle()));
     else lua_pushnil(L);
     return 1;
 }
 
 int PictureToString(lua_State* L) {
     auto* box = static_cast<PictureBox*>(luaL_checkudata(L, 1, PictureMetatable));
-    const IPictureDisp* picture = box->Picture.get();
-    if (picture == nullptr) lua_pushliteral(L, "tessel picture (none)");
-    else lua_pushfstring(L, "tessel picture %dx%d", picture->WidthPx(), picture->HeightPx());
+    const tessel::Picture& picture = box->Picture;
+    if (!picture) lua_pushliteral(L, "tessel picture (none)");
+    else lua_pushfstring(L, "tessel picture %dx%d", picture.WidthPx(), picture.HeightPx());
     return 1;
 }
 
 }  // namespace
 
-bool ToVariant(lua_State* L, int index, Variant* value, const char** typeName) {
+bool ToValue(lua_State* L, int index, tessel::Value* value, const char** typeName) {
     switch (lua_type(L, index)) {
     case LUA_TNIL:
     case LUA_TNONE:
-        *value = Variant::Empty();
+        *value = tessel::Value();
         return true;
     case LUA_TBOOLEAN:
-        *value = Variant::Bool(lua_toboolean(L, index) != 0);
+        *value = tessel::Value(lua_toboolean(L, index) != 0);
         return true;
     case LUA_TNUMBER:
-        if (lua_isinteger(L, index)) {
-            const lua_Integer n = lua_tointeger(L, index);
-            // Colours are written as unsigned numbers (0x80000005): they travel
-            // as the same 32 bits.
-            if (n >= INT32_MIN && n <= INT32_MAX) {
-                *value = Variant::I4(LONG(n));
-                return true;
-            }
-            if (n > INT32_MAX && n <= lua_Integer(UINT32_MAX)) {
-                *value = Variant::I4(LONG(std::uint32_t(n)));
-                return true;
-            }
-        }
-        *value = Variant::R8(lua_tonumber(L, index));
+        if (lua_isinteger(L, index)) *value = tessel::Value(static_cast<long long>(lua_tointeger(L, index)));
+        else *value = tessel::Value(double(lua_tonumber(L, index)));
         return true;
     case LUA_TSTRING: {
         std::size_t length = 0;
         const char* text = lua_tolstring(L, index, &length);
-        value->vt = VT_BSTR;
-        value->lVal = 0;
-        value->bstrVal.assign(text, length);
-        value->pdispVal.reset();
+        *value = tessel::Value(std::string_view(text, length));
         return true;
     }
     case LUA_TUSERDATA:
         if (auto* box = static_cast<PictureBox*>(luaL_testudata(L, index, PictureMetatable))) {
-            *value = Variant::Dispatch(box->Picture);
+            *value = tessel::Value(box->Picture);
             return true;
         }
         break;
@@ -89,23 +72,19 @@ bool ToVariant(lua_State* L, int index, Variant* value, const char** typeName) {
     return false;
 }
 
-void PushVariant(lua_State* L, const Variant& value, AutoType declared) {
-    switch (value.vt) {
-    case VT_I2:
-    case VT_I4:
-    case VT_ERROR:
-        if (declared == AutoType::OleColor) lua_pushinteger(L, lua_Integer(std::uint32_t(value.lVal)));
-        else lua_pushinteger(L, value.lVal);
-        break;
-    case VT_BOOL: lua_pushboolean(L, value.lVal != 0); break;
-    case VT_R8: lua_pushnumber(L, value.dblVal); break;
-    case VT_BSTR: lua_pushlstring(L, value.bstrVal.data(), value.bstrVal.size()); break;
-    case VT_DISPATCH: PushPicture(L, value.pdispVal); break;
-    default: lua_pushnil(L); break;
+void PushValue(lua_State* L, const tessel::Value& value) {
+    using Kind = tessel::Value::Kind;
+    switch (value.GetKind()) {
+    case Kind::Integer: lua_pushinteger(L, lua_Integer(value.AsInteger())); break;
+    case Kind::Boolean: lua_pushboolean(L, value.AsBoolean()); break;
+    case Kind::Real: lua_pushnumber(L, value.AsReal()); break;
+    case Kind::String: lua_pushlstring(L, value.AsString().data(), value.AsString().size()); break;
+    case Kind::Picture: PushPicture(L, value.AsPicture()); break;
+    case Kind::Empty: lua_pushnil(L); break;
     }
 }
 
-void PushPicture(lua_State* L, const LPPICTUREDISP& picture) {
+void PushPicture(lua_State* L, const tessel::Picture& picture) {
     if (!picture) {
         lua_pushnil(L);
         return;

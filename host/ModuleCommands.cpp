@@ -4,16 +4,17 @@
 #include <filesystem>
 #include <ostream>
 
-#include "host/ModuleLink.h"
-#include "module/Registration.h"
 #include "platform/framework/Registry.h"
-#include "platform/windef.h"
+#include "tessel/tessel.hpp"
 
 namespace host {
 
 namespace {
 
-std::string Hex(HRESULT code) {
+// The registry file registration writes: $TESSEL_REGISTRY, else the user's.
+std::string RegistryPath() { return RegistryStore::DefaultPath(); }
+
+std::string Hex(std::int32_t code) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", unsigned(code));
     return text;
@@ -21,12 +22,7 @@ std::string Hex(HRESULT code) {
 
 }  // namespace
 
-std::string DefaultModulePath() {
-    std::error_code ec;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return "TESSEL.OCX";
-    return (self.parent_path() / "TESSEL.OCX").string();
-}
+std::string DefaultModulePath() { return tessel::DefaultModulePath(); }
 
 int RunRegisterCommand(const std::vector<std::string>& args, bool registering, std::ostream& out, std::ostream& err) {
     const char* command = registering ? "register" : "unregister";
@@ -38,24 +34,27 @@ int RunRegisterCommand(const std::vector<std::string>& args, bool registering, s
     const std::string path = args.empty() ? DefaultModulePath() : args[0];
     // The module is loaded as a container loads it and its own entry point
     // runs, so the registry names the file that was loaded.
-    std::string message;
-    const HRESULT hr = registering ? tessel::module::RegisterModuleFile(path, &message)
-                                   : tessel::module::UnregisterModuleFile(path, &message);
-    if (SUCCEEDED(hr)) {
-        out << (registering ? "registered " : "unregistered ") << path << " in " << RegistryStore::DefaultPath() << "\n";
-        return 0;
-    }
-    switch (hr) {
-    case tessel::module::SELFREG_E_TYPELIB:
-        err << "tessel " << command << ": the type library step failed (" << Hex(hr) << ")\n";
-        return ExitTypeLibStepFailed;
-    case tessel::module::SELFREG_E_CLASS:
-        err << "tessel " << command << ": the class step failed (" << Hex(hr) << ")\n";
-        return ExitClassStepFailed;
-    default:
-        err << "tessel " << command << ": " << (message.empty() ? "failed" : message) << " (" << Hex(hr) << ")\n";
+    std::int32_t hr = 0;
+    try {
+        hr = tessel::RegisterModule(path, registering);
+    } catch (const tessel::Error& e) {
+        err << "tessel " << command << ": " << e.what() << "\n";
         return ExitLoadFailed;
     }
+    if (hr >= 0) {
+        out << (registering ? "registered " : "unregistered ") << path << " in " << RegistryPath() << "\n";
+        return 0;
+    }
+    if (std::uint32_t(hr) == 0x80040200u) {
+        err << "tessel " << command << ": the type library step failed (" << Hex(hr) << ")\n";
+        return ExitTypeLibStepFailed;
+    }
+    if (std::uint32_t(hr) == 0x80040201u) {
+        err << "tessel " << command << ": the class step failed (" << Hex(hr) << ")\n";
+        return ExitClassStepFailed;
+    }
+    err << "tessel " << command << ": failed (" << Hex(hr) << ")\n";
+    return ExitLoadFailed;
 }
 
 int RunTypeLibCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -67,12 +66,12 @@ int RunTypeLibCommand(const std::vector<std::string>& args, std::ostream& out, s
         err << "tessel typelib: takes no arguments\n";
         return 2;
     }
-    std::shared_ptr<CTypeLib> library = ModuleTypeLib();
-    if (!library) {
-        err << "tessel typelib: the module holds no type library\n";
+    try {
+        out << tessel::TypeLibraryOdl(DefaultModulePath());
+    } catch (const tessel::Error& e) {
+        err << "tessel typelib: " << e.what() << "\n";
         return 1;
     }
-    out << library->ToOdl();
     return 0;
 }
 

@@ -4,44 +4,24 @@
 #include <fstream>
 #include <ostream>
 
+#include <cstdlib>
+#include <memory>
+
 #include "host/ScriptHost.h"
-#include "platform/window/MessageLoop.h"
-#ifdef TESSEL_HAVE_DESKTOP
-#include "host/desktop/Desktop.h"
-#include "platform/gdi/Surface.h"
-#endif
 
 namespace host {
 
-bool DesktopBackendBuilt() {
-#ifdef TESSEL_HAVE_DESKTOP
-    return true;
-#else
-    return false;
-#endif
+bool DisplayReachable() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
 BackendKind ChooseBackend(BackendChoice choice, bool displayReachable, std::string* note) {
+    (void)note;
     if (choice == BackendChoice::Headless || !displayReachable) return BackendKind::Headless;
-    if (!DesktopBackendBuilt()) {
-        *note = "this build has no desktop backend; running headless";
-        return BackendKind::Headless;
-    }
     return BackendKind::Desktop;
 }
-
-namespace {
-
-// On the desktop the script only sets the toolbar up; the run goes on until
-// the form's window is closed or a handler calls host.quit().
-void RunEventLoop(ScriptHost& script, Session& session) {
-    ControlCodeScope scope(script, script.State());
-    while (!HostMustStop(script) && !platform::QuitRequested() && session.FormAlive()) {
-        if (!platform::WaitAndPump()) break;
-    }
-}
-
-}  // namespace
 
 int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::string error;
@@ -74,58 +54,45 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         }
     }
 
-    SessionSettings settings;
+    tessel::HostOptions settings;
     std::string note;
-    settings.Backend = ChooseBackend(options->Backend, DisplayReachable(), &note);
+    const BackendKind backend = ChooseBackend(options->Backend, DisplayReachable(), &note);
     if (!note.empty()) err << "tessel: " << note << "\n";
+    settings.Headless = backend == BackendKind::Headless;
     settings.ScreenWidthPx = options->ScreenWidthPx;
     settings.ScreenHeightPx = options->ScreenHeightPx;
     settings.DepthBits = options->DepthBits;
     settings.Drives = options->Drives;
 
-#ifdef TESSEL_HAVE_DESKTOP
-    // The desktop starts before the session: it brings the real screen's size,
-    // and when it cannot start the run goes on headless.
-    std::unique_ptr<desktop::DesktopSession> desk;
-    if (settings.Backend == BackendKind::Desktop) {
-        std::string why;
-        desk = desktop::TryStartDesktop(&why);
-        if (desk) {
-            settings.ScreenWidthPx = platform::GetDisplaySettings().WidthPx;
-            settings.ScreenHeightPx = platform::GetDisplaySettings().HeightPx;
-        } else {
-            err << "tessel: " << why << "; running headless\n";
-            settings.Backend = BackendKind::Headless;
+    // When the desktop cannot start, the run goes on headless.
+    std::unique_ptr<tessel::Host> api;
+    try {
+        api = std::make_unique<tessel::Host>(settings);
+    } catch (const tessel::Error& e) {
+        if (settings.Headless) {
+            err << "tessel: " << e.what() << "\n";
+            return 1;
         }
+        err << "tessel: " << e.what() << "; running headless\n";
+        settings.Headless = true;
+        api = std::make_unique<tessel::Host>(settings);
     }
-#endif
-    Session session(settings);
-#ifdef TESSEL_HAVE_DESKTOP
-    if (desk) desk->Install();
-#endif
     int status = 0;
     {
-        ScriptHost script(session);
+        ScriptHost script(*api);
         std::string message;
         RunOutcome outcome = script.RunFile(options->ScriptPath, options->ScriptArgs, &message);
-        if (outcome == RunOutcome::Finished && session.Backend() == BackendKind::Desktop) {
-            RunEventLoop(script, session);
-            if (!script.FatalError.empty()) {
-                outcome = RunOutcome::Failed;
-                message = script.FatalError;
-            }
+        if (outcome == RunOutcome::Finished && !api->Headless()) {
+            if (!script.RunEventLoop(&message)) outcome = RunOutcome::Failed;
         }
         if (outcome == RunOutcome::Failed) {
             err << "tessel: " << message << "\n";
             status = 1;
-        } else if (session.Backend() == BackendKind::Headless && !options->PngPath.empty()) {
-            {
-                ControlCodeScope scope(script, nullptr);
-                platform::PumpMessages();
-            }
-            std::string why;
-            if (!platform::WriteScreenPng(options->PngPath, &why)) {
-                err << "tessel: cannot write " << options->PngPath << (why.empty() ? "" : ": " + why) << "\n";
+        } else if (api->Headless() && !options->PngPath.empty()) {
+            try {
+                api->Snapshot(options->PngPath);
+            } catch (const tessel::Error& e) {
+                err << "tessel: " << e.what() << "\n";
                 status = 1;
             }
         }

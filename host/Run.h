@@ -7,15 +7,16 @@
 #include <vector>
 
 #include "host/CommandLine.h"
-#include "host/Session.h"
 
 namespace host {
 
-// The backend a run uses: headless when asked, when no display is reachable,
-// or when this build has no desktop backend (*note then says why).
+enum class BackendKind { Headless, Desktop };
+
+// Whether a desktop could be reached (a display named in the environment).
+bool DisplayReachable();
+// The backend a run asks for: headless when asked or when no display is
+// reachable. (A desktop that then cannot start falls back to headless.)
 BackendKind ChooseBackend(BackendChoice choice, bool displayReachable, std::string* note);
-// Whether this build holds a desktop backend.
-bool DesktopBackendBuilt();
 
 // The subcommand (args without "run"). Returns the exit status.
 int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

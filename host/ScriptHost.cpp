@@ -4,12 +4,6 @@
 #include <lua.hpp>
 
 #include "host/LuaValues.h"
-#ifdef TESSEL_HAVE_DESKTOP
-#include "host/desktop/MessageBoxWindow.h"
-#endif
-#include "platform/framework/MessageBox.h"
-#include "platform/window/MessageLoop.h"
-#include "platform/wingdi.h"
 
 namespace host {
 
@@ -63,19 +57,15 @@ int RaiseHostError(lua_State* L) {
     return lua_error(L);
 }
 
-ControlCodeScope::ControlCodeScope(ScriptHost& host, lua_State* thread) : Host(host), PreviousThread(host.CurrentThread) {
-    ++Host.ControlCodeDepth;
+ThreadScope::ThreadScope(ScriptHost& host, lua_State* thread) : Host(host), PreviousThread(host.CurrentThread) {
     Host.CurrentThread = thread;
 }
 
-ControlCodeScope::~ControlCodeScope() {
-    Host.CurrentThread = PreviousThread;
-    if (--Host.ControlCodeDepth == 0) Host.DestroyPending();
-}
+ThreadScope::~ThreadScope() { Host.CurrentThread = PreviousThread; }
 
 ScriptHost& ScriptHost::Of(lua_State* state) { return **static_cast<ScriptHost**>(lua_getextraspace(state)); }
 
-ScriptHost::ScriptHost(Session& session) : Sess(session) {
+ScriptHost::ScriptHost(tessel::Host& host) : Host(host) {
     L = luaL_newstate();
     if (L == nullptr) {
         std::fputs("tessel: cannot create the Lua interpreter\n", stderr);
@@ -99,32 +89,21 @@ void ScriptHost::OpenGlobals() {
 }
 
 void ScriptHost::InstallPresenter() {
-    SetMessageBoxPresenter([this](MessageBoxRequest& box) {
-        std::fprintf(stderr, "message box: %s\n", box.Text.c_str());
-        std::fflush(stderr);
+    // A box is answered by host.on_message_box when the script set one; else
+    // the API closes it (headless) or shows it as a real window (desktop).
+    Host.OnMessageBox([this](const std::string& text) {
         lua_State* T = CurrentThread;
-        bool answered = false;
-        if (!TearingDown && T != nullptr && !HostMustStop(*this) && lua_checkstack(T, 4)) {
-            lua_rawgeti(T, LUA_REGISTRYINDEX, HostTableRef);
-            lua_getfield(T, -1, "on_message_box");
-            lua_remove(T, -2);
-            if (lua_type(T, -1) == LUA_TFUNCTION) {
-                lua_pushlstring(T, box.Text.data(), box.Text.size());
-                CallHandler(T, 1, "host.on_message_box");
-                answered = true;
-            } else {
-                lua_pop(T, 1);
-            }
+        if (TearingDown || T == nullptr || HostMustStop(*this) || !lua_checkstack(T, 4)) return false;
+        lua_rawgeti(T, LUA_REGISTRYINDEX, HostTableRef);
+        lua_getfield(T, -1, "on_message_box");
+        lua_remove(T, -2);
+        if (lua_type(T, -1) != LUA_TFUNCTION) {
+            lua_pop(T, 1);
+            return false;
         }
-#ifdef TESSEL_HAVE_DESKTOP
-        // On the desktop a box that no handler answers is a real window that
-        // a person closes.
-        if (!answered && !TearingDown && !HostMustStop(*this) && Sess.Backend() == BackendKind::Desktop) {
-            desktop::PresentMessageBox(box);
-        }
-#endif
-        (void)answered;
-        box.Close(IDOK);
+        lua_pushlstring(T, text.data(), text.size());
+        if (!CallHandler(T, 1, "host.on_message_box")) throw HandlerStopped();
+        return true;
     });
 }
 
@@ -146,43 +125,43 @@ void ScriptHost::StopScript(lua_State* thread) {
     if (thread != L) lua_sethook(L, StopHook, LUA_MASKCOUNT, 1);
 }
 
-void ScriptHost::Pump() { platform::PumpMessages(); }
-
-void ScriptHost::DestroyControl(const std::shared_ptr<ControlInstance>& instance) {
-    if (!instance || !instance->Alive()) return;
-    for (auto& pending : PendingDestroy)
-        if (pending == instance) return;
-    PendingDestroy.push_back(instance);
-    if (ControlCodeDepth == 0) DestroyPending();
+void ScriptHost::DestroyControl(const std::shared_ptr<ScriptControl>& control) {
+    if (!control) return;
+    // The API may keep the control until its own code has returned; its
+    // handlers are forgotten at once.
+    if (L != nullptr) luaL_unref(L, LUA_REGISTRYINDEX, control->HandlersRef);
+    control->HandlersRef = LUA_NOREF;
+    std::erase(Controls, control);
+    Host.Destroy(control->Control);
 }
 
-void ScriptHost::DestroyPending() {
-    while (!PendingDestroy.empty()) {
-        std::shared_ptr<ControlInstance> instance = std::move(PendingDestroy.back());
-        PendingDestroy.pop_back();
-        instance->Destroy();
-        if (L != nullptr) {
-            luaL_unref(L, LUA_REGISTRYINDEX, instance->HandlersRef);
-            instance->HandlersRef = LUA_NOREF;
-        }
-        std::erase(Controls, instance);
+bool ScriptHost::RunEventLoop(std::string* message) {
+    ThreadScope scope(*this, L);
+    try {
+        Host.Run();
+    } catch (const tessel::Error& e) {
+        if (FatalError.empty() && !QuitAsked) FatalError = e.what();
     }
+    if (!FatalError.empty()) {
+        *message = FatalError;
+        return false;
+    }
+    return true;
 }
 
 void ScriptHost::TearDown() {
     if (L == nullptr) return;
     TearingDown = true;
-    // Controls first, while everything they use is still there; then the
-    // windows, the objects the script made, and the interpreter.
-    for (auto& instance : Controls) PendingDestroy.push_back(instance);
-    ControlCodeDepth = 0;
-    DestroyPending();
-    platform::DestroyAllWindows();
-    for (std::uint32_t handle : HostObjects) DeleteObject(HGDIOBJ(handle));
-    HostObjects.clear();
-    for (std::uint32_t module : HostModules) FreeModule(HINSTANCE(module));
-    HostModules.clear();
-    SetMessageBoxPresenter({});
+    // Controls first, while everything they use is still there; the objects
+    // the script made go with the API's host.
+    for (auto& control : std::vector<std::shared_ptr<ScriptControl>>(Controls)) {
+        try {
+            Host.Destroy(control->Control);
+        } catch (const tessel::Error&) {
+        }
+    }
+    Controls.clear();
+    Host.OnMessageBox({});
     lua_close(L);
     L = nullptr;
     Members.clear();

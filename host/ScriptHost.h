@@ -1,24 +1,24 @@
 // The Lua side of a run: the interpreter, the `host` and `tessel` globals, the
 // controls the script made, and the rules that keep Lua errors and C++ apart.
+// Everything the script does goes through the embedding API (tessel::Host and
+// tessel::Control); this file only binds it to Lua.
 //
 // Lua raises errors with longjmp, which must never cross a C++ frame that owns
 // something. So every function the script calls does its C++ work first, keeps
 // any failure in the host (PendingError), and raises only once its own C++
-// objects are gone. Control code calls back into Lua (event handlers, the
-// message-box presenter) only through lua_pcall; an error there is fatal for
-// the run: it is kept in FatalError, stops every later handler and call, and
-// is raised again in the script as soon as control returns to it.
+// objects are gone. The API calls back into Lua (event handlers, the
+// message-box handler) only through lua_pcall; an error there is fatal for the
+// run: it is kept in FatalError, ends the API's current step (the handler
+// throws HandlerStopped), stops every later handler and call, and is raised
+// again in the script as soon as control returns to it.
 #pragma once
 
 #include <deque>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "host/Controls.h"
-#include "host/Session.h"
-#include "platform/framework/Dispatch.h"
+#include "tessel/tessel.hpp"
 
 struct lua_State;
 
@@ -27,20 +27,23 @@ namespace host {
 // How a run ended.
 enum class RunOutcome { Finished, Quit, Failed };
 
-// What the dispatch cache knows of one member name.
-enum class MemberKind { Method, Property, ReadOnlyProperty, Event };
-struct MemberInfo {
-    MemberKind Kind = MemberKind::Method;
-    DISPID Id = 0;
-    std::string Name;  // as the control's table spells it
-    AutoType Type = AutoType::Void;
+// A control as the script holds it: the API's handle and the Lua table of its
+// bound handlers (by dispatch id).
+struct ScriptControl {
+    tessel::Control Control;
+    int HandlersRef = -2;  // LUA_NOREF
+};
+
+// Thrown by a Lua handler's C++ side to end the API's step once the handler
+// failed or asked to quit; the run's FatalError or QuitAsked says which.
+struct HandlerStopped : tessel::Error {
+    HandlerStopped() : tessel::Error("the script stopped") {}
 };
 
 class ScriptHost {
 public:
-    explicit ScriptHost(Session& session);
-    // Destroys the controls, then the windows and objects the script made,
-    // then the interpreter.
+    explicit ScriptHost(tessel::Host& host);
+    // Destroys the controls the script made, then the interpreter.
     ~ScriptHost();
     ScriptHost(const ScriptHost&) = delete;
     ScriptHost& operator=(const ScriptHost&) = delete;
@@ -50,9 +53,12 @@ public:
     RunOutcome RunFile(const std::string& path, const std::vector<std::string>& args, std::string* message);
     // Runs a chunk of Lua text (tests); chunkName as Lua shows it in messages.
     RunOutcome RunString(const std::string& code, const std::string& chunkName, std::string* message);
+    // The desktop's event loop, after the script has run; false with
+    // *message when a handler failed.
+    bool RunEventLoop(std::string* message);
 
     lua_State* State() const { return L; }
-    Session& HostSession() { return Sess; }
+    tessel::Host& Api() { return Host; }
 
     // ---- Used by the Lua bindings ------------------------------------------
     static ScriptHost& Of(lua_State* state);
@@ -65,31 +71,14 @@ public:
     bool QuitAsked = false;
     bool TearingDown = false;
 
-    // Counts the calls into control and window code in progress; destroying a
-    // control waits until none is (a handler may destroy its own control).
-    int ControlCodeDepth = 0;
     // The Lua thread of the innermost running binding call, the one handlers run on.
     lua_State* CurrentThread = nullptr;
 
-    // Shared with the script's userdata, which outlives a destroyed control
-    // and then only reports that it is gone.
-    std::vector<std::shared_ptr<ControlInstance>> Controls;
-    std::vector<std::shared_ptr<ControlInstance>> PendingDestroy;
-    int NextSerial = 1;
-
-    std::set<std::uint32_t> HostObjects;    // GDI objects made by host.load_bitmap / create_palette
-    std::set<std::uint32_t> HostModules;    // instances of host.load_module
-    std::deque<MemberInfo> Members;         // the dispatch cache's entries, stable addresses
+    std::vector<std::shared_ptr<ScriptControl>> Controls;
+    std::deque<tessel::Member> Members;  // the member cache's entries, stable addresses
     // Argument lists of the calls in progress, one per nesting level, reused.
-    std::vector<std::vector<::Variant>> ArgStack;
+    std::vector<tessel::Args> ArgStack;
     int ArgDepth = 0;
-
-    // Delivers pending messages and paints; the start and end of every step.
-    void Pump();
-    // Destroys the controls whose destruction waited for the calls to return.
-    void DestroyPending();
-    // Destroys a control now, or when the calls in progress have returned.
-    void DestroyControl(const std::shared_ptr<ControlInstance>& instance);
     // The registry reference of the `host` table (host.on_message_box lives there).
     int HostTableRef = -2;
 
@@ -99,6 +88,8 @@ public:
     // Once a fatal error or quit waits, makes every further Lua instruction of
     // the script raise it again, so that a pcall cannot keep the script going.
     void StopScript(lua_State* thread);
+    // Destroys a control through the API and forgets its handlers.
+    void DestroyControl(const std::shared_ptr<ScriptControl>& control);
 
 private:
     void OpenGlobals();
@@ -106,18 +97,18 @@ private:
     void TearDown();
     RunOutcome Finish(int status, lua_State* thread, std::string* message);
 
-    Session& Sess;
+    tessel::Host& Host;
     lua_State* L = nullptr;
 };
 
-// While alive, marks a call into control or window code and the Lua thread it
-// came from; when the outermost one ends, waiting destructions happen.
-class ControlCodeScope {
+// While alive, names the Lua thread that handlers run on (the thread of the
+// binding call in progress).
+class ThreadScope {
 public:
-    ControlCodeScope(ScriptHost& host, lua_State* thread);
-    ~ControlCodeScope();
-    ControlCodeScope(const ControlCodeScope&) = delete;
-    ControlCodeScope& operator=(const ControlCodeScope&) = delete;
+    ThreadScope(ScriptHost& host, lua_State* thread);
+    ~ThreadScope();
+    ThreadScope(const ThreadScope&) = delete;
+    ThreadScope& operator=(const ThreadScope&) = delete;
 
 private:
     ScriptHost& Host;
@@ -137,11 +128,9 @@ bool IsQuitToken(lua_State* L, int index);
 void OpenHostLibrary(lua_State* L);     // the `host` global (HostApi.cpp)
 void OpenControlBinding(lua_State* L);  // control metatables (ControlBinding.cpp)
 void OpenTesselLibrary(lua_State* L);   // the `tessel` global (TesselLibrary.cpp)
-// Pushes a userdata for a control instance (ControlBinding.cpp).
-void PushControl(lua_State* L, const std::shared_ptr<ControlInstance>& instance);
+// Pushes a userdata for a control (ControlBinding.cpp).
+void PushControl(lua_State* L, const std::shared_ptr<ScriptControl>& control);
 // The control of a control userdata at index, or null (ControlBinding.cpp).
-std::shared_ptr<ControlInstance>* ToControl(lua_State* L, int index);
-// Attaches the Lua event sink to a new control (ControlBinding.cpp).
-void AttachEventSink(ScriptHost& host, ControlInstance* instance);
+std::shared_ptr<ScriptControl>* ToControl(lua_State* L, int index);
 
 }  // namespace host

@@ -5,23 +5,28 @@
 // so a script that never does pays nothing for it.
 #include <lua.hpp>
 
-#include "host/ModuleLink.h"
 #include "host/ScriptHost.h"
 
 namespace host {
 
 namespace {
 
+// The constants come from the default module's type library; a module that
+// cannot be loaded leaves the table empty (creating a control then says why).
 void Fill(lua_State* L, int table) {
-    std::shared_ptr<CTypeLib> library = ModuleTypeLib();
-    if (!library) return;
-    for (const TypeLibEnum& enumeration : library->Enums) {
+    std::vector<tessel::Enumeration> enumerations;
+    try {
+        enumerations = ScriptHost::Of(L).Api().Enumerations();
+    } catch (const tessel::Error&) {
+        return;
+    }
+    for (const tessel::Enumeration& enumeration : enumerations) {
         lua_createtable(L, 0, int(enumeration.Constants.size()));
-        for (const TypeLibEnumConstant& constant : enumeration.Constants) {
-            lua_pushinteger(L, constant.Value);
-            lua_setfield(L, -2, constant.Name.c_str());
-            lua_pushinteger(L, constant.Value);
-            lua_setfield(L, table, constant.Name.c_str());
+        for (const auto& [name, value] : enumeration.Constants) {
+            lua_pushinteger(L, value);
+            lua_setfield(L, -2, name.c_str());
+            lua_pushinteger(L, value);
+            lua_setfield(L, table, name.c_str());
         }
         lua_setfield(L, table, enumeration.Name.c_str());
     }

@@ -51,8 +51,10 @@ void AfxOleUnlockApp() {
 long AfxGetObjectCount() { return ObjectCount; }
 long AfxGetLockCount() { return LockCount; }
 
-COleObjectFactory::COleObjectFactory(REFCLSID clsid, CRuntimeClass* runtimeClass, BOOL multiInstance, LPCSTR progId)
-    : Clsid(clsid), RuntimeClass(runtimeClass), MultiInstance(multiInstance), ProgId(progId != nullptr ? progId : "") {
+COleObjectFactory::COleObjectFactory(REFCLSID clsid, CRuntimeClass* runtimeClass, BOOL multiInstance, LPCSTR progId,
+                                     const void* owner)
+    : Clsid(clsid), RuntimeClass(runtimeClass), MultiInstance(multiInstance), ProgId(progId != nullptr ? progId : ""),
+      Owner(owner) {
     Factories().push_back(this);
 }
 
@@ -74,17 +76,18 @@ HRESULT COleObjectFactory::LockServer(BOOL lock) {
 
 BOOL COleObjectFactory::UpdateRegistry(BOOL) { return TRUE; }
 
-BOOL COleObjectFactory::UpdateRegistryAll(BOOL registering) {
+BOOL COleObjectFactory::UpdateRegistryAll(BOOL registering, const void* owner) {
     const std::vector<COleObjectFactory*> list = Factories();
     for (COleObjectFactory* factory : list) {
+        if (factory->Owner != owner) continue;
         if (!factory->UpdateRegistry(registering)) return FALSE;
     }
     return TRUE;
 }
 
-COleObjectFactory* COleObjectFactory::Find(REFCLSID clsid) {
+COleObjectFactory* COleObjectFactory::Find(REFCLSID clsid, const void* owner) {
     for (COleObjectFactory* factory : Factories()) {
-        if (factory->Clsid == clsid) return factory;
+        if (factory->Clsid == clsid && (owner == nullptr || factory->Owner == owner)) return factory;
     }
     return nullptr;
 }
@@ -104,10 +107,10 @@ COleObjectFactory* COleObjectFactory::FindByProgId(const std::string& progId) {
 
 std::vector<COleObjectFactory*> COleObjectFactory::All() { return Factories(); }
 
-HRESULT AfxDllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
+HRESULT AfxDllGetClassObject(REFCLSID clsid, REFIID iid, void** object, const void* owner) {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
-    COleObjectFactory* factory = COleObjectFactory::Find(clsid);
+    COleObjectFactory* factory = COleObjectFactory::Find(clsid, owner);
     if (factory == nullptr) return CLASS_E_CLASSNOTAVAILABLE;
     if (!(iid == IID_IClassFactory) && !(iid == IID_IUnknown)) return E_NOINTERFACE;
     *object = factory;

@@ -66,10 +66,21 @@ void AfxOleUnlockApp();
 long AfxGetObjectCount();
 long AfxGetLockCount();
 
+// A token of the module (or program) whose code evaluates it. A module exports
+// nothing but its entry points, so each one keeps its own copy of this
+// function's token; the platform itself never calls it. Factories remember the
+// token of the module that made them, so that a module's DllGetClassObject and
+// its registration see its own classes only, whatever else the process holds.
+inline const void* AfxThisModuleToken() {
+    static const char token = 0;
+    return &token;
+}
+
 // A class factory. Each factory links itself into a global list while it lives.
 class COleObjectFactory {
 public:
-    COleObjectFactory(REFCLSID clsid, CRuntimeClass* runtimeClass, BOOL multiInstance, LPCSTR progId);
+    COleObjectFactory(REFCLSID clsid, CRuntimeClass* runtimeClass, BOOL multiInstance, LPCSTR progId,
+                      const void* owner = AfxThisModuleToken());
     virtual ~COleObjectFactory();
     COleObjectFactory(const COleObjectFactory&) = delete;
     COleObjectFactory& operator=(const COleObjectFactory&) = delete;
@@ -85,10 +96,11 @@ public:
     // Registers (TRUE) or unregisters the class; the base registers nothing.
     virtual BOOL UpdateRegistry(BOOL registering);
 
-    // Runs UpdateRegistry of every factory, in construction order; FALSE as
-    // soon as one fails.
-    static BOOL UpdateRegistryAll(BOOL registering);
-    static COleObjectFactory* Find(REFCLSID clsid);
+    // Runs UpdateRegistry of every factory of the calling module, in
+    // construction order; FALSE as soon as one fails.
+    static BOOL UpdateRegistryAll(BOOL registering, const void* owner = AfxThisModuleToken());
+    // The factory of a class: of the given module, or of any (owner null).
+    static COleObjectFactory* Find(REFCLSID clsid, const void* owner = nullptr);
     static COleObjectFactory* FindByProgId(const std::string& progId);
     static std::vector<COleObjectFactory*> All();
 
@@ -97,11 +109,13 @@ protected:
     CRuntimeClass* RuntimeClass;
     BOOL MultiInstance;
     std::string ProgId;
+    const void* Owner;
 };
 
-// IID_IClassFactory (or IID_IUnknown) for a registered class: *object receives
-// the COleObjectFactory*. CLASS_E_CLASSNOTAVAILABLE for an unknown class,
-// E_NOINTERFACE for another interface, E_POINTER for a null out pointer.
-HRESULT AfxDllGetClassObject(REFCLSID clsid, REFIID iid, void** object);
+// IID_IClassFactory (or IID_IUnknown) for a class of the calling module:
+// *object receives the COleObjectFactory*. CLASS_E_CLASSNOTAVAILABLE for a
+// class the module lacks, E_NOINTERFACE for another interface, E_POINTER for a
+// null out pointer.
+HRESULT AfxDllGetClassObject(REFCLSID clsid, REFIID iid, void** object, const void* owner = AfxThisModuleToken());
 // S_OK only while no object and no lock is alive, else S_FALSE.
 HRESULT AfxDllCanUnloadNow();

@@ -69,7 +69,10 @@ HBITMAP AfxLoadBitmapResource(UINT id) { return FromPacked(AfxFindBitmapResource
 HBITMAP AfxLoadIconBitmap(UINT id) { return FromPacked(AfxFindIconResource(id)); }
 
 void AfxRegisterTypeLibResource(UINT id, std::shared_ptr<CTypeLib> library) {
-    Tables().TypeLibs[id] = std::move(library);
+    // The table keeps its own copy, made here: a module that registered the
+    // library may be unloaded while the table (and the caches that took it
+    // from there) live on, so nothing kept may refer to the module's code.
+    Tables().TypeLibs[id] = library ? std::make_shared<CTypeLib>(*library) : nullptr;
 }
 
 std::shared_ptr<CTypeLib> AfxFindTypeLibResource(UINT id) {

@@ -15,6 +15,8 @@
 #include "platform/winuser.h"
 #include "platform/wingdi.h"
 
+// The window layer's internals are not part of the shared library's face.
+#pragma GCC visibility push(hidden)
 namespace platform::detail {
 
 enum class WindowKind { TopLevel, Child, Popup };
@@ -108,3 +110,4 @@ void KillAllTimers();
 bool DeliverDueTick(std::uint64_t nowMs);
 
 }  // namespace platform::detail
+#pragma GCC visibility pop

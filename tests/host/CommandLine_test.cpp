@@ -75,13 +75,7 @@ TEST(BackendChoiceRule, HeadlessUnlessADesktopCanBeUsed) {
     EXPECT_EQ(ChooseBackend(BackendChoice::Headless, true, &note), BackendKind::Headless);
     EXPECT_EQ(ChooseBackend(BackendChoice::Auto, false, &note), BackendKind::Headless);
     EXPECT_TRUE(note.empty());
-    const BackendKind withDisplay = ChooseBackend(BackendChoice::Auto, true, &note);
-    if (DesktopBackendBuilt()) {
-        EXPECT_EQ(withDisplay, BackendKind::Desktop);
-    } else {
-        EXPECT_EQ(withDisplay, BackendKind::Headless);
-        EXPECT_FALSE(note.empty());
-    }
+    EXPECT_EQ(ChooseBackend(BackendChoice::Auto, true, &note), BackendKind::Desktop);
 }
 
 }  // namespace

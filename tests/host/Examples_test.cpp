@@ -10,7 +10,7 @@ namespace tessel::test {
 namespace {
 
 std::string MakeArt(const std::string& folder) {
-    host::Session session{host::SessionSettings{}};
+    tessel::Host session{tessel::HostOptions{}};
     host::ScriptHost script(session);
     std::string message;
     if (script.RunFile(std::string(TESSEL_SOURCE_DIR) + "/examples/make_art.lua", {folder}, &message) !=
@@ -93,12 +93,12 @@ TEST_F(Examples, PlayerRadioGroupToggleAndShapedButton) {
     // Looks at rest, read at a point of each button's face away from glyph
     // and label: Play on (green), Stop off, Repeat on.
     const int faceDx = 6, faceDy = 20;
-    auto at = [&](int bx, int by) { return platform::ScreenPixel(16 + bx + faceDx, 16 + by + faceDy); };
+    auto at = [&](int bx, int by) { return Sess->Pixel(16 + bx + faceDx, 16 + by + faceDy).value_or(0xFFFFFFFFu); };
     EXPECT_EQ(at(8, 8), Rgb(30, 110, 70));    // Play: on
     EXPECT_EQ(at(112, 8), Rgb(58, 64, 84));   // Stop: normal
     EXPECT_EQ(at(176, 8), Rgb(30, 110, 70));  // Repeat: on
     // The wallpaper shows between the buttons.
-    EXPECT_EQ(platform::ScreenPixel(16 + 2, 16 + 1), Rgb(16, 18, 30));
+    EXPECT_EQ(Sess->Pixel(16 + 2, 16 + 1).value_or(0xFFFFFFFFu), Rgb(16, 18, 30));
 }
 
 TEST_F(Examples, SwitcherOpensTheOtherFormFromAHandler) {
@@ -116,8 +116,8 @@ TEST_F(Examples, SwitcherOpensTheOtherFormFromAHandler) {
 // The same toolbar on an emulated 256-colour display.
 class ExamplesOnAPaletteDisplay : public Examples {
 protected:
-    host::SessionSettings Settings() const override {
-        host::SessionSettings settings;
+    tessel::HostOptions Settings() const override {
+        tessel::HostOptions settings;
         settings.DepthBits = 8;
         return settings;
     }

@@ -10,17 +10,16 @@
 #include <string>
 
 #include "host/ScriptHost.h"
-#include "host/Session.h"
 #include "tests/host/HostTestSupport.h"
 
 namespace tessel::test {
 
 class ScriptFixture : public ::testing::Test {
 protected:
-    virtual host::SessionSettings Settings() const { return {}; }
+    virtual tessel::HostOptions Settings() const { return {}; }
 
     void SetUp() override {
-        Sess = std::make_unique<host::Session>(Settings());
+        Sess = std::make_unique<tessel::Host>(Settings());
         Script = std::make_unique<host::ScriptHost>(*Sess);
         lua_State* L = Script->State();
         lua_pushstring(L, Dir.Path.c_str());
@@ -56,7 +55,7 @@ protected:
     }
 
     TempFolder Dir;
-    std::unique_ptr<host::Session> Sess;
+    std::unique_ptr<tessel::Host> Sess;
     std::unique_ptr<host::ScriptHost> Script;
 };
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "VirtualDisplay.h"
-#include "host/desktop/Desktop.h"
-#include "host/desktop/MessageBoxWindow.h"
-#include "host/desktop/SdlMirrors.h"
+#include "embed/desktop/Desktop.h"
+#include "embed/desktop/MessageBoxWindow.h"
+#include "embed/desktop/SdlMirrors.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/gdi/Surface.h"
 #include "platform/window/MessageLoop.h"
@@ -69,7 +69,7 @@ protected:
         display.BitsPerPixel = DepthBits();
         platform::SetDisplaySettings(display);
         std::string why;
-        Session = host::desktop::TryStartDesktop(&why);
+        Session = embed::desktop::TryStartDesktop(&why);
         ASSERT_NE(Session, nullptr) << "the desktop did not start on " << Display->Name() << ": " << why;
         Mouse.clear();
         TimerTicks = 0;
@@ -126,7 +126,7 @@ protected:
     static VirtualDisplay* Display;
     static bool DisplayStarted;
     static std::string DisplayProblem;
-    std::unique_ptr<host::desktop::DesktopSession> Session;
+    std::unique_ptr<embed::desktop::DesktopSession> Session;
     std::vector<HBRUSH> Brushes;
 };
 
@@ -292,7 +292,7 @@ TEST_F(DesktopBackend, MessageBoxIsARealWindowThatItsOkButtonCloses) {
 }
 
 TEST(DesktopMessageBoxLayout, WrapsLongTextAndKeepsLineBreaks) {
-    const DialogTemplate box = host::desktop::MessageBoxTemplate(
+    const DialogTemplate box = embed::desktop::MessageBoxTemplate(
         "First line\nword word word word word word word word word word word word word word word word word word "
         "word word word word word word word word word word word word word word word word word word word word");
     std::vector<std::string> lines;

@@ -266,7 +266,8 @@ TEST(TypeLibrary, DescribesTheDispatchAndEventTables) {
     EXPECT_EQ(lib->MinorVersion, 0);
     EXPECT_EQ(lib->Lcid, 0x409u);
     EXPECT_EQ(lib->HelpString, "Morvane Strakon ActiveX Control");
-    EXPECT_EQ(AfxFindTypeLibResource(1), lib);
+    ASSERT_TRUE(AfxFindTypeLibResource(1));
+    EXPECT_EQ(AfxFindTypeLibResource(1)->ToOdl(), lib->ToOdl());
 
     ASSERT_EQ(lib->Enums.size(), 3u);
     LONG value = -1;

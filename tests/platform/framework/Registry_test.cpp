@@ -152,7 +152,8 @@ TEST_F(RegistryTest, ControlClassAndTypeLibraryRegisterAndUnregister) {
     EXPECT_EQ(found, ClassId);
     std::shared_ptr<CTypeLib> loaded;
     EXPECT_EQ(LoadRegTypeLib(LibId, 1, 0, 0x409, &loaded), S_OK);
-    EXPECT_EQ(loaded, library);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->ToOdl(), library->ToOdl());
     EXPECT_NE(library->ToOdl().find("dispinterface _DSample"), std::string::npos);
 
     ASSERT_TRUE(COleObjectFactory::UpdateRegistryAll(FALSE));

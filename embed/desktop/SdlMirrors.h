@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "host/desktop/WindowComposer.h"
+#include "embed/desktop/WindowComposer.h"
 #include "platform/winuser.h"
 
-namespace host::desktop {
+namespace embed::desktop {
 
 // How a window of the layer shows on the desktop.
 enum class MirrorKind {
@@ -90,4 +90,4 @@ private:
     bool Composing = false;
 };
 
-}  // namespace host::desktop
+}  // namespace embed::desktop

@@ -1,11 +1,11 @@
-#include "host/desktop/SdlMirrors.h"
+#include "embed/desktop/SdlMirrors.h"
 
 #include <algorithm>
 
 #include "platform/framework/Text.h"
 #include "platform/window/MessageLoop.h"
 
-namespace host::desktop {
+namespace embed::desktop {
 namespace {
 
 bool SameRect(const RECT& a, const RECT& b) {
@@ -405,4 +405,4 @@ void SdlMirrors::HandleWindowEvent(Mirror& mirror, const SDL_WindowEvent& event)
     }
 }
 
-}  // namespace host::desktop
+}  // namespace embed::desktop

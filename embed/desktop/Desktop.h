@@ -15,7 +15,7 @@
 #include "platform/window/Backend.h"
 #include "platform/window/MessageLoop.h"
 
-namespace host::desktop {
+namespace embed::desktop {
 
 class SdlMirrors;
 
@@ -66,4 +66,4 @@ private:
 // with the reason in *why, when no desktop can be had; nothing is changed then.
 std::unique_ptr<DesktopSession> TryStartDesktop(std::string* why);
 
-}  // namespace host::desktop
+}  // namespace embed::desktop

@@ -9,7 +9,7 @@
 #include "platform/wingdi.h"
 #include "platform/winuser.h"
 
-namespace host::desktop {
+namespace embed::desktop {
 
 class WindowComposer {
 public:
@@ -48,4 +48,4 @@ private:
 // coordinates, after clipping to every ancestor up to root; empty when none.
 RECT VisiblePartInRoot(HWND root, HWND window);
 
-}  // namespace host::desktop
+}  // namespace embed::desktop

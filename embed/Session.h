@@ -14,7 +14,7 @@
 #include "platform/window/MessageLoop.h"
 #include "platform/winuser.h"
 
-namespace host {
+namespace embed {
 
 enum class BackendKind { Headless, Desktop };
 
@@ -57,4 +57,4 @@ private:
     HBRUSH FormBrush;
 };
 
-}  // namespace host
+}  // namespace embed

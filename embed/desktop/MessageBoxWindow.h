@@ -8,7 +8,7 @@
 #include "platform/framework/Dialog.h"
 #include "platform/framework/MessageBox.h"
 
-namespace host::desktop {
+namespace embed::desktop {
 
 // The caption of the desktop's message boxes.
 inline constexpr const char* MessageBoxCaption = "Tessel";
@@ -26,4 +26,4 @@ void PresentMessageBox(MessageBoxRequest& box);
 // and the framework's modal loop runs until its OK button ends it.
 void PresentDialog(CDialog& dialog);
 
-}  // namespace host::desktop
+}  // namespace embed::desktop

@@ -1,4 +1,4 @@
-#include "host/Session.h"
+#include "embed/Session.h"
 
 #include <cstdlib>
 
@@ -8,7 +8,7 @@
 #include "platform/gdi/Surface.h"
 #include "platform/wingdi.h"
 
-namespace host {
+namespace embed {
 
 namespace {
 
@@ -93,4 +93,4 @@ bool Session::PlaceForm(int x, int y, int widthPx, int heightPx, const std::stri
 
 bool Session::FormAlive() const { return FormWindow && IsWindow(FormWindow); }
 
-}  // namespace host
+}  // namespace embed

@@ -1,10 +1,10 @@
-#include "host/desktop/WindowComposer.h"
+#include "embed/desktop/WindowComposer.h"
 
 #include <algorithm>
 
 #include "platform/gdi/Surface.h"
 
-namespace host::desktop {
+namespace embed::desktop {
 namespace {
 
 RECT Intersect(const RECT& a, const RECT& b) {
@@ -140,4 +140,4 @@ void WindowComposer::ConvertToXrgb(const RECT& area) {
     }
 }
 
-}  // namespace host::desktop
+}  // namespace embed::desktop

@@ -1,17 +1,17 @@
-#include "host/desktop/Desktop.h"
+#include "embed/desktop/Desktop.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <climits>
 
-#include "host/desktop/MessageBoxWindow.h"
-#include "host/desktop/SdlMirrors.h"
+#include "embed/desktop/MessageBoxWindow.h"
+#include "embed/desktop/SdlMirrors.h"
 #include "platform/framework/Dialog.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/gdi/Surface.h"
 
-namespace host::desktop {
+namespace embed::desktop {
 namespace {
 
 // The drivers that show windows to a person; SDL's others (offscreen, dummy,
@@ -120,4 +120,4 @@ void DesktopSession::Install() {
     SetDialogPresenter(&PresentDialog);
 }
 
-}  // namespace host::desktop
+}  // namespace embed::desktop

@@ -1,4 +1,4 @@
-#include "host/desktop/MessageBoxWindow.h"
+#include "embed/desktop/MessageBoxWindow.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include "platform/framework/Text.h"
 #include "platform/wingdi.h"
 
-namespace host::desktop {
+namespace embed::desktop {
 namespace {
 
 // In dialog units: the margin around everything, a text line's height, the
@@ -152,4 +152,4 @@ void PresentDialog(CDialog& dialog) {
     std::fflush(stderr);
 }
 
-}  // namespace host::desktop
+}  // namespace embed::desktop

@@ -1,0 +1,327 @@
+// tessel::Host: the session (screen, clock, form), the desktop when asked for,
+// the message-box presenter, input, time, the screen, and the objects a host
+// makes for its controls.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "embed/HostImpl.h"
+#include "embed/Values.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/framework/Picture.h"
+#include "platform/gdi/Surface.h"
+#include "platform/window/MessageLoop.h"
+#include "platform/wingdi.h"
+#ifdef TESSEL_HAVE_DESKTOP
+#include "embed/desktop/Desktop.h"
+#include "embed/desktop/MessageBoxWindow.h"
+#endif
+
+namespace embed {
+
+ControlCode::ControlCode(tessel::Host::Impl& host) : Host(host), UncaughtAtStart(std::uncaught_exceptions()) {
+    ++Host.Depth;
+}
+
+ControlCode::~ControlCode() noexcept(false) {
+    const int depth = Host.Depth--;
+    if (Host.Depth == 0) Host.DestroyPending();
+    if (Host.HandlerError && Host.HandlerErrorDepth >= depth && std::uncaught_exceptions() == UncaughtAtStart) {
+        std::exception_ptr error = std::exchange(Host.HandlerError, nullptr);
+        std::rethrow_exception(error);
+    }
+}
+
+}  // namespace embed
+
+namespace tessel {
+
+using embed::ControlCode;
+
+void Host::Impl::DestroyPending() {
+    while (!PendingDestroy.empty()) {
+        std::shared_ptr<Control::Impl> control = std::move(PendingDestroy.back());
+        PendingDestroy.pop_back();
+        std::erase(Controls, control);
+        ++Depth;  // the control's own teardown may fire nothing into a handler
+        control->Destroy();
+        --Depth;
+    }
+}
+
+void Host::Impl::RunHandler(const std::function<void()>& handler) {
+    if (TearingDown || HandlerError) return;
+    try {
+        handler();
+    } catch (...) {
+        HandlerError = std::current_exception();
+        HandlerErrorDepth = Depth;
+    }
+}
+
+void Host::Impl::InstallPresenter() {
+    SetMessageBoxPresenter([this](MessageBoxRequest& box) {
+        if (!QuietBoxes) {
+            std::fprintf(stderr, "message box: %s\n", box.Text.c_str());
+            std::fflush(stderr);
+        }
+        bool answered = false;
+        if (BoxHandler) RunHandler([&] { answered = BoxHandler(box.Text); });
+#ifdef TESSEL_HAVE_DESKTOP
+        // On the desktop a box that no handler answers is a real window that
+        // the user closes.
+        if (!answered && !TearingDown && !HandlerError && Desk) embed::desktop::PresentMessageBox(box);
+#endif
+        box.Close(IDOK);
+    });
+}
+
+Host::Host(const HostOptions& options) : Data(std::make_unique<Impl>()) {
+    embed::SessionSettings settings;
+    settings.Backend = options.Headless ? embed::BackendKind::Headless : embed::BackendKind::Desktop;
+    settings.ScreenWidthPx = options.ScreenWidthPx;
+    settings.ScreenHeightPx = options.ScreenHeightPx;
+    settings.DepthBits = options.DepthBits;
+    settings.Drives = options.Drives;
+    if (options.ScreenWidthPx < 1 || options.ScreenHeightPx < 1 || options.ScreenWidthPx > 32767 ||
+        options.ScreenHeightPx > 32767)
+        throw Error("the screen's width and height are 1 to 32767 pixels");
+    if (options.DepthBits != 32 && options.DepthBits != 8) throw Error("the screen's depth is 32 or 8 bits");
+    if (!options.Headless) {
+#ifdef TESSEL_HAVE_DESKTOP
+        // The desktop starts before the session: it brings the real screen's size.
+        platform::DisplaySettings display = platform::GetDisplaySettings();
+        display.BitsPerPixel = options.DepthBits;
+        platform::SetDisplaySettings(display);
+        std::string why;
+        Data->Desk = embed::desktop::TryStartDesktop(&why);
+        if (!Data->Desk) throw Error("no desktop: " + why);
+        settings.ScreenWidthPx = platform::GetDisplaySettings().WidthPx;
+        settings.ScreenHeightPx = platform::GetDisplaySettings().HeightPx;
+#else
+        throw Error("no desktop: this build has no desktop backend");
+#endif
+    }
+    Data->Sess = std::make_unique<embed::Session>(settings);
+#ifdef TESSEL_HAVE_DESKTOP
+    if (Data->Desk) Data->Desk->Install();
+#endif
+    Data->InstallPresenter();
+}
+
+Host::~Host() {
+    Impl& d = *Data;
+    d.TearingDown = true;
+    // Controls first, while everything they use is still there; then the
+    // windows, the objects made for the script, the session and the desktop.
+    d.PendingDestroy = d.Controls;
+    d.Depth = 0;
+    d.DestroyPending();
+    d.Controls.clear();
+    platform::DestroyAllWindows();
+    for (std::uint32_t handle : d.Objects) ::DeleteObject(HGDIOBJ(handle));
+    for (std::uint32_t module : d.Modules) FreeModule(HINSTANCE(module));
+    SetMessageBoxPresenter({});
+    d.Sess.reset();
+    d.Desk.reset();
+}
+
+bool Host::Headless() const { return Data->Sess->Backend() == embed::BackendKind::Headless; }
+
+int Host::ScreenWidthPx() const { return platform::GetDisplaySettings().WidthPx; }
+int Host::ScreenHeightPx() const { return platform::GetDisplaySettings().HeightPx; }
+
+void Host::PlaceForm(int x, int y, int widthPx, int heightPx, std::string_view title) {
+    if (x < -32768 || x > 32767 || y < -32768 || y > 32767) throw Error("the form's position is out of range");
+    if (widthPx < 1 || widthPx > 32767 || heightPx < 1 || heightPx > 32767)
+        throw Error("the form's width and height are 1 to 32767 pixels");
+    std::string error;
+    bool ok = false;
+    {
+        ControlCode scope(*Data);
+        platform::PumpMessages();
+        ok = Data->Sess->PlaceForm(x, y, widthPx, heightPx, std::string(title), &error);
+        platform::PumpMessages();
+    }
+    if (!ok) throw Error(error);
+}
+
+bool Host::FormAlive() const { return Data->Sess->FormAlive(); }
+
+void Host::Destroy(Control& control) {
+    const std::shared_ptr<Control::Impl>& impl = control.Internal();
+    if (!impl || impl->Owner != Data.get()) return;
+    for (const auto& pending : Data->PendingDestroy)
+        if (pending == impl) return;
+    {
+        ControlCode scope(*Data);
+        platform::PumpMessages();
+        Data->PendingDestroy.push_back(impl);
+    }
+    // The control is gone now, unless its own code is still running (a
+    // handler destroying its own control): then it goes when that returns.
+    Idle();
+}
+
+void Host::Idle() {
+    ControlCode scope(*Data);
+    platform::PumpMessages();
+}
+
+namespace {
+
+// One step of window and control code, with the pending messages delivered
+// before and after it; a handler's exception ends it.
+template <class Step>
+void RunStep(Host::Impl& host, Step step) {
+    ControlCode scope(host);
+    platform::PumpMessages();
+    if (host.Stopping()) return;
+    step();
+    if (host.Stopping()) return;
+    platform::PumpMessages();
+}
+
+void CheckPoint(int x, int y) {
+    if (x < -32768 || x > 32767 || y < -32768 || y > 32767) throw Error("coordinate out of range");
+}
+
+POINT CursorPoint() {
+    POINT point{};
+    GetCursorPos(&point);
+    return point;
+}
+
+UINT ButtonMessage(MouseButton button, bool down) {
+    switch (button) {
+    case MouseButton::Right: return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    case MouseButton::Middle: return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+    case MouseButton::Left: break;
+    }
+    return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+}
+
+}  // namespace
+
+void Host::Move(int x, int y) {
+    CheckPoint(x, y);
+    RunStep(*Data, [&] { platform::InjectMouse(WM_MOUSEMOVE, POINT{x, y}, 0); });
+}
+
+void Host::Down(MouseButton button) {
+    RunStep(*Data, [&] { platform::InjectMouse(ButtonMessage(button, true), CursorPoint(), 0); });
+}
+
+void Host::Up(MouseButton button) {
+    RunStep(*Data, [&] { platform::InjectMouse(ButtonMessage(button, false), CursorPoint(), 0); });
+}
+
+void Host::Click(int x, int y) {
+    CheckPoint(x, y);
+    Impl& d = *Data;
+    RunStep(d, [&] {
+        const POINT point{x, y};
+        platform::InjectMouse(WM_MOUSEMOVE, point, 0);
+        platform::PumpMessages();
+        if (d.Stopping()) return;
+        platform::InjectMouse(WM_LBUTTONDOWN, point, 0);
+        platform::PumpMessages();
+        if (d.Stopping()) return;
+        platform::InjectMouse(WM_LBUTTONUP, point, 0);
+    });
+}
+
+void Host::Keys(bool shift, bool ctrl) {
+    RunStep(*Data, [&] { platform::SetKeyModifiers((shift ? MK_SHIFT : 0) | (ctrl ? MK_CONTROL : 0)); });
+}
+
+void Host::Wait(std::uint32_t ms) {
+    if (ms > 0x7FFFFFFFu) throw Error("milliseconds out of range");
+    RunStep(*Data, [&] { platform::AdvanceTime(ms); });
+}
+
+std::uint64_t Host::NowMs() const { return platform::CurrentClock().NowMs(); }
+
+void Host::Run() {
+    Impl& d = *Data;
+    ControlCode scope(d);
+    while (!d.Stopping() && !platform::QuitRequested() && d.Sess->FormAlive()) {
+        if (!platform::WaitAndPump()) break;
+    }
+}
+
+void Host::Quit() { platform::RequestQuit(); }
+
+std::optional<std::uint32_t> Host::Pixel(int x, int y) {
+    CheckPoint(x, y);
+    COLORREF color = CLR_INVALID;
+    RunStep(*Data, [&] { color = platform::ScreenPixel(x, y); });
+    if (color == CLR_INVALID) return std::nullopt;
+    return std::uint32_t(color);
+}
+
+void Host::Snapshot(const std::string& path) {
+    bool ok = true;
+    std::string error;
+    RunStep(*Data, [&] { ok = platform::WriteScreenPng(path, &error); });
+    if (!ok) throw Error("cannot write " + path + (error.empty() ? "" : ": " + error));
+}
+
+std::vector<std::string> Host::Messages() const { return AfxMessageBoxTexts(); }
+
+void Host::OnMessageBox(std::function<bool(const std::string& text)> handler, bool quiet) {
+    Data->BoxHandler = std::move(handler);
+    Data->QuietBoxes = quiet;
+}
+
+Picture Host::LoadPicture(const std::string& path) {
+    std::string error;
+    LPPICTUREDISP picture = IPictureDisp::FromBitmapFile(path, &error);
+    if (!picture) throw Error("cannot load picture " + path + (error.empty() ? "" : ": " + error));
+    return Picture(std::make_shared<Picture::Impl>(Picture::Impl{picture}));
+}
+
+std::uint32_t Host::LoadBitmap(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Error("cannot open " + path + ": " + std::strerror(errno));
+    std::vector<char> data;
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (data.size() < 14 + 12 || data[0] != 'B' || data[1] != 'M') throw Error("not a bitmap file: " + path);
+    HBITMAP bitmap = CreateDIBitmapFromPacked(nullptr, data.data() + 14, data.size() - 14);
+    if (!bitmap) throw Error("a bitmap the platform cannot read: " + path);
+    Data->Objects.insert(bitmap.Value);
+    return bitmap.Value;
+}
+
+bool Host::DeleteObject(std::uint32_t handle) {
+    const bool deleted = ::DeleteObject(HGDIOBJ(handle)) != FALSE;
+    if (deleted) Data->Objects.erase(handle);
+    return deleted;
+}
+
+std::uint32_t Host::CreatePalette(const std::vector<std::uint32_t>& colors) {
+    if (colors.empty() || colors.size() > 256) throw Error("a palette has 1 to 256 colours");
+    std::vector<BYTE> block(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * colors.size());
+    auto* logPalette = reinterpret_cast<LOGPALETTE*>(block.data());
+    logPalette->palVersion = 0x300;
+    logPalette->palNumEntries = WORD(colors.size());
+    for (std::size_t i = 0; i < colors.size(); ++i) {
+        if (colors[i] > 0x00FFFFFF) throw Error("colour " + std::to_string(i + 1) + " is not 0x00BBGGRR");
+        logPalette->palPalEntry[i] = PALETTEENTRY{BYTE(colors[i] & 0xFF), BYTE((colors[i] >> 8) & 0xFF),
+                                                  BYTE((colors[i] >> 16) & 0xFF), 0};
+    }
+    HPALETTE palette = ::CreatePalette(logPalette);
+    if (!palette) throw Error("the palette could not be made");
+    Data->Objects.insert(palette.Value);
+    return palette.Value;
+}
+
+std::uint32_t Host::LoadModule(const std::string& folder) {
+    HINSTANCE instance = ::LoadModule(folder.c_str());
+    if (!instance) throw Error("no module folder " + folder);
+    Data->Modules.insert(instance.Value);
+    return instance.Value;
+}
+
+}  // namespace tessel

@@ -1,0 +1,81 @@
+// The insides of a host and its controls, shared by the files of the
+// embedding API (not a public header).
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "embed/ModuleLoader.h"
+#include "embed/Session.h"
+#include "platform/framework/OleControl.h"
+#include "tessel/tessel.hpp"
+
+namespace embed::desktop {
+class DesktopSession;
+}
+
+struct tessel::Control::Impl {
+    tessel::Host::Impl* Owner = nullptr;  // null once destroyed
+    std::unique_ptr<CCmdTarget> Object;
+    COleControl* Ctl = nullptr;
+    CControlSite Site;
+    DWORD SinkCookie = 0;
+    std::map<DISPID, tessel::EventHandler> Handlers;
+    embed::ModuleHold Module;
+    int Serial = 0;
+
+    // Detaches the sink, destroys the control (its window goes with it), then
+    // lets go of its module.
+    void Destroy();
+};
+
+struct tessel::Host::Impl {
+    std::unique_ptr<embed::desktop::DesktopSession> Desk;
+    std::unique_ptr<embed::Session> Sess;
+    std::vector<std::shared_ptr<tessel::Control::Impl>> Controls;
+    std::vector<std::shared_ptr<tessel::Control::Impl>> PendingDestroy;
+    std::set<std::uint32_t> Objects;  // bitmaps and palettes made for the script
+    std::set<std::uint32_t> Modules;  // module folders loaded for the script
+    int NextSerial = 1;
+    bool TearingDown = false;
+
+    // Calls into control and window code in progress; destruction waits until
+    // none is, since a handler may destroy its own control.
+    int Depth = 0;
+    // What a handler threw, and the depth of the call whose step it ends.
+    std::exception_ptr HandlerError;
+    int HandlerErrorDepth = 0;
+
+    std::function<bool(const std::string&)> BoxHandler;
+    bool QuietBoxes = false;
+
+    bool Stopping() const { return HandlerError != nullptr; }
+    void DestroyPending();
+    void InstallPresenter();
+    // Runs a handler: what it throws is kept to end the current step.
+    void RunHandler(const std::function<void()>& handler);
+};
+
+namespace embed {
+
+// While alive, marks a call into control code. When it closes it destroys the
+// controls whose end waited for it (outermost only) and rethrows a handler's
+// exception that ends this call's step.
+class ControlCode {
+public:
+    explicit ControlCode(tessel::Host::Impl& host);
+    ~ControlCode() noexcept(false);
+    ControlCode(const ControlCode&) = delete;
+    ControlCode& operator=(const ControlCode&) = delete;
+
+private:
+    tessel::Host::Impl& Host;
+    int UncaughtAtStart;
+};
+
+}  // namespace embed

@@ -1,0 +1,312 @@
+// Tessel's embedding API for C++ programs: start a host, place its form, make
+// toolbar controls through their module, drive them by name, feed them input
+// and read back what they show.
+//
+//     #include <tessel/tessel.hpp>
+//
+//     tessel::Host host;                                  // headless: virtual screen and clock
+//     tessel::Control bar = host.CreateControl({.X = 0, .Y = 0, .WidthPx = 320, .HeightPx = 64});
+//     bar.Set("BitmapPath", "art");
+//     bar.Call("StartForm", {"Main"});
+//     bar.Call("AddButton", {"Play", "2,play.bmp,10,4"});
+//     bar.Call("EndForm");
+//     bar.Call("OpenForm", {"Main"});
+//     bar.On("ButtonPress", [](const tessel::Args& a) { std::puts(a[0].AsString().c_str()); });
+//     host.Click(20, 12);                                 // fires ButtonPress("Play", ...)
+//
+// Errors. Every call that fails throws tessel::Error with a sentence that says
+// what happened (an unknown member, a wrong argument, a destroyed control, a
+// module that cannot be loaded). Nothing in this header ever crashes on misuse.
+//
+// Re-entry. Event handlers and the message-box handler run inside the call that
+// caused them (a Click, a Call, a Wait ...), on the caller's thread, and may call
+// back into the host and its controls, destroy controls (the destruction waits
+// until the control's own code has returned) or throw. An exception thrown by a
+// handler ends the step that fired the event: no further handler runs in that
+// step, and the exception leaves the call that fired the event once the
+// control's code has returned.
+//
+// Threads. A host and its controls belong to the thread that made the host.
+// One host lives at a time in a process: the platform it stands on (screen,
+// windows, clock) is the process's own.
+//
+// Strings are UTF-8; a string ends at its first NUL.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#define TESSEL_VERSION_MAJOR 1
+#define TESSEL_VERSION_MINOR 0
+#define TESSEL_VERSION_PATCH 0
+#define TESSEL_VERSION_STRING "1.0.0"
+
+namespace tessel {
+
+// The library's version, "1.0.0"; may differ from TESSEL_VERSION_STRING when a
+// program runs against a newer library than it was built with.
+const char* Version();
+
+// The one exception type of the API. Code() is the automation status behind
+// the failure (0x80020006 for an unknown name, 0x80020005 for a type mismatch,
+// 0x800A017C for a read-only property ...), or 0 for a failure of the host.
+class Error : public std::runtime_error {
+public:
+    explicit Error(const std::string& message, std::int32_t code = 0) : std::runtime_error(message), Code_(code) {}
+    std::int32_t Code() const noexcept { return Code_; }
+
+private:
+    std::int32_t Code_;
+};
+
+// A picture for the control's picture properties (CustomBitmap): shared, freed
+// when the last copy goes. An empty Picture is the null picture.
+class Picture {
+public:
+    Picture() = default;
+    explicit operator bool() const noexcept { return Data != nullptr; }
+    int WidthPx() const;   // 0 for the null picture
+    int HeightPx() const;
+    std::uint32_t Handle() const;  // the bitmap handle it holds, 0 for none
+
+    struct Impl;
+    explicit Picture(std::shared_ptr<Impl> data) : Data(std::move(data)) {}
+    const std::shared_ptr<Impl>& Internal() const { return Data; }
+
+private:
+    std::shared_ptr<Impl> Data;
+};
+
+// A typed automation value: what a method takes and returns and what a property
+// holds. Integers carry 32 bits: a colour (0x00BBGGRR, or 0x800000NN for a
+// system colour) comes back as its unsigned value, any other number signed.
+// Handles (bitmaps, palettes, windows, module instances) are integers too.
+class Value {
+public:
+    enum class Kind { Empty, Boolean, Integer, Real, String, Picture };
+
+    Value() = default;
+    Value(bool b) : K(Kind::Boolean), I(b ? 1 : 0) {}
+    Value(int i) : K(Kind::Integer), I(i) {}
+    Value(unsigned i) : K(Kind::Integer), I(std::int64_t(i)) {}
+    Value(long i) : K(Kind::Integer), I(i) {}
+    Value(long long i) : K(Kind::Integer), I(i) {}
+    Value(unsigned long i) : K(Kind::Integer), I(std::int64_t(i)) {}
+    Value(double d) : K(Kind::Real), D(d) {}
+    Value(const char* s) : K(Kind::String), S(s != nullptr ? s : "") {}
+    Value(std::string_view s) : K(Kind::String), S(s) {}
+    Value(std::string s) : K(Kind::String), S(std::move(s)) {}
+    Value(tessel::Picture p) : K(Kind::Picture), P(std::move(p)) {}
+
+    Kind GetKind() const noexcept { return K; }
+    bool IsEmpty() const noexcept { return K == Kind::Empty; }
+    // The value as the kind asked for; Error when it holds another kind
+    // (AsInteger also takes a boolean, as 1 or 0, and AsReal an integer).
+    bool AsBoolean() const;
+    std::int64_t AsInteger() const;
+    double AsReal() const;
+    const std::string& AsString() const;
+    const tessel::Picture& AsPicture() const;
+    // "12", "\"Play\"", "true", "empty", "picture 16x16": for messages and logs.
+    std::string Describe() const;
+
+    friend bool operator==(const Value& a, const Value& b);
+
+private:
+    Kind K = Kind::Empty;
+    std::int64_t I = 0;
+    double D = 0;
+    std::string S;
+    tessel::Picture P;
+};
+
+using Args = std::vector<Value>;
+// An event handler: receives the event's arguments in their declared order.
+using EventHandler = std::function<void(const Args& args)>;
+
+// What a control's tables say of a name: Control::Find.
+struct Member {
+    enum class Kind { Method, Property, ReadOnlyProperty, Event };
+    Kind MemberKind = Kind::Method;
+    std::int32_t Id = 0;  // the dispatch id
+    std::string Name;     // as the control spells it
+};
+
+class Host;
+
+// One control on the host's form. A Control is a handle: copies name the same
+// control. After Host::Destroy (or the host's end) every call but Alive() and
+// Serial() throws Error("the control is destroyed").
+class Control {
+public:
+    Control() = default;
+    bool Alive() const;
+    int Serial() const;  // creation number within its host, from 1
+
+    // A method by name (in any case) with its arguments; its result, empty
+    // for a method without one.
+    Value Call(std::string_view method, const Args& args = {});
+    // A property by name (in any case).
+    Value Get(std::string_view property);
+    void Set(std::string_view property, const Value& value);
+    // Binds handler to the named event (in any case); an empty handler unbinds.
+    void On(std::string_view event, EventHandler handler);
+
+    // The member a name finds, or nothing; Invoke then calls it without a name
+    // lookup (what a language binding caches).
+    std::optional<Member> Find(std::string_view name);
+    enum class Op { Call, Get, Set };
+    Value Invoke(const Member& member, Op op, const Args& args);
+    // Whether two controls are of one class (same dispatch tables): a binding's
+    // cache of Find results may be shared between them.
+    const void* ClassKey() const;
+
+    // Writes the persisted properties as a property bag file.
+    void Save(const std::string& path);
+
+    struct Impl;
+    explicit Control(std::shared_ptr<Impl> impl) : Data(std::move(impl)) {}
+    const std::shared_ptr<Impl>& Internal() const { return Data; }
+    friend bool operator==(const Control& a, const Control& b) { return a.Data == b.Data; }
+
+private:
+    std::shared_ptr<Impl> Data;
+};
+
+struct HostOptions {
+    // Headless: a virtual screen and a clock that only Wait moves; nothing is
+    // shown. Desktop: real windows through SDL2 on the display of $DISPLAY or
+    // $WAYLAND_DISPLAY, real pointer and real time; Host's constructor throws
+    // Error when no desktop can be had.
+    bool Headless = true;
+    int ScreenWidthPx = 1024;  // headless only: the desktop brings its own
+    int ScreenHeightPx = 768;
+    int DepthBits = 32;  // 32, or 8 for a palette screen
+    // Drive letters ('C') mapped to folders, for bitmap names such as "C:\art\play.bmp".
+    std::vector<std::pair<char, std::string>> Drives;
+};
+
+struct ControlOptions {
+    int X = 0;  // in the form's client area
+    int Y = 0;
+    int WidthPx = -1;  // -1: the control's own extent
+    int HeightPx = -1;
+    bool UserMode = true;  // false: design mode
+    std::string PropsPath;  // a property bag file to load; "" for the defaults
+    // The module to create the control from: ProgId names a class registered
+    // with `tessel register` (its module is found through the registry); else
+    // ModulePath names a module file; with neither, the TESSEL.OCX that this
+    // library was built or installed with.
+    std::string ProgId;
+    std::string ModulePath;
+};
+
+enum class MouseButton { Left, Right, Middle };
+
+// An enumeration of the control's type library, with its constants in order.
+struct Enumeration {
+    std::string Name;
+    std::vector<std::pair<std::string, std::int32_t>> Constants;
+};
+
+class Host {
+public:
+    explicit Host(const HostOptions& options = {});
+    // Destroys every control (their modules are released and unloaded when they
+    // allow it), the form and every object the host made.
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    bool Headless() const;
+    // The screen's size: the virtual one headless, the real one on the desktop.
+    int ScreenWidthPx() const;
+    int ScreenHeightPx() const;
+
+    // Places the form (screen coordinates) and sets its title; by default it is
+    // at (0, 0) and as large as the screen.
+    void PlaceForm(int x, int y, int widthPx, int heightPx, std::string_view title = {});
+    // Whether the form's window still exists (a desktop user may close it).
+    bool FormAlive() const;
+
+    // A new control on the form, made by its module's class factory. The module
+    // is loaded on first use and shared by the controls made from it.
+    Control CreateControl(const ControlOptions& options);
+    // Destroys the control now, or, inside its own event, once its code returns.
+    void Destroy(Control& control);
+
+    // Delivers the pending messages and paints. Every call below does this
+    // before and after its own step, so the screen is up to date when it returns.
+    void Idle();
+    // Moves the pointer to a screen point; the window under it gets the move.
+    void Move(int x, int y);
+    void Down(MouseButton button = MouseButton::Left);
+    void Up(MouseButton button = MouseButton::Left);
+    // A move, a left press and a left release at a screen point.
+    void Click(int x, int y);
+    // The modifier keys of later mouse messages.
+    void Keys(bool shift, bool ctrl);
+    // Lets time pass, delivering each timer tick that falls due, in order
+    // (headless; on the desktop time passes by itself and this only pumps).
+    void Wait(std::uint32_t ms);
+    std::uint64_t NowMs() const;
+
+    // The desktop's event loop: runs until the form is closed, Quit() is called
+    // or a handler throws (rethrown here). Headless it returns at once.
+    void Run();
+    void Quit();
+
+    // The colour shown at a screen point, as 0x00BBGGRR, after composition
+    // (form, controls, tooltips); nothing outside the screen.
+    std::optional<std::uint32_t> Pixel(int x, int y);
+    // Writes the screen as a PNG file.
+    void Snapshot(const std::string& path);
+
+    // The texts of the message boxes shown so far, oldest first.
+    std::vector<std::string> Messages() const;
+    // Runs while a box is open; returning true answers it. With no handler, or
+    // one that returns false, a headless box is closed at once and a desktop box
+    // is a real window that the user closes. Every box is printed to standard
+    // error as "message box: TEXT" unless quiet is set.
+    void OnMessageBox(std::function<bool(const std::string& text)> handler, bool quiet = false);
+
+    // Objects for the control's bitmap and palette methods. The host owns what
+    // it makes here and frees what is left when it ends. All throw Error for a
+    // file they cannot use.
+    Picture LoadPicture(const std::string& path);     // for CustomBitmap
+    std::uint32_t LoadBitmap(const std::string& path);  // for SetCustomBitmapHandle
+    // false for a handle that is not a live object.
+    bool DeleteObject(std::uint32_t handle);
+    std::uint32_t CreatePalette(const std::vector<std::uint32_t>& colors);  // 0x00BBGGRR each, 1 to 256
+    // A folder of NAME.bmp files as a module instance, for hInstanceBitmapResource.
+    std::uint32_t LoadModule(const std::string& folder);
+
+    // The enumerations of a module's type library (the default module unless
+    // options name another).
+    std::vector<Enumeration> Enumerations(const ControlOptions& module = {});
+
+    struct Impl;
+    Impl& Internal() { return *Data; }
+
+private:
+    std::unique_ptr<Impl> Data;
+};
+
+// The module file that this library was built or installed with.
+std::string DefaultModulePath();
+// Loads a module file as a container does and runs its DllRegisterServer
+// (register = true) or DllUnregisterServer; the status it returns (0 on
+// success, 0x80040200 or 0x80040201 for a failed step). Error when the file
+// cannot be loaded or lacks the entry point.
+std::int32_t RegisterModule(const std::string& path, bool registering);
+// The type library of a module file, printed as ODL.
+std::string TypeLibraryOdl(const std::string& modulePath);
+
+}  // namespace tessel
