@@ -148,6 +148,22 @@ HBITMAP BitmapOfDib(CTesselCtrl& ctrl, HDC dc, OwnedGlobal dib) {
     return bitmap;
 }
 
+// A new packed DIB block of dibBytes, filled by fill (false when the bytes could
+// not be had), made into a bitmap; null on every failure.
+template <typename Fill>
+HBITMAP BitmapOfDibBytes(CTesselCtrl& ctrl, HDC dc, std::size_t dibBytes, Fill fill) {
+    OwnedGlobal dib(GlobalAlloc(GHND, dibBytes));
+    if (!dib.Get()) {
+        ctrl.ReportError("Cannot allocate enough memory");
+        return nullptr;
+    }
+    {
+        GlobalLockGuard dibLock(dib.Get());
+        if (!dibLock.Data() || !fill(static_cast<BYTE*>(dibLock.Data()))) return nullptr;
+    }
+    return BitmapOfDib(ctrl, dc, std::move(dib));
+}
+
 }  // namespace
 
 HBITMAP CTesselCtrl::BundleBitmap(HDC dc, const std::string& name) {
@@ -164,17 +180,10 @@ HBITMAP CTesselCtrl::BundleBitmap(HDC dc, const std::string& name) {
     const std::uint64_t start = std::uint64_t(BundleAreaOffset) + entry->Offset + FileHeaderBytes;
     const std::size_t dibBytes = entry->Size - FileHeaderBytes;
     if (start + dibBytes > lock.Bytes()) return nullptr;
-    OwnedGlobal dib(GlobalAlloc(GHND, dibBytes));
-    if (!dib.Get()) {
-        ReportError("Cannot allocate enough memory");
-        return nullptr;
-    }
-    {
-        GlobalLockGuard dibLock(dib.Get());
-        if (!dibLock.Data()) return nullptr;
-        std::memcpy(dibLock.Data(), static_cast<const BYTE*>(lock.Data()) + start, dibBytes);
-    }
-    return BitmapOfDib(*this, dc, std::move(dib));
+    return BitmapOfDibBytes(*this, dc, dibBytes, [&](BYTE* into) {
+        std::memcpy(into, static_cast<const BYTE*>(lock.Data()) + start, dibBytes);
+        return true;
+    });
 }
 
 HBITMAP CTesselCtrl::ReloadBundleBitmap(HDC dc, const std::string& name) {
@@ -204,20 +213,9 @@ HBITMAP CTesselCtrl::ReloadBundleBitmap(HDC dc, const std::string& name) {
     const std::uint64_t start = std::uint64_t(BundleAreaOffset) + entry->Offset + FileHeaderBytes;
     const std::size_t dibBytes = entry->Size - FileHeaderBytes;
     if (start + dibBytes > lengthBytes) return nullptr;
-    OwnedGlobal dib(GlobalAlloc(GHND, dibBytes));
-    if (!dib.Get()) {
-        ReportError("Cannot allocate enough memory");
-        return nullptr;
-    }
-    {
-        GlobalLockGuard dibLock(dib.Get());
-        if (!dibLock.Data()) return nullptr;
-        if (file.SeekFromStart(start) != std::int64_t(start) ||
-            !ReadAll(file, static_cast<BYTE*>(dibLock.Data()), dibBytes)) {
-            ReportError("Error in reading file: " + path);
-            return nullptr;
-        }
-    }
-    file.Close();
-    return BitmapOfDib(*this, dc, std::move(dib));
+    return BitmapOfDibBytes(*this, dc, dibBytes, [&](BYTE* into) {
+        if (file.SeekFromStart(start) == std::int64_t(start) && ReadAll(file, into, dibBytes)) return true;
+        ReportError("Error in reading file: " + path);
+        return false;
+    });
 }
