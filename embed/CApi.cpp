@@ -88,6 +88,11 @@ struct CallbackAbort : tessel::Error {
     CallbackAbort(const std::string& message, std::int32_t status) : tessel::Error(message, status) {}
 };
 
+// A malformed request from the caller (a value of no kind, a string without text).
+struct Misused : tessel::Error {
+    explicit Misused(const std::string& message) : tessel::Error(message, 0) {}
+};
+
 int Fail(tessel_host* host, int code, std::string message, std::int32_t status = 0) {
     if (host != nullptr && host->Api) {
         host->ErrMsg = std::move(message);
@@ -121,6 +126,8 @@ int Guard(tessel_host* host, Body body) noexcept {
         return body();
     } catch (const CallbackAbort& e) {
         return Fail(host, TESSEL_ABORT, e.what(), e.Code());
+    } catch (const Misused& e) {
+        return Fail(host, TESSEL_MISUSE, e.what());
     } catch (const tessel::Error& e) {
         return Fail(host, CodeOfStatus(e.Code()), e.what(), e.Code());
     } catch (const std::bad_alloc&) {
@@ -198,10 +205,10 @@ tessel::Value FromC(const tessel_value& v, int index) {
     case TESSEL_REAL: return tessel::Value(v.real);
     case TESSEL_STRING:
         if (v.string == nullptr && v.length != 0)
-            throw tessel::Error("argument " + std::to_string(index + 1) + ": a string without text", 0);
+            throw Misused("argument " + std::to_string(index + 1) + ": a string without text");
         return tessel::Value(std::string_view(v.string != nullptr ? v.string : "", v.length));
     case TESSEL_PICTURE: return tessel::Value(v.picture != nullptr ? v.picture->Picture : tessel::Picture());
-    default: throw tessel::Error("argument " + std::to_string(index + 1) + ": no value kind " + std::to_string(v.kind), 0);
+    default: throw Misused("argument " + std::to_string(index + 1) + ": no value kind " + std::to_string(v.kind));
     }
 }
 
