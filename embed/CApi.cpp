@@ -344,8 +344,8 @@ int tessel_host_close(tessel_host* host) {
         host->Result = {};
         std::unique_ptr<tessel::Host> api = std::move(host->Api);
         api.reset();
-        host->Members.clear();
-        host->MemberCache.clear();
+        // The members stay: handles of the controls may still name them, and
+        // fail with TESSEL_DESTROYED.
         OpenHost().reset();
         return TESSEL_OK;
     });

@@ -109,9 +109,10 @@ typedef struct tessel_control tessel_control;
 /* A picture for the control's picture properties (CustomBitmap), counted:
  * tessel_picture_retain adds an owner, tessel_picture_release drops one. */
 typedef struct tessel_picture tessel_picture;
-/* What a name finds in a control's tables: tessel_find. Belongs to the host,
- * valid until it closes, and good for every control of the same class
- * (tessel_control_class). */
+/* What a name finds in a control's tables: tessel_find. Belongs to the host
+ * and is good for every control of the same class (tessel_control_class) of
+ * that host; it stays readable while a handle of one of the host's controls
+ * does, even after the host closes. */
 typedef struct tessel_member tessel_member;
 
 #define TESSEL_EMPTY 0

@@ -363,7 +363,7 @@ class Control:
     ``c.ButtonPress = handler``. Reading an event gives its handler or None.
     After Host.destroy every member raises DestroyedError."""
 
-    __slots__ = ("_h", "_host", "_serial", "_handlers")
+    __slots__ = ("_h", "_host", "_serial", "_handlers", "__weakref__")
     _info: _ClassInfo
 
     def __init__(self) -> None:
@@ -487,17 +487,15 @@ class Control:
             pass
 
 
-# Control classes by the library's class key: one subclass each, holding the
-# attributes made for the spellings used so far.
-_classes: dict = {}
-
-
-def _class_for(key: Optional[int]) -> type:
-    cls = _classes.get(key)
+def _class_for(host: Host, key: Optional[int]) -> type:
+    """The subclass for the controls of one class (by the library's class
+    key), holding the attributes made for the spellings used so far. It is the
+    host's: what the library found for it is valid until the host closes."""
+    cls = host._classes.get(key)
     if cls is None:
         cls = type("Control", (Control,), {"__slots__": (), "__module__": __name__, "__doc__": Control.__doc__})
         cls._info = _ClassInfo()
-        _classes[key] = cls
+        host._classes[key] = cls
     return cls
 
 
@@ -565,6 +563,7 @@ class Host:
         global _open_host
         self._hp = c_void_p()
         self._controls: dict = {}
+        self._classes: dict = {}
         self._pictures: weakref.WeakSet = weakref.WeakSet()
         self._pending: Optional[BaseException] = None
         self._box_handler: Optional[Callable[[str], Any]] = None
@@ -599,6 +598,8 @@ class Host:
             _raise(rc, self._hp)
         self._hp = c_void_p()
         self._controls.clear()
+        for cls in self._classes.values():
+            cls._info.members.clear()
         if _open_host is self:
             _open_host = None
 
@@ -668,7 +669,7 @@ class Host:
         rc = _lib.tessel_control_create(self._live(), byref(options), byref(handle))
         if rc:
             _raise(rc, self._hp)
-        cls = _class_for(_lib.tessel_control_class(handle))
+        cls = _class_for(self, _lib.tessel_control_class(handle))
         control = object.__new__(cls)
         object.__setattr__(control, "_h", handle)
         object.__setattr__(control, "_host", self)
