@@ -3,27 +3,47 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build demo test test-release test-asan bench fuzz clean
+PREFIX ?= /usr/local
+
+.PHONY: all deps deps-build configure build demo test test-release test-asan bench fuzz install deb clean
 
 all: build
 
+# What building and running need; the tests' packages come with `make test`.
+deps-build:
+	@scripts/install-deps build
 deps:
-	@scripts/install-deps
+	@scripts/install-deps test
 
-build/build.ninja: | deps
-	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+# Configured anew each time, so that packages installed since are found.
+configure:
+	@cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
 
-build: deps build/build.ninja
+build: deps
+	@$(MAKE) --no-print-directory configure
 	cmake --build build -j $(JOBS)
 
-build-asan/build.ninja: | deps
-	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSEL_SANITIZE=ON -DTESSEL_BENCH=OFF $(CMAKE_FLAGS)
-
-build-asan: deps build-asan/build.ninja
+build-asan: deps
+	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSEL_SANITIZE=ON -DTESSEL_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	cmake --build build-asan -j $(JOBS)
 
-demo: build
+# The demo builds only the program, the module, the libraries and the art.
+demo: deps-build
+	@$(MAKE) --no-print-directory configure
+	cmake --build build -j $(JOBS) --target tessel tessel_ocx examples_art
 	@scripts/demo
+
+# The installed tree (see cmake/Install.cmake): make install PREFIX=DIR.
+install: deps-build
+	@$(MAKE) --no-print-directory configure
+	cmake --build build -j $(JOBS) --target tessel tessel_ocx tessel_embed
+	cmake --install build --prefix $(PREFIX)
+
+# A Debian package of the same tree, in build/ (install it with apt).
+deb: deps-build
+	@$(MAKE) --no-print-directory configure
+	cmake --build build -j $(JOBS) --target tessel tessel_ocx tessel_embed
+	cd build && cpack -G DEB
 
 test-release: build
 	ctest --test-dir build -j $(JOBS) --output-on-failure

@@ -106,8 +106,8 @@ commands:
   bundle create OUT FILE.bmp...        pack bitmaps into a bundle file
   bundle list FILE                     show a bundle's entries, or what is wrong with it
   register [MODULE]                    register the module's classes and type library
-                                       (MODULE: the module file, by default TESSEL.OCX
-                                       beside the program)
+                                       (MODULE: the module file, by default the
+                                       TESSEL.OCX installed with the program)
   unregister [MODULE]                  remove the module's registration
   typelib                              print the module's type library as ODL
   --help, -h                           show this text
@@ -144,8 +144,11 @@ options:
   --help, -h      show this text
 
 The script sees two globals:
-  host.control{ x=, y=, width=, height=, user_mode=true, props=PATH, progid=NAME }
-                  a new control on the form; methods c:Name(...), properties
+  host.control{ x=, y=, width=, height=, user_mode=true, props=PATH, progid=NAME,
+                module=FILE }
+                  a new control on the form, made by the module that the
+                  registry names for progid, or the module file FILE, or by
+                  default the TESSEL.OCX installed with the program; methods c:Name(...), properties
                   c.Name, events c.ButtonPress = function(ButtonName, ButtonIndex)
                   ... end (names in any case)
   host.destroy(c), host.save(c, PATH)       destroy a control; save its properties
