@@ -3,8 +3,10 @@
 The library is found, in this order, at
   $TESSEL_LIBRARY                    the file itself (libtessel.so.1)
   $TESSEL_BUILD_DIR/bin/libtessel.so.1   a build tree
-  ../../../libtessel.so.1            beside the package in an install tree
-                                     (PREFIX/lib/python3/dist-packages/tessel)
+  LIBRARY_DIR/libtessel.so.1         in an install tree: the folder that the
+                                     install wrote into _install.py, relative
+                                     to the package (../../.. for the default
+                                     PREFIX/lib/python3/dist-packages/tessel)
   libtessel.so.1                     wherever the system's loader finds it
 """
 from __future__ import annotations
@@ -33,8 +35,12 @@ def library_path() -> str:
     build = os.environ.get("TESSEL_BUILD_DIR")
     if build:
         return os.path.join(build, "bin", SONAME)
+    try:
+        from ._install import LIBRARY_DIR
+    except ImportError:
+        LIBRARY_DIR = os.path.join("..", "..", "..")
     here = os.path.dirname(os.path.abspath(__file__))
-    installed = os.path.normpath(os.path.join(here, "..", "..", "..", SONAME))
+    installed = os.path.normpath(os.path.join(here, LIBRARY_DIR, SONAME))
     if os.path.exists(installed):
         return installed
     return SONAME
