@@ -59,9 +59,11 @@ class AThousandControls(HostTest):
         self.assertEqual(end["objects"], 0)
         self.assertEqual(self.host._controls, {})
         # 1 000 controls that each kept a kilobyte would be a megabyte; what
-        # is allowed is the allocator's slack.
+        # is allowed is the allocator's slack. Under the sanitizers freed
+        # memory waits in quarantine, so there only the counts above tell.
         grown = resident_kib() - start_kib
-        self.assertLess(grown, 1024, f"the process grew by {grown} KiB")
+        if not os.environ.get("TESSEL_SANITIZED"):
+            self.assertLess(grown, 1024, f"the process grew by {grown} KiB")
 
     def test_controls_left_alive_go_with_the_host(self) -> None:
         for _ in range(5):
