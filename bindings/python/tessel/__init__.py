@@ -146,8 +146,10 @@ def _raise(rc: int, host_handle: Any = None) -> None:
     """Raises what a failed call left: the handler's exception when a Python
     handler ended the step, else the error the library describes."""
     host = _open_host
-    if rc == _capi.ABORT and host is not None and host._pending is not None:
+    pending = None
+    if host is not None:
         pending, host._pending = host._pending, None
+    if rc == _capi.ABORT and pending is not None:
         raise pending
     message = _lib.tessel_errmsg(host_handle).decode("utf-8", "replace")
     status = _lib.tessel_errstatus(host_handle)

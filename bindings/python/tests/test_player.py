@@ -6,6 +6,8 @@ import unittest
 
 from support import ART_DIR, HostTest, rgb
 
+import tessel
+
 from player import Player
 from switcher import Switcher
 
@@ -69,10 +71,34 @@ class PlayerFromPython(HostTest):
         self.assertEqual(presses[-1], "ButtonPress Pause")
 
 
+class ObjectsFromTheHost(HostTest):
+    def test_pictures_bitmaps_palettes_and_modules(self) -> None:
+        import os
+
+        host = self.host
+        c = host.control(width=200, height=60)
+        picture = host.load_picture(os.path.join(ART_DIR, "play.bmp"))
+        self.assertEqual((picture.width, picture.height), (48, 288))
+        self.assertNotEqual(picture.handle, 0)
+        c.CustomBitmap = picture
+        self.assertIsNone(c.CustomBitmap)  # reading it gives the null picture
+        bitmap = host.load_bitmap(os.path.join(ART_DIR, "dot.bmp"))
+        self.assertEqual(c.SetCustomBitmapHandle(bitmap), 0)
+        palette = host.create_palette([(0, 0, 0), (255, 0, 0), (255, 255, 255)])
+        self.assertEqual(c.SetCustomColorPaletteHandle(palette), 0)
+        self.assertTrue(host.delete_object(palette))
+        self.assertFalse(host.delete_object(palette))
+        # A folder of bitmaps as a module: its bitmaps are found by name.
+        c.hInstanceBitmapResource = host.load_module(ART_DIR)
+        c.StartForm("Main")
+        self.assertEqual(c.AddButton("Next", "2,next,8,8"), 1)
+        self.assertEqual(host.messages(), [])
+        with self.assertRaises(tessel.MisuseError):
+            host.create_palette([(0, 0, 256)])
+
+
 class PlayerOnAPaletteDisplay(unittest.TestCase):
     def test_clicks_on_eight_bits(self) -> None:
-        import tessel
-
         with tessel.Host(headless=True, depth=8, quiet=True) as host:
             player = Player(host, ART_DIR, quiet=True)
             host.click(*player.centre("Pause"))
