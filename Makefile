@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 
 PREFIX ?= /usr/local
 
-.PHONY: all deps deps-build configure build demo test test-release test-asan bench fuzz install deb clean
+.PHONY: all deps deps-build configure build demo test test-release test-asan bench fuzz install deb clean docs
 
 all: build
 
@@ -58,6 +58,17 @@ bench: build
 	@# The machines are shared: each figure is the median of five runs.
 	@for b in build/bin/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "_median|^Benchmark"; done
 	@if [ -f bench/bench_python.py ] && [ -x /usr/bin/python3 ]; then echo "== bench/bench_python.py"; TESSEL_BUILD_DIR=build /usr/bin/python3 bench/bench_python.py; fi
+
+# The guide's pictures, drawn again by their scripts (each names its screen
+# size on its first line), and the reference checked against the type library.
+docs: build
+	@set -e; art=$$(mktemp -d); trap 'rm -rf "$$art"' EXIT; \
+	for s in docs/pictures/*.lua; do \
+	  size=$$(sed -n '1s/^-- screen: //p' $$s); [ -n "$$size" ] || continue; \
+	  echo "drawing $${s%.lua}.png"; \
+	  build/bin/tessel run --headless --screen $$size --png $${s%.lua}.png $$s "$$art"; \
+	done
+	build/bin/reference_facts --check docs/reference.md
 
 FUZZ_SECONDS ?= 60
 fuzz: deps

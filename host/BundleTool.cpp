@@ -6,6 +6,7 @@
 #include <set>
 
 #include "host/CommandLine.h"
+#include "host/StripTool.h"
 #include "platform/files/File.h"
 #include "platform/framework/Registry.h"
 #include "platform/gdi/Dib.h"
@@ -63,7 +64,7 @@ int CreateCommand(const std::vector<std::string>& args, std::ostream& out, std::
         BundleInput input;
         input.Name = BaseName(args[i]);
         std::string error;
-        if (!ReadWholeFile(args[i], &input.Data, &error)) {
+        if (!ReadBundleInput(args[i], &input, &error)) {
             err << "tessel bundle create: " << error << "\n";
             return 1;
         }
