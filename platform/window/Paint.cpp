@@ -129,11 +129,37 @@ void FreeSurfaces(WindowRecord& record) {
     record.Surface = nullptr;
 }
 
+void ForgetInvalid(std::uint32_t window) {
+    WindowManager& manager = Manager();
+    manager.InvalidWindows.erase(window);
+    manager.ParkedInvalid.erase(window);
+}
+
+void UnparkInvalid() {
+    WindowManager& manager = Manager();
+    if (manager.ParkedInvalid.empty()) return;
+    manager.InvalidWindows.merge(manager.ParkedInvalid);
+    manager.ParkedInvalid.clear();
+}
+
 bool DeliverOnePaint() {
     WindowManager& manager = Manager();
-    for (const std::uint32_t value : manager.InvalidWindows) {
+    // Hidden windows wait to be shown; they are parked so that the next paint
+    // does not pass over them again (a thousand hidden tooltips would make
+    // every paint cost a thousand look-ups).
+    auto next = manager.InvalidWindows.begin();
+    while (next != manager.InvalidWindows.end()) {
+        const std::uint32_t value = *next;
         const WindowRecord* record = Find(HWND(value));
-        if (record == nullptr || !IsShown(*record)) continue;  // hidden: it waits to be shown
+        if (record == nullptr) {
+            next = manager.InvalidWindows.erase(next);
+            continue;
+        }
+        if (!IsShown(*record)) {
+            manager.ParkedInvalid.insert(value);
+            next = manager.InvalidWindows.erase(next);
+            continue;
+        }
         const HWND window = record->Handle;
         const std::uint64_t serial = record->InvalidSerial;
         Dispatch(window, WM_PAINT, 0, 0);
@@ -142,7 +168,7 @@ bool DeliverOnePaint() {
         WindowRecord* after = Find(window);
         if (after != nullptr && after->Invalid && after->InvalidSerial == serial) {
             after->Invalid = false;
-            manager.InvalidWindows.erase(window.Value);
+            ForgetInvalid(window.Value);
         }
         return true;
     }
@@ -164,6 +190,7 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
     record->Erase = record->Erase || erase != FALSE;
     ++record->InvalidSerial;
     Manager().InvalidWindows.insert(window.Value);
+    Manager().ParkedInvalid.erase(window.Value);
     return TRUE;
 }
 
@@ -176,7 +203,7 @@ BOOL UpdateWindow(HWND window) {
         WindowRecord* after = Find(window);
         if (after != nullptr && after->Invalid && after->InvalidSerial == serial) {
             after->Invalid = false;
-            Manager().InvalidWindows.erase(window.Value);
+            ForgetInvalid(window.Value);
         }
     }
     return TRUE;
@@ -189,7 +216,7 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
     const bool erase = record->Invalid && record->Erase;
     record->Invalid = false;
     record->Erase = false;
-    Manager().InvalidWindows.erase(window.Value);
+    ForgetInvalid(window.Value);
 
     const HDC dc = MakeWindowDc(*record, area, true);
     if (!dc) return nullptr;

@@ -146,6 +146,9 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     WindowRecord& stored = *record;
     manager.Windows.emplace(handle.Value, std::move(record));
     SiblingList(stored).push_back(handle.Value);
+    if (stored.Kind != WindowKind::Child) {
+        if (WindowRecord* owner = Find(parent)) owner->Owned.push_back(handle.Value);
+    }
     // A new window needs painting as a whole; it is painted once it shows.
     InvalidateWhole(handle);
 
@@ -186,10 +189,7 @@ BOOL DestroyWindow(HWND window) {
 
     // Owned windows go first, as on the platform; then the window hears of its
     // end, then its children go, each hearing of its own.
-    std::vector<std::uint32_t> owned;
-    for (const auto& [value, other] : manager.Windows) {
-        if (other->Kind != WindowKind::Child && other->Parent == window) owned.push_back(value);
-    }
+    const std::vector<std::uint32_t> owned = record->Owned;
     for (const std::uint32_t value : owned) DestroyWindow(HWND(value));
 
     Dispatch(window, WM_DESTROY, 0, 0);
@@ -205,7 +205,10 @@ BOOL DestroyWindow(HWND window) {
     KillWindowTimers(window);
     FreeSurfaces(*record);
     std::erase_if(manager.Queue, [window](const MSG& message) { return message.hwnd == window; });
-    manager.InvalidWindows.erase(window.Value);
+    ForgetInvalid(window.Value);
+    if (record->Kind != WindowKind::Child) {
+        if (WindowRecord* owner = Find(record->Parent)) std::erase(owner->Owned, window.Value);
+    }
     auto& siblings = SiblingList(*record);
     std::erase(siblings, window.Value);
     if (manager.Active == window) manager.Active = nullptr;
@@ -255,6 +258,7 @@ std::intptr_t SetWindowLongPtrA(HWND window, int index, std::intptr_t value) {
         previous = std::intptr_t(record->Style);
         const DWORD kindBits = WS_CHILD | WS_POPUP;
         record->Style = (DWORD(value) & ~kindBits) | (record->Style & kindBits);
+        if ((record->Style & WS_VISIBLE) != 0 && (DWORD(previous) & WS_VISIBLE) == 0) UnparkInvalid();
         MarkScreenDirty();
         return previous;
     }
@@ -311,7 +315,7 @@ BOOL MoveWindow(HWND window, int x, int y, int widthPx, int heightPx, BOOL repai
             invalid.bottom = std::min(invalid.bottom, record->HeightPx());
             if (invalid.right <= invalid.left || invalid.bottom <= invalid.top) {
                 record->Invalid = false;
-                Manager().InvalidWindows.erase(window.Value);
+                ForgetInvalid(window.Value);
             }
         }
     }
@@ -341,6 +345,7 @@ BOOL ShowWindow(HWND window, int command) {
     }
     if (!wasVisible) {
         record->Style |= WS_VISIBLE;
+        UnparkInvalid();
         RaiseToTop(*record);  // the window shown last lies on top of its siblings
         MarkScreenDirty();
         // Nothing is kept of a hidden window's looks: it paints anew when shown.
@@ -496,6 +501,7 @@ void DestroyAllWindows() {
     manager.TopLevels.clear();
     manager.Queue.clear();
     manager.InvalidWindows.clear();
+    manager.ParkedInvalid.clear();
     KillAllTimers();
     manager.Active = nullptr;
     MarkScreenDirty();

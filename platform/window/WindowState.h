@@ -53,6 +53,7 @@ struct WindowRecord {
     std::uint64_t InvalidSerial = 0;  // counts invalidations, to see whether a paint validated
 
     std::vector<std::uint32_t> Children;  // z-order, bottom first
+    std::vector<std::uint32_t> Owned;     // pop-ups and top-levels this window owns, in creation order
     bool Destroying = false;
 
     int WidthPx() const { return Rect.right - Rect.left; }
@@ -75,6 +76,9 @@ struct WindowManager {
     std::map<std::string, WindowClass> Classes;  // key: name with A-Z lowered
     std::unordered_map<std::uint32_t, OutstandingDc> Dcs;
     std::set<std::uint32_t> InvalidWindows;
+    // Invalid windows found hidden by a paint: they wait here, out of every
+    // later paint's way, until some window is shown again.
+    std::set<std::uint32_t> ParkedInvalid;
     std::deque<MSG> Queue;
 
     POINT Cursor;
@@ -103,6 +107,10 @@ void ResizeSurface(WindowRecord& record);
 void FreeSurfaces(WindowRecord& record);
 // Delivers one WM_PAINT to the first shown window with an invalid region.
 bool DeliverOnePaint();
+// The window no longer needs painting (validated or gone).
+void ForgetInvalid(std::uint32_t window);
+// A window was shown: the hidden invalid windows may show now too.
+void UnparkInvalid();
 
 // Timers (Timers.cpp).
 void KillWindowTimers(HWND window);

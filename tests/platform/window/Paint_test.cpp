@@ -118,6 +118,16 @@ TEST_F(Paint, HiddenWindowsPaintWhenShownAndUpdateWindowPaintsAtOnce) {
     EXPECT_EQ(Paints.size(), 1u);
 }
 
+TEST_F(Paint, AWindowMadeVisibleByItsStyleAlsoPaints) {
+    const HWND hidden = MakePainter(WS_POPUP, {0, 0, 30, 30}, RGB(0, 0, 0));
+    InvalidateRect(hidden, nullptr, FALSE);
+    platform::PumpMessages();
+    EXPECT_TRUE(Paints.empty());
+    SetWindowLongPtrA(hidden, GWL_STYLE, WS_POPUP | WS_VISIBLE);
+    platform::PumpMessages();
+    EXPECT_EQ(Paints.size(), 1u) << "the paint it waited for while hidden";
+}
+
 TEST_F(Paint, AProcedureThatNeverValidatesIsPaintedOncePerInvalidation) {
     const HWND lazy =
         CreateWindowExA(0, "Lazy", "", WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
