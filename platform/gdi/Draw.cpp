@@ -116,6 +116,17 @@ BOOL LineTo(HDC dc, int x, int y) {
         std::int64_t lo = a < b ? a : b + 1, hi = a < b ? b : a + 1;  // half-open
         lo = std::max<std::int64_t>(lo, horizontal ? t.Clip.left : t.Clip.top);
         hi = std::min<std::int64_t>(hi, horizontal ? t.Clip.right : t.Clip.bottom);
+        // The other coordinate lies inside the clip (the bounding box test
+        // above), so the span is written without a test per pixel.
+        if (bm.Format == PixelFormat::Xrgb8888 && GetFastPaths() == FastPaths::Enabled) {
+            if (horizontal) {
+                auto* row = reinterpret_cast<std::uint32_t*>(bm.Row(int(y0)));
+                std::fill(row + lo, row + hi, stored);
+            } else {
+                for (std::int64_t v = lo; v < hi; ++v) reinterpret_cast<std::uint32_t*>(bm.Row(int(v)))[x0] = stored;
+            }
+            return TRUE;
+        }
         for (std::int64_t v = lo; v < hi; ++v) {
             const std::int64_t bx = horizontal ? v : x0, by = horizontal ? y0 : v;
             if (Inside(t.Clip, bx, by)) WriteStored(bm.Format, bm.Row(int(by)), bx, stored);

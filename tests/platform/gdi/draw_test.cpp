@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "GdiTestSupport.h"
+#include "platform/gdi/Raster.h"
 
 using namespace tessel::test;
 
@@ -50,7 +51,10 @@ TEST(Draw, LinesLeaveOutTheirEndPoint) {
         {{4, 2000000000}, {4, -2000000000}, {{4, 0}, {4, 1}, {4, 2}, {4, 3}, {4, 4}, {4, 5}}},
         {{-2000000000, -2000000000}, {-1000000000, 2000000000}, {}},
     };
+    // The span fast path and the general path draw the same.
+    for (const auto mode : {platform::gdi::FastPaths::Enabled, platform::gdi::FastPaths::Disabled})
     for (const Case& c : cases) {
+        platform::gdi::SetFastPaths(mode);
         MemoryBitmap b(6, 6);
         HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
         HGDIOBJ old = SelectObject(b.Dc, pen);
@@ -70,4 +74,5 @@ TEST(Draw, LinesLeaveOutTheirEndPoint) {
         SelectObject(b.Dc, old);
         DeleteObject(pen);
     }
+    platform::gdi::SetFastPaths(platform::gdi::FastPaths::Enabled);
 }
