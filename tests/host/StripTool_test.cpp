@@ -274,7 +274,7 @@ TEST_F(StripCommand, NothingIsWrittenWhenAFrameCannotBeUsed) {
     big.Samples.resize(std::size_t(4 * Side * 4));
     WritePng("narrow.png", big);
     std::vector<std::uint8_t> damaged = PngBytes(Frame(0));
-    damaged.resize(damaged.size() - 20);
+    damaged.erase(damaged.end() - 20, damaged.end());  // cut short (resize would trip GCC 12's false -Wstringop-overflow)
     WriteBytes("damaged.png", damaged);
     WriteBytes("text.png", std::vector<std::uint8_t>{'h', 'i'});
     struct Case {
