@@ -18,9 +18,11 @@ ErrorTraceSink& ProcessSink() {
     return sink;
 }
 
-// The member running on this thread; nested calls (a message box's presenter
-// calling back in) stack up and unwind.
-thread_local const std::string* RunningMember = nullptr;
+// The member running; nested calls (a message box's presenter calling back in)
+// stack up and unwind. The control lives on its host's one user-interface
+// thread, so a plain variable serves; a thread-local one would also give the
+// module dynamic TLS, which outlives nothing once the host unloads the module.
+const std::string* RunningMember = nullptr;
 
 class MemberScope {
 public:
