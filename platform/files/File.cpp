@@ -28,7 +28,15 @@ int CauseOfErrno(int code) {
     }
 }
 
+platform::FileOpenObserver OpenObserver = nullptr;
+void* OpenObserverContext = nullptr;
+
 }  // namespace
+
+void platform::SetFileOpenObserver(FileOpenObserver observer, void* context) {
+    OpenObserver = observer;
+    OpenObserverContext = observer != nullptr ? context : nullptr;
+}
 
 CFile::~CFile() { Close(); }
 
@@ -71,6 +79,7 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, CFileException* error) {
         return FALSE;
     }
     Descriptor = fd;
+    if (OpenObserver != nullptr) OpenObserver(path, OpenObserverContext);
     return TRUE;
 }
 

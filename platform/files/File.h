@@ -19,6 +19,12 @@ void ClearDrives();
 // The Linux path a Windows-style name names, resolved on disk; "" when a drive is
 // unknown. Components that do not exist are kept as given.
 std::string TranslatePath(const std::string& windowsPath);
+
+// Told the Linux path of every file that CFile::Open opens, right after it
+// opened: how a host learns which files its toolbar was made from. One
+// observer at a time; null removes it.
+using FileOpenObserver = void (*)(const std::string& linuxPath, void* context);
+void SetFileOpenObserver(FileOpenObserver observer, void* context);
 }  // namespace platform
 
 struct CFileStatus {
