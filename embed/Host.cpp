@@ -133,7 +133,7 @@ void Host::Impl::FitForm() {
     GetWindowRect(form, &rect);
     if (rect.right - rect.left != widthPx || rect.bottom - rect.top != heightPx)
         MoveWindow(form, rect.left, rect.top, widthPx, heightPx, TRUE);
-    Desk->LetDesktopPlace(form);
+    Desk->LetDesktopPlace(form, true);
 }
 
 void Host::Impl::UnfitControls() {
@@ -221,6 +221,9 @@ void Host::PlaceForm(int x, int y, int widthPx, int heightPx, std::string_view t
         if (ok && !Data->FormPlaced) {
             Data->FormPlaced = true;
             Data->UnfitControls();
+#ifdef TESSEL_HAVE_DESKTOP
+            if (Data->Desk) Data->Desk->LetDesktopPlace(Data->Sess->Form(), false);
+#endif
         }
         platform::PumpMessages();
     }

@@ -55,7 +55,7 @@ void DesktopSession::WindowDestroyed(HWND window) { Mirrors->WindowDestroyed(win
 void DesktopSession::WindowMoved(HWND window) { Mirrors->WindowChanged(window); }
 void DesktopSession::WindowShown(HWND window, bool) { Mirrors->WindowChanged(window); }
 void DesktopSession::SurfaceUpdated(HWND window, const RECT& changedPx) { Mirrors->SurfaceUpdated(window, changedPx); }
-void DesktopSession::LetDesktopPlace(HWND window) { Mirrors->LetDesktopPlace(window); }
+void DesktopSession::LetDesktopPlace(HWND window, bool lets) { Mirrors->LetDesktopPlace(window, lets); }
 void DesktopSession::PresentMessageBox(MessageBoxRequest& box) { desktop::PresentMessageBox(box); }
 
 void DesktopSession::Wake() {

@@ -43,7 +43,7 @@ public:
     void Install() override;
     void PresentMessageBox(MessageBoxRequest& box) override;
     int Scale() const override { return ScaleFactor; }
-    void LetDesktopPlace(HWND window) override;
+    void LetDesktopPlace(HWND window, bool lets) override;
     void Wake() override;
 
     // "x11" or "wayland".

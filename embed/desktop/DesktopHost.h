@@ -28,9 +28,10 @@ public:
     virtual void PresentMessageBox(MessageBoxRequest& box) = 0;
     // The scale in effect, 1 to 4.
     virtual int Scale() const = 0;
-    // The top-level window's real window goes where the desktop puts new
-    // windows, and the window takes that place; only before it is first shown.
-    virtual void LetDesktopPlace(HWND window) = 0;
+    // Whether the top-level window's real window goes where the desktop puts
+    // new windows, the window then taking that place, or where the window is;
+    // only before it is first shown.
+    virtual void LetDesktopPlace(HWND window, bool lets) = 0;
     // Wakes the event wait from any thread.
     virtual void Wake() = 0;
 };

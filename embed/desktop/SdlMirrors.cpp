@@ -195,9 +195,9 @@ void SdlMirrors::SurfaceUpdated(HWND window, const RECT& changedPx) {
     MarkDirty(*mirror, Intersect(moved, VisiblePartInRoot(root, window)));
 }
 
-void SdlMirrors::LetDesktopPlace(HWND window) {
+void SdlMirrors::LetDesktopPlace(HWND window, bool lets) {
     if (Mirror* mirror = MirrorOfWindow(window)) {
-        if (mirror->Real == nullptr) mirror->DesktopPlaces = true;
+        if (mirror->Real == nullptr) mirror->DesktopPlaces = lets;
     }
 }
 
@@ -377,10 +377,27 @@ void SdlMirrors::InjectPointer(UINT message, Mirror& mirror, int x, int y) {
     platform::InjectMouse(message, LayerPointOf(left + x, top + y), ModifierBits());
 }
 
-void SdlMirrors::InjectGlobalPointer() {
+void SdlMirrors::InjectGlobalPointer(Mirror& left) {
     int x = 0;
     int y = 0;
     SDL_GetGlobalMouseState(&x, &y);
+    // SDL's global position may be an old one (on X11 it is kept from raw
+    // input events, which synthetic pointer moves do not make): a place inside
+    // the window just left cannot be where the pointer went.
+    int realX = 0;
+    int realY = 0;
+    int widthPx = 0;
+    int heightPx = 0;
+    SDL_GetWindowPosition(left.Real, &realX, &realY);
+    SDL_GetWindowSize(left.Real, &widthPx, &heightPx);
+    if (x >= realX && y >= realY && x < realX + widthPx && y < realY + heightPx) {
+        // Where the pointer went is unknown: a tooltip leaves it alone, since
+        // the place next to it may well be a button; the form tells its
+        // windows that the pointer is out, just beside its corner.
+        if (left.Kind == MirrorKind::Tooltip) return;
+        x = realX - 1;
+        y = realY - 1;
+    }
     platform::InjectMouse(WM_MOUSEMOVE, LayerPointOf(x, y), ModifierBits());
 }
 
@@ -467,7 +484,7 @@ void SdlMirrors::HandleWindowEvent(Mirror& mirror, const SDL_WindowEvent& event)
     case SDL_WINDOWEVENT_LEAVE:
         // The pointer left for somewhere that sends this window nothing more;
         // the layer learns where it went, so that the control sees it gone.
-        InjectGlobalPointer();
+        InjectGlobalPointer(mirror);
         return;
     default:
         return;

@@ -48,9 +48,9 @@ public:
     void WindowDestroyed(HWND window);
     void WindowChanged(HWND window);
     void SurfaceUpdated(HWND window, const RECT& changedPx);
-    // The window's real one is placed by the desktop when it is made, and the
-    // window then moves to where it went.
-    void LetDesktopPlace(HWND window);
+    // Whether the window's real one is placed by the desktop when it is made
+    // (the window then moving to where it went) or where the window is.
+    void LetDesktopPlace(HWND window, bool lets);
 
     // Brings every real window up to date with its window: place, size,
     // visibility, title and the changed pixels.
@@ -97,7 +97,8 @@ private:
 
     void HandleWindowEvent(Mirror& mirror, const SDL_WindowEvent& event);
     void InjectPointer(UINT message, Mirror& mirror, int x, int y);
-    void InjectGlobalPointer();
+    // After the pointer left a real window: a move to where it went.
+    void InjectGlobalPointer(Mirror& left);
 
     // Keyed by handle, which is the order of creation: parents before children.
     std::map<std::uint32_t, Mirror> Mirrors;
