@@ -180,7 +180,10 @@ bool WriteScreenPng(const std::string& path, int scale, std::string* error) {
     const SurfaceView& view = Screen().View;
     // The same format as the screen, so that an 8-bit screen's indexes keep
     // meaning the system palette's colours.
-    const HBITMAP scaled = CreateCompatibleBitmap(HDC(), view.WidthPx * scale, view.HeightPx * scale);
+    const HDC display = CreateCompatibleDC(HDC());
+    const HBITMAP scaled = display ? CreateCompatibleBitmap(display, view.WidthPx * scale, view.HeightPx * scale)
+                                   : HBITMAP();
+    if (display) DeleteDC(display);
     SurfaceView out;
     if (!scaled || !GetSurface(scaled, &out)) {
         if (scaled) DeleteObject(scaled);
