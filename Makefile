@@ -3,27 +3,47 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build demo test test-release test-asan bench fuzz clean
+PREFIX ?= /usr/local
+
+.PHONY: all deps deps-build configure build demo test test-release test-asan bench fuzz install deb clean docs
 
 all: build
 
+# What building and running need; the tests' packages come with `make test`.
+deps-build:
+	@scripts/install-deps build
 deps:
-	@scripts/install-deps
+	@scripts/install-deps test
 
-build/build.ninja: | deps
-	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+# Configured anew each time, so that packages installed since are found.
+configure:
+	@cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
 
-build: deps build/build.ninja
+build: deps
+	@$(MAKE) --no-print-directory configure
 	cmake --build build -j $(JOBS)
 
-build-asan/build.ninja: | deps
-	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSEL_SANITIZE=ON -DTESSEL_BENCH=OFF $(CMAKE_FLAGS)
-
-build-asan: deps build-asan/build.ninja
+build-asan: deps
+	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSEL_SANITIZE=ON -DTESSEL_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	cmake --build build-asan -j $(JOBS)
 
-demo: build
+# The demo builds only the program, the module, the libraries and the art.
+demo: deps-build
+	@$(MAKE) --no-print-directory configure
+	cmake --build build -j $(JOBS) --target tessel tessel_ocx examples_art
 	@scripts/demo
+
+# The installed tree (see cmake/Install.cmake): make install PREFIX=DIR.
+install: deps-build
+	@$(MAKE) --no-print-directory configure
+	cmake --build build -j $(JOBS) --target tessel tessel_ocx tessel_embed
+	cmake --install build --prefix $(PREFIX)
+
+# A Debian package of the same tree, in build/ (install it with apt).
+deb: deps-build
+	@$(MAKE) --no-print-directory configure
+	cmake --build build -j $(JOBS) --target tessel tessel_ocx tessel_embed
+	cd build && cpack -G DEB
 
 test-release: build
 	ctest --test-dir build -j $(JOBS) --output-on-failure
@@ -37,6 +57,17 @@ test: test-release test-asan
 bench: build
 	@# The machines are shared: each figure is the median of five runs.
 	@for b in build/bin/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "_median|^Benchmark"; done
+
+# The guide's pictures, drawn again by their scripts (each names its screen
+# size on its first line), and the reference checked against the type library.
+docs: build
+	@set -e; art=$$(mktemp -d); trap 'rm -rf "$$art"' EXIT; \
+	for s in docs/pictures/*.lua; do \
+	  size=$$(sed -n '1s/^-- screen: //p' $$s); [ -n "$$size" ] || continue; \
+	  echo "drawing $${s%.lua}.png"; \
+	  build/bin/tessel run --headless --screen $$size --png $${s%.lua}.png $$s "$$art"; \
+	done
+	build/bin/reference_facts --check docs/reference.md
 
 FUZZ_SECONDS ?= 60
 fuzz: deps

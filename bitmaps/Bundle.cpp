@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr std::size_t FileHeaderBytes = 14;
-
 std::uint32_t ReadU32(const BYTE* at) {
     std::uint32_t v;
     std::memcpy(&v, at, sizeof v);
@@ -146,18 +144,15 @@ HBITMAP CTesselCtrl::BundleBitmap(HDC dc, const std::string& name) {
     }
     // The index was checked against the data area when the bundle was opened; the
     // image in hand is checked again, since a re-read may find a changed file.
-    const std::uint64_t start = std::uint64_t(BundleAreaOffset) + entry->Offset + FileHeaderBytes;
-    const std::size_t dibBytes = entry->Size - FileHeaderBytes;
-    if (start + dibBytes > lock.Bytes()) return nullptr;
-    OwnedGlobal dib(GlobalAlloc(GHND, dibBytes));
+    const std::uint64_t start = std::uint64_t(BundleAreaOffset) + entry->Offset;
+    const std::size_t fileBytes = entry->Size;
+    if (start + fileBytes > lock.Bytes()) return nullptr;
+    OwnedGlobal dib(DibFromFileImage(static_cast<const BYTE*>(lock.Data()) + start, fileBytes));
     if (!dib.Get()) {
+        // Let go of the image first: a reset from the error's box frees it.
+        lock.Unlock();
         ReportError("Cannot allocate enough memory");
         return nullptr;
-    }
-    {
-        GlobalLockGuard dibLock(dib.Get());
-        if (!dibLock.Data()) return nullptr;
-        std::memcpy(dibLock.Data(), static_cast<const BYTE*>(lock.Data()) + start, dibBytes);
     }
     const HPALETTE previous = SelectLoadPalette(dc, dib.Get());
     const HBITMAP bitmap = DibToBitmap(dc, dib.Get());

@@ -50,20 +50,36 @@ short CTesselCtrl::ChangeButtonBitmap(const std::string& buttonName, const std::
         DeleteObject(record->Bitmap);
         record->Bitmap = nullptr;
     }
+    // Finding the new strip can report an error, and a host may reset or
+    // redefine the control from the box: the record is found again afterwards.
+    const RecordHandle handle = HandleOf(*record);
+    const std::int32_t widthPx = record->Width;
+    const std::int32_t stripHeightPx = record->Height * StripFrames(record->Type);
+    record = nullptr;
+
     const std::string name = ResolveFileName(*this, fileName);
+    HBITMAP strip = nullptr;
     if (HostBitmapCopy && fileName.empty()) {
         // The waiting copy becomes the strip; the record owns it from now on.
-        record->Bitmap = HostBitmapCopy;
+        strip = HostBitmapCopy;
         HostBitmapCopy = nullptr;
     } else if (name.find(".bmp") == std::string::npos) {
-        record->Bitmap = PictureStrip(record->Width, record->Height * StripFrames(record->Type));
+        strip = PictureStrip(widthPx, stripHeightPx);
     } else if (NamedBitmapExists(name)) {
         HDC dc = GetDC();
-        record->Bitmap = LoadNamedBitmap(dc, name);
+        strip = LoadNamedBitmap(dc, name);
         ReleaseDC(dc);
     }
+    SymbolRecord* changed = Resolve(handle);
+    if (!changed) {
+        if (strip) DeleteObject(strip);
+        return 0;
+    }
+    // A strip set meanwhile, from the box, gives way to this later one.
+    if (changed->Bitmap) DeleteObject(changed->Bitmap);
+    changed->Bitmap = strip;
     // The new strip is cut with the geometry fixed when the button was defined.
-    const int slot = FindSlot(record->Key);
+    const int slot = FindSlot(changed->Key);
     if (slot > 0) RepaintSlot(slot);
     return 0;
 }

@@ -2,11 +2,13 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "bitmaps/GlobalBlock.h"
 #include "platform/files/File.h"
 #include "platform/framework/GdiObjects.h"
+#include "platform/gdi/Dib.h"
 
 namespace {
 
@@ -45,6 +47,21 @@ WORD BitCount(const void* header) {
     return 0;
 }
 
+// The DIB is its whole block: after the bits moved up, a block of the
+// closed-up length takes the place of the longer one.
+HGLOBAL ShrinkBlock(OwnedGlobal block, std::size_t dibBytes) {
+    if (!block.Get() || dibBytes == GlobalSize(block.Get())) return block.Release();
+    OwnedGlobal packed(GlobalAlloc(GHND, dibBytes));
+    if (!packed.Get()) return nullptr;
+    {
+        GlobalLockGuard from(block.Get());
+        GlobalLockGuard to(packed.Get());
+        if (!from.Data() || !to.Data()) return nullptr;
+        std::memcpy(to.Data(), from.Data(), dibBytes);
+    }
+    return packed.Release();
+}
+
 }  // namespace
 
 DibHeaderKind DibKindOf(DWORD headerBytes) {
@@ -66,17 +83,39 @@ HGLOBAL ReadDibFile(CFile& file) {
     if (fileHeader.bfType != BitmapFileType) return nullptr;
     if (lengthBytes < sizeof fileHeader) return nullptr;
     const ULONGLONG restBytes = lengthBytes - sizeof fileHeader;
-    // One read fills the block, so the rest must fit one read's count.
-    if (restBytes > std::numeric_limits<UINT>::max()) return nullptr;
+    // The size is checked before anything is read: no bitmap the platform
+    // accepts comes near the limit.
+    if (restBytes > platform::DefaultReadLimitBytes) return nullptr;
     OwnedGlobal block(GlobalAlloc(GHND, static_cast<std::size_t>(restBytes)));
     if (!block.Get()) return nullptr;
+    std::size_t dibBytes = static_cast<std::size_t>(restBytes);
     {
         GlobalLockGuard lock(block.Get());
         if (!lock.Data()) return nullptr;
         const UINT count = static_cast<UINT>(restBytes);
         if (count > 0 && file.Read(lock.Data(), count) != count) return nullptr;
+        // Bits that the file header places after a gap move up to follow the table.
+        dibBytes = platform::gdi::CloseDibBitsGap(static_cast<std::uint8_t*>(lock.Data()), dibBytes,
+                                                  fileHeader.bfOffBits);
     }
-    return block.Release();
+    return ShrinkBlock(std::move(block), dibBytes);
+}
+
+HGLOBAL DibFromFileImage(const BYTE* image, std::size_t imageBytes) {
+    BITMAPFILEHEADER fileHeader{};
+    if (!image || imageBytes < sizeof fileHeader) return nullptr;
+    std::memcpy(&fileHeader, image, sizeof fileHeader);
+    std::size_t dibBytes = imageBytes - sizeof fileHeader;
+    OwnedGlobal block(GlobalAlloc(GHND, dibBytes));
+    if (!block.Get()) return nullptr;
+    {
+        GlobalLockGuard lock(block.Get());
+        if (!lock.Data()) return nullptr;
+        std::memcpy(lock.Data(), image + sizeof fileHeader, dibBytes);
+        dibBytes = platform::gdi::CloseDibBitsGap(static_cast<std::uint8_t*>(lock.Data()), dibBytes,
+                                                  fileHeader.bfOffBits);
+    }
+    return ShrinkBlock(std::move(block), dibBytes);
 }
 
 WORD DibColorCount(const void* header) {

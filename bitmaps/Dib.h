@@ -29,7 +29,12 @@ bool FileExists(const std::string& path);
 // Reads an opened ".bmp" file into a new packed DIB owned by the caller (free it
 // with GlobalFree); null when the file is not a bitmap file, is shorter than its
 // file header, cannot be read completely, or no block of its size can be had.
+// The bits are taken where the file header places them when that lies after the
+// colour table and leaves room for them (see CloseDibBitsGap), else right after
+// the table. A file over platform::DefaultReadLimitBytes is not read.
 HGLOBAL ReadDibFile(CFile& file);
+// The same from a whole ".bmp" file image held in memory (a bundle's entry).
+HGLOBAL DibFromFileImage(const BYTE* image, std::size_t imageBytes);
 
 // The header functions read the header at `header`; the caller has made sure
 // that the whole header lies inside its block (DibLayoutFits does).

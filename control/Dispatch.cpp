@@ -4,6 +4,7 @@
 // CustomBitmap takes a picture and always reads back as the null picture.
 #include "control/Dispatch.h"
 
+#include "control/ErrorTrace.h"
 #include "control/TesselCtrl.h"
 
 namespace {
@@ -103,7 +104,7 @@ DispatchMap BuildDispatchMap() {
 }  // namespace
 
 const DispatchMap& TesselDispatchMap() {
-    static const DispatchMap map = BuildDispatchMap();
+    static const DispatchMap map = tessel::WithErrorTraceMembers(BuildDispatchMap());
     return map;
 }
 

@@ -88,6 +88,8 @@ public:
     SymbolBuckets SymbolTable{};
     NameBuckets NameIndex{};
     std::int32_t FormCounter = 0;
+    // The serial number of the last record made; never reset.
+    std::uint64_t LastSerial = 0;
     std::string LastButtonName;
     std::int32_t SlotCount = 0;
     std::string OpenFormName;
@@ -147,6 +149,13 @@ public:
     NameEntry* FindName(const std::string& lowerName);
     NameEntry* AddName(const std::string& lowerName);
     SymbolRecord* RecordByName(const std::string& name);
+    // The handle that finds record again after a call that can re-enter the
+    // control, and the record it finds: null once the record was freed or
+    // replaced (see RecordHandle).
+    static RecordHandle HandleOf(const SymbolRecord& record);
+    SymbolRecord* Resolve(const RecordHandle& handle);
+    // True while the open form's slot still shows the handle's record.
+    bool SlotShows(int slot, const RecordHandle& handle);
     void EmptySymbols();
     void ClearSymbols();
     BundleEntry* FindBundleEntry(const std::string& name);

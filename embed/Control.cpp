@@ -47,11 +47,7 @@ embed::ModuleHold ModuleFor(const ControlOptions& options, GUID* clsid, bool* ha
 // The control class of a module named by file: the first control coclass of
 // its type library, as a container finds it.
 GUID ControlClassOf(const embed::ModuleHold& module) {
-    std::shared_ptr<CTypeLib> library = module.TypeLibrary();
-    if (library) {
-        for (const TypeLibCoClass& coclass : library->CoClasses)
-            if (coclass.Control) return coclass.Clsid;
-    }
+    if (std::optional<GUID> clsid = module.ControlClass()) return *clsid;
     throw Error("the module " + module.Path() + " describes no control class in its type library");
 }
 

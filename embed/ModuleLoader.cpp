@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "platform/framework/Registry.h"
 #include "platform/framework/Resources.h"
@@ -15,6 +16,8 @@ namespace embed {
 
 struct LoadedModule {
     std::string Path;
+    std::string Requested;  // the spelling it was first asked for by
+    std::optional<GUID> ControlClass;  // the first control class of its type library, once read
     void* Handle = nullptr;
     HRESULT (*GetClassObject)(REFCLSID, REFIID, void**) = nullptr;
     HRESULT (*CanUnloadNow)() = nullptr;
@@ -84,12 +87,31 @@ std::shared_ptr<CTypeLib> ModuleHold::TypeLibrary() const {
     return AfxFindTypeLibResource(1);
 }
 
+std::optional<GUID> ModuleHold::ControlClass() const {
+    if (!Module) return std::nullopt;
+    if (!Module->ControlClass) {
+        if (std::shared_ptr<CTypeLib> library = TypeLibrary()) {
+            for (const TypeLibCoClass& coclass : library->CoClasses) {
+                if (coclass.Control) {
+                    Module->ControlClass = coclass.Clsid;
+                    break;
+                }
+            }
+        }
+    }
+    return Module->ControlClass;
+}
+
 const std::string& ModuleHold::Path() const {
     static const std::string none;
     return Module ? Module->Path : none;
 }
 
 ModuleHold AcquireModule(const std::string& path, std::string* error) {
+    // A module asked for again by the same spelling is found without touching
+    // the file system.
+    for (const auto& [key, module] : Loaded())
+        if (module->Requested == path) return ModuleHold(module);
     const std::string key = CanonicalPath(path);
     if (auto found = Loaded().find(key); found != Loaded().end()) return ModuleHold(found->second);
 
@@ -112,6 +134,7 @@ ModuleHold AcquireModule(const std::string& path, std::string* error) {
     }
     auto module = std::make_shared<LoadedModule>();
     module->Path = key;
+    module->Requested = path;
     module->Handle = handle;
     module->GetClassObject = reinterpret_cast<HRESULT (*)(REFCLSID, REFIID, void**)>(dlsym(handle, "DllGetClassObject"));
     module->CanUnloadNow = reinterpret_cast<HRESULT (*)()>(dlsym(handle, "DllCanUnloadNow"));
@@ -143,9 +166,17 @@ std::string ModuleOfClass(const GUID& clsid, std::string* error) {
     return *path;
 }
 
+std::string FindDefaultModule();
+
 bool ModuleLoaded(const std::string& path) { return Loaded().count(CanonicalPath(path)) != 0; }
 
 std::string DefaultModulePath() {
+    // Where this library lies does not change while it is loaded.
+    static const std::string path = FindDefaultModule();
+    return path;
+}
+
+std::string FindDefaultModule() {
     Dl_info info{};
     std::filesystem::path here;
     if (dladdr(reinterpret_cast<void*>(&DefaultModulePath), &info) != 0 && info.dli_fname != nullptr) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/framework/Guid.h"
@@ -32,6 +33,8 @@ public:
     HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** object) const;
     // The type library the module holds as its resource; null when none.
     std::shared_ptr<CTypeLib> TypeLibrary() const;
+    // The first control class its type library describes (read once).
+    std::optional<GUID> ControlClass() const;
     const std::string& Path() const;
     void Release();
 

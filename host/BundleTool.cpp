@@ -1,12 +1,14 @@
 #include "host/BundleTool.h"
 
 #include <cstring>
-#include <fstream>
 #include <iomanip>
 #include <ostream>
 #include <set>
 
 #include "host/CommandLine.h"
+#include "host/StripTool.h"
+#include "platform/files/File.h"
+#include "platform/framework/Registry.h"
 #include "platform/gdi/Dib.h"
 
 namespace host {
@@ -35,17 +37,15 @@ std::string LowerAscii(std::string text) {
     return text;
 }
 
+// The largest file either command reads: a bundle's area fits 32 bits, but no
+// toolbar's pictures come near this.
+constexpr std::uint64_t MaxInputBytes = platform::DefaultReadLimitBytes;
+
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* data, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        *error = "cannot read " + path;
-        return false;
-    }
+    // Only a regular file: a FIFO, a directory or a device is refused, never waited on.
+    std::string text;
+    if (!platform::ReadRegularFile(path, &text, error, MaxInputBytes)) return false;
+    data->assign(text.begin(), text.end());
     return true;
 }
 
@@ -64,7 +64,7 @@ int CreateCommand(const std::vector<std::string>& args, std::ostream& out, std::
         BundleInput input;
         input.Name = BaseName(args[i]);
         std::string error;
-        if (!ReadWholeFile(args[i], &input.Data, &error)) {
+        if (!ReadBundleInput(args[i], &input, &error)) {
             err << "tessel bundle create: " << error << "\n";
             return 1;
         }
@@ -76,21 +76,11 @@ int CreateCommand(const std::vector<std::string>& args, std::ostream& out, std::
         err << "tessel bundle create: " << error << "\n";
         return 1;
     }
-    // Written beside the target and renamed, so a failure leaves no half file.
-    std::string temp = args[0] + ".tmp";
-    {
-        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(bundle.data()), std::streamsize(bundle.size()));
-        file.close();
-        if (!file) {
-            std::remove(temp.c_str());
-            err << "tessel bundle create: cannot write " << args[0] << "\n";
-            return 1;
-        }
-    }
-    if (std::rename(temp.c_str(), args[0].c_str()) != 0) {
-        std::remove(temp.c_str());
-        err << "tessel bundle create: cannot write " << args[0] << ": " << std::strerror(errno) << "\n";
+    // Written to a temporary file of a name of its own beside the target, then
+    // renamed over it, so a failure leaves no half file and two runs never
+    // share a temporary file.
+    if (!WriteFileAtomically(args[0], std::string(bundle.begin(), bundle.end()), &error)) {
+        err << "tessel bundle create: " << error << "\n";
         return 1;
     }
     out << "wrote " << args[0] << ": " << inputs.size() << " entries, " << bundle.size() << " bytes\n";

@@ -69,6 +69,8 @@ std::optional<RunOptions> ParseRunOptions(const std::vector<std::string>& args, 
             return options;
         } else if (name == "--headless" && !inlineValue) {
             options.Backend = BackendChoice::Headless;
+        } else if (name == "--trace" && !inlineValue) {
+            options.Trace = true;
         } else if (name == "--screen") {
             if (!value(&v)) return fail("--screen needs a size WxH");
             if (!ParseScreenSize(v, &options.ScreenWidthPx, &options.ScreenHeightPx))
@@ -110,15 +112,21 @@ Runs Tessel toolbar scripts, packs bitmap bundles and registers the module.
 
 commands:
   run [OPTIONS] SCRIPT.lua [ARGS...]   run a toolbar script (see tessel run --help)
-  bundle create OUT FILE.bmp...        pack bitmaps into a bundle file
+  bundle create OUT FILE...            pack bitmaps (BMP or PNG) into a bundle file
   bundle list FILE                     show a bundle's entries, or what is wrong with it
+  strip [OPTIONS] OUT.bmp FRAME...     stack PNG or BMP frames into a strip, with a mask
+                                       from alpha (see tessel strip --help)
+  check SCRIPT.lua [ARGS...]           run a script headless and list what looks wrong
+                                       (see tessel check --help)
   register [MODULE]                    register the module's classes and type library
-                                       (MODULE: the module file, by default TESSEL.OCX
-                                       beside the program)
+                                       (MODULE: the module file, by default the
+                                       TESSEL.OCX installed with the program)
   unregister [MODULE]                  remove the module's registration
   typelib                              print the module's type library as ODL
+  --version                            print the program's version
   --help, -h                           show this text
 
+The guide and the reference are docs/guide.md and docs/reference.md.
 The registry is the file $TESSEL_REGISTRY, else ~/.local/share/tessel/registry.reg.
 Exit status: 0 success, 1 a failure while running (for register and unregister:
 the module could not be loaded), 2 a bad command line; register and unregister
@@ -127,8 +135,9 @@ also give 3 when the type library step fails and 4 when the class step fails.
 }
 
 const char* RunHelpText() {
-    return R"(usage: tessel run [--headless] [--screen WxH] [--depth 32|8] [--drive X=DIR]
-                  [--scale N|auto] [--watch] [--png FILE] SCRIPT.lua [ARGS...]
+    return R"(usage: tessel run [--headless] [--trace] [--screen WxH] [--depth 32|8]
+                  [--drive X=DIR] [--scale N|auto] [--watch] [--png FILE]
+                  SCRIPT.lua [ARGS...]
 
 Runs a Lua 5.4 toolbar script against live Tessel controls. The script's
 arguments are in the global table arg (arg[0] the script, arg[1] the first
@@ -140,6 +149,10 @@ options:
                   reachable). With a display (X11 or Wayland) the form is a real
                   window on the real clock, the script sets the toolbar up, and
                   the run goes on until the window is closed or host.quit()
+  --trace         print every error the controls report to standard error as
+                  it happens, with the member that raised it, also those that
+                  the one-message latch keeps from a message box (the same as
+                  TESSEL_TRACE=1 in the environment)
   --screen WxH    the screen's size in pixels (default 1024x768; on the desktop
                   the real display's size)
   --depth 32|8    bits per pixel of the screen; 8 emulates a palette display
@@ -159,8 +172,11 @@ options:
   --help, -h      show this text
 
 The script sees two globals:
-  host.control{ x=, y=, width=, height=, user_mode=true, props=PATH, progid=NAME }
-                  a new control on the form; methods c:Name(...), properties
+  host.control{ x=, y=, width=, height=, user_mode=true, props=PATH, progid=NAME,
+                module=FILE }
+                  a new control on the form, made by the module that the
+                  registry names for progid, or the module file FILE, or by
+                  default the TESSEL.OCX installed with the program; methods c:Name(...), properties
                   c.Name, events c.ButtonPress = function(ButtonName, ButtonIndex)
                   ... end (names in any case)
   host.destroy(c), host.save(c, PATH)       destroy a control; save its properties
@@ -183,11 +199,12 @@ Exit status: 0 success, 1 a script error, 2 a bad command line or a missing scri
 }
 
 const char* BundleHelpText() {
-    return R"(usage: tessel bundle create OUT FILE.bmp...
+    return R"(usage: tessel bundle create OUT FILE...
        tessel bundle list FILE
 
 create  packs the bitmap files into the bundle OUT; each entry is named after
-        its file (at most 39 bytes, e.g. play.bmp), in the order given
+        its file (at most 39 bytes, e.g. play.bmp), in the order given; a PNG
+        file is stored as a BMP laid over white, named with ".bmp" for ".png"
 list    prints each entry's name, size and offset, or what is wrong with FILE
 )";
 }

@@ -25,6 +25,7 @@ struct RunOptions {
     std::string ScriptPath;
     std::vector<std::string> ScriptArgs;
     bool HelpAsked = false;
+    bool Trace = false;  // every error the controls report, to standard error
 };
 
 // The options of `tessel run ARGS...` (args without "run"). On failure the

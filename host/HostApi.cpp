@@ -130,7 +130,10 @@ int HostControl(lua_State* L) {
             made->Control = host.Api().CreateControl(options);
         });
     }
-    if (!ok) return RaiseHostError(L);
+    if (!ok) {
+        made.reset();
+        return RaiseHostError(L);
+    }
     lua_newtable(L);
     made->HandlersRef = luaL_ref(L, LUA_REGISTRYINDEX);
     host.Controls.push_back(made);

@@ -260,6 +260,8 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         }
     }
 
+    // The modules' controls read the switch at each error they report.
+    if (options->Trace) ::setenv("TESSEL_TRACE", "1", 1);
     tessel::HostOptions settings;
     std::string note;
     const BackendKind backend = ChooseBackend(options->Backend, DisplayReachable(), &note);

@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "host/BundleTool.h"
+#include "host/CheckCommand.h"
 #include "host/CommandLine.h"
 #include "host/ModuleCommands.h"
 #include "host/Run.h"
+#include "host/StripTool.h"
+#include "include/tessel/tessel.hpp"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -20,6 +23,12 @@ int main(int argc, char** argv) {
         std::cout << host::MainHelpText();
         return 0;
     }
+    if (command == "--version") {
+        std::cout << "tessel " << TESSEL_VERSION_STRING << "\n";
+        return 0;
+    }
+    if (command == "check") return host::RunCheckCommand(rest, std::cout, std::cerr);
+    if (command == "strip") return host::RunStripCommand(rest, std::cout, std::cerr);
     if (command == "run") return host::RunCommand(rest, std::cout, std::cerr);
     if (command == "bundle") return host::RunBundleCommand(rest, std::cout, std::cerr);
     if (command == "register") return host::RunRegisterCommand(rest, true, std::cout, std::cerr);

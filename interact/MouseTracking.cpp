@@ -19,6 +19,7 @@
 // control changes them for every other control.
 //
 // Sections: [Handlers] [Hit test] [Tracking] [Clicks] [Leave poll and tooltip cancel]
+#include <optional>
 #include <string>
 
 #include "control/TesselCtrl.h"
@@ -39,6 +40,14 @@ short EventFlags(std::uint32_t keyFlags) { return static_cast<short>(static_cast
 // The name the events carry; a copy, because a host's handler may reset the
 // control and free the record while the event is being fired.
 std::string EventName(const SymbolRecord& record) { return record.Name.value_or(std::string()); }
+
+// The handle of the record a slot shows, to find it again after an event.
+std::optional<RecordHandle> ShownAt(CTesselCtrl& ctrl, int slot) {
+    if (!ValidSlot(slot)) return std::nullopt;
+    const SymbolRecord* record = ctrl.FindRecord(ctrl.OpenFormSlots.Key[std::size_t(slot)]);
+    if (!record) return std::nullopt;
+    return CTesselCtrl::HandleOf(*record);
+}
 
 }  // namespace
 
@@ -180,8 +189,10 @@ bool CTesselCtrl::TrackMouse(int x, int y, PointerAction action) {
         if (HoverSlot <= 0) return false;
         if (action == PointerMove) MouseDownFlag = FALSE;
         const int left = HoverSlot;
+        const std::optional<RecordHandle> leftShows = ShownAt(*this, left);
         NotifyButton(left, PointerLeave);
-        if (ValidSlot(left)) PaintSlot(left, RestingLook(OpenFormSlots.State[left]));
+        // The event's handler may have reset the control or opened another form.
+        if (leftShows && SlotShows(left, *leftShows)) PaintSlot(left, RestingLook(OpenFormSlots.State[left]));
         HoverSlot = 0;
         if (action == PointerUp) MouseDownFlag = FALSE;
         return false;
@@ -205,7 +216,14 @@ bool CTesselCtrl::TrackMouse(int x, int y, PointerAction action) {
     if (hit == HoverSlot && action == PointerMove) {
         if (OpenFormSlots.DrawnVisual[hit] != visual) PaintSlot(hit, visual);
     } else {
+        const std::optional<RecordHandle> hitShows = ShownAt(*this, hit);
         NotifyButton(hit, action);
+        if (hitShows && !SlotShows(hit, *hitShows)) {
+            // The handler reset the control, or opened or redefined a form: the
+            // slot no longer holds the button the pointer acted on.
+            if (action == PointerUp) MouseDownFlag = FALSE;
+            return false;
+        }
         PaintSlot(hit, visual);
     }
     if (action == PointerUp && (state == ButtonStateNormal || state == ButtonStateOn) && MouseDownFlag &&
@@ -270,6 +288,10 @@ bool CTesselCtrl::ClickButton(int slot) {
     // holds at once for a group defined while its form is open.
     if ((record->Flags & GroupMark) && record->On != 0) return false;
 
+    // The repaints below can report an error, and the box lets the host reset
+    // the control: the name is taken now, the record is not touched afterwards.
+    const std::string name = EventName(*record);
+
     // The group test reads the slot's copy of the flags, taken at opening.
     const std::uint32_t slotFlags = OpenFormSlots.Flags[slot];
     if (slotFlags & GroupMark) {
@@ -283,8 +305,8 @@ bool CTesselCtrl::ClickButton(int slot) {
         OpenFormSlots.State[slot] = record->State;
         RepaintSlot(slot);
     }
+    record = nullptr;
 
-    const std::string name = EventName(*record);
     RetrackPointer();
     FireButtonPress2(name, EventFlags(KeyFlags));
     FireButtonPress(name);

@@ -67,9 +67,12 @@ bool CTesselCtrl::ReleaseGroupMates(int slot) {
     if (slot < 1 || slot > MaxSlots) return false;
     const std::int32_t state = OpenFormSlots.State[slot];
     if (state == ButtonStateDisabled || state == ButtonStateHidden || state == ButtonStateStatic) return false;
-    if (!FindRecord(OpenFormSlots.Key[slot])) return false;
-    // Kept aside, since the repaints below reach code that could touch the slots.
-    const std::string key = OpenFormSlots.Key[slot];
+    const SymbolRecord* clicked = FindRecord(OpenFormSlots.Key[slot]);
+    if (!clicked) return false;
+    // Kept aside, since the repaints below can report an error, and the box
+    // lets the host reset the control or open another form.
+    const RecordHandle handle = HandleOf(*clicked);
+    const std::string key = handle.Key;
     const int count = SlotCount < MaxSlots ? SlotCount : MaxSlots;
     for (int i = 1; i <= count; ++i) {
         SymbolRecord* mate = FindRecord(OpenFormSlots.Key[i]);
@@ -83,7 +86,11 @@ bool CTesselCtrl::ReleaseGroupMates(int slot) {
             mate->State = ButtonStateNormal;
             OpenFormSlots.State[i] = ButtonStateNormal;
             RepaintSlot(i);
+        } else {
+            continue;
         }
+        // The clicked button left its slot meanwhile: its mates are no longer its own.
+        if (!SlotShows(slot, handle)) return true;
     }
     return true;
 }

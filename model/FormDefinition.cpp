@@ -9,14 +9,29 @@
 
 namespace {
 
+// What an attribute string makes of a new button. It is read into this first
+// and copied into the record only afterwards, since finding the bitmap can
+// report an error, and a host may reset or redefine the control from the box.
+struct ButtonAttributes {
+    std::int32_t Type = 0;
+    std::uint32_t Flags = 0;
+    std::int32_t FramesAcross = 0;
+    std::int32_t FramesDown = 0;
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    HBITMAP Bitmap = nullptr;  // owned until it is handed to the record
+};
+
 // The height of one frame of a strip: the bitmap's height shared among its
 // frames, the remainder dropped.
-void TakeSizeFromBitmap(SymbolRecord& record, std::int32_t frames) {
-    if (!record.Bitmap) return;
+void TakeSizeFromBitmap(ButtonAttributes& button, std::int32_t frames) {
+    if (!button.Bitmap) return;
     BITMAP info{};
-    if (GetObject(record.Bitmap, sizeof info, &info) == 0) return;
-    record.Width = info.bmWidth;
-    record.Height = frames != 0 ? info.bmHeight / frames : 0;
+    if (GetObject(button.Bitmap, sizeof info, &info) == 0) return;
+    button.Width = info.bmWidth;
+    button.Height = frames != 0 ? info.bmHeight / frames : 0;
 }
 
 // frames x height, kept inside 32 bits: a strip that tall is refused by the
@@ -26,9 +41,9 @@ std::int32_t StripHeight(std::int32_t frames, std::int32_t frameHeightPx) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(heightPx, INT32_MIN, INT32_MAX));
 }
 
-// Reads an attribute string "type,bitmap,x,y,width,height" into a new button.
-void ReadButtonAttributes(CTesselCtrl& ctrl, SymbolRecord& button, const std::string& name,
-                          const std::string& attrib, HDC dc) {
+// Reads an attribute string "type,bitmap,x,y,width,height" for a new button.
+ButtonAttributes ReadButtonAttributes(CTesselCtrl& ctrl, const std::string& name, const std::string& attrib, HDC dc) {
+    ButtonAttributes button;
     std::string fields = attrib + ",";
     const std::int32_t type = ToNumber(ReadField(fields, ","));
     button.Type = type;
@@ -45,14 +60,14 @@ void ReadButtonAttributes(CTesselCtrl& ctrl, SymbolRecord& button, const std::st
         // A button without a strip takes its size from the attributes.
         button.Width = ToNumber(ReadField(fields, ","));
         button.Height = ToNumber(ReadField(fields, ","));
-        return;
+        return button;
     }
     if (ctrl.HostBitmapCopy) {
         // The bitmap the host handed over goes to this button, whatever it names.
         button.Bitmap = ctrl.HostBitmapCopy;
         ctrl.HostBitmapCopy = nullptr;
         TakeSizeFromBitmap(button, frames);
-        return;
+        return button;
     }
     bitmapName = LowerCase(bitmapName);
     if (bitmapName.find(".bmp") == std::string::npos) {
@@ -61,14 +76,28 @@ void ReadButtonAttributes(CTesselCtrl& ctrl, SymbolRecord& button, const std::st
         button.Bitmap = ctrl.PictureStrip(widthPx, StripHeight(frames, heightPx));
         button.Width = widthPx;
         button.Height = heightPx;
-        return;
+        return button;
     }
     if (ctrl.NamedBitmapExists(bitmapName)) {
         button.Bitmap = ctrl.LoadNamedBitmap(dc, bitmapName);
         TakeSizeFromBitmap(button, frames);
-        return;
+        return button;
     }
     ctrl.ReportError("Can not find file: " + bitmapName + " for " + name);
+    return button;
+}
+
+void ApplyAttributes(SymbolRecord& record, const ButtonAttributes& button) {
+    record.Type = button.Type;
+    record.Flags |= button.Flags;
+    record.FramesAcross = button.FramesAcross;
+    record.FramesDown = button.FramesDown;
+    record.X = button.X;
+    record.Y = button.Y;
+    record.Width = button.Width;
+    record.Height = button.Height;
+    if (record.Bitmap) DeleteObject(record.Bitmap);
+    record.Bitmap = button.Bitmap;
 }
 
 }  // namespace
@@ -104,12 +133,21 @@ short CTesselCtrl::AddButton(const std::string& buttonName, const std::string& a
     SymbolRecord* button = AddRecord("button_" + formNumber + "_" + FromNumber(form->ButtonCount));
     if (!button) return 0;
     button->Name = name;
+    const RecordHandle handle = HandleOf(*button);
 
     HDC dc = GetDC();
-    ReadButtonAttributes(*this, *button, name, attrib, dc);
+    const ButtonAttributes attributes = ReadButtonAttributes(*this, name, attrib, dc);
     ReleaseDC(dc);
 
-    if (NameEntry* entry = AddName(LowerCase(name))) entry->Record = button;
+    // A reset or a redefinition made while an error was shown took the new
+    // record away: the button is not there to finish, and its strip goes.
+    SymbolRecord* added = Resolve(handle);
+    if (!added) {
+        if (attributes.Bitmap) DeleteObject(attributes.Bitmap);
+        return 0;
+    }
+    ApplyAttributes(*added, attributes);
+    if (NameEntry* entry = AddName(LowerCase(name))) entry->Record = added;
     return 1;
 }
 

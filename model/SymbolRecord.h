@@ -14,10 +14,14 @@
 constexpr std::uint32_t ToggleMark = 2;
 constexpr std::uint32_t GroupMark = 8;
 
-// One form or one button. A new record has its key and every other field zero,
-// null or absent. The record owns its texts and its strip bitmap.
+// One form or one button. A new record has its key, its serial number and
+// every other field zero, null or absent. The record owns its texts and its
+// strip bitmap.
 struct SymbolRecord {
     std::string Key;
+    // Unique among all the records a control ever made: a reset starts the keys
+    // again from form_1, never the serial numbers.
+    std::uint64_t Serial = 0;
     std::optional<std::string> Name;
     std::optional<std::string> LabelSpec;
     std::optional<std::string> Tag;
@@ -35,6 +39,17 @@ struct SymbolRecord {
     std::int32_t Height = 0;
     std::int32_t Type = 0;
     SymbolRecord* Next = nullptr;
+};
+
+// How a record is held across anything that can re-enter the control (an error
+// report, whose box keeps the host's loop running, an event, a repaint that may
+// report): never by pointer, but by its key and serial number, and found again
+// afterwards through CTesselCtrl::Resolve. A reset frees the record and a
+// redefinition makes a new one under the same key; either way the handle then
+// finds nothing and the call carries on without the record.
+struct RecordHandle {
+    std::string Key;
+    std::uint64_t Serial = 0;
 };
 
 // An entry of the name index: a lower-cased name and the record carrying it

@@ -36,6 +36,7 @@ SymbolRecord* CTesselCtrl::AddRecord(const std::string& key) {
         ReportError("out of symbol table space");
         return nullptr;
     }
+    record->Serial = ++LastSerial;
     SymbolRecord*& head = SymbolTable[SymbolHash(key)];
     record->Next = head;
     head = record;
@@ -65,6 +66,19 @@ NameEntry* CTesselCtrl::AddName(const std::string& lowerName) {
 SymbolRecord* CTesselCtrl::RecordByName(const std::string& name) {
     NameEntry* entry = FindName(LowerCase(name));
     return entry ? entry->Record : nullptr;
+}
+
+RecordHandle CTesselCtrl::HandleOf(const SymbolRecord& record) { return RecordHandle{record.Key, record.Serial}; }
+
+SymbolRecord* CTesselCtrl::Resolve(const RecordHandle& handle) {
+    SymbolRecord* record = FindRecord(handle.Key);
+    return record != nullptr && record->Serial == handle.Serial ? record : nullptr;
+}
+
+bool CTesselCtrl::SlotShows(int slot, const RecordHandle& handle) {
+    const int count = SlotCount < MaxSlots ? SlotCount : MaxSlots;
+    if (slot < 1 || slot > count || OpenFormSlots.Key[std::size_t(slot)] != handle.Key) return false;
+    return Resolve(handle) != nullptr;
 }
 
 void CTesselCtrl::EmptySymbols() {

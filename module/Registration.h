@@ -3,9 +3,12 @@
 //
 // In this process (the module linked in, or loaded and calling itself):
 //   HRESULT RegisterServer()          the steps of DllRegisterServer: the type
-//                                     library, then both classes. S_OK, or
-//                                     SELFREG_E_TYPELIB / SELFREG_E_CLASS for the
-//                                     step that failed (nothing is rolled back).
+//                                     library, then both classes, written to the
+//                                     registry file in one atomic replacement.
+//                                     S_OK, or SELFREG_E_TYPELIB / SELFREG_E_CLASS
+//                                     for the step that failed; a failed step, or
+//                                     a failed write (SELFREG_E_TYPELIB), leaves
+//                                     the file as it was: both steps or none.
 //   HRESULT UnregisterServer()        the same steps in reverse sense.
 //   HRESULT GetClassObject(clsid, iid, &object)
 //                                     DllGetClassObject: *object receives the
@@ -20,9 +23,13 @@
 //   HRESULT RegisterModuleFile(path, &message)
 //   HRESULT UnregisterModuleFile(path, &message)
 //                                     the entry point's status; MODULE_E_NOTLOADED
-//                                     when the file cannot be loaded and
+//                                     when the file cannot be loaded (it must be
+//                                     a regular file: a FIFO, a directory or a
+//                                     device is refused before loading) and
 //                                     MODULE_E_NOENTRY when it lacks the export,
-//                                     with a sentence in *message.
+//                                     with a sentence in *message. When the steps
+//                                     fail because the registry file is refused,
+//                                     *message says why, naming file and line.
 //
 // Registration writes the registry file of RegistryStore::DefaultPath()
 // ($TESSEL_REGISTRY, else ~/.local/share/tessel/registry.reg).

@@ -1,6 +1,7 @@
 // The module: its one module object, the class factories of the control and of
 // its property page, and the self-registration steps behind the exports.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include "control/ClassIds.h"
 #include "control/TesselCtrl.h"
@@ -9,7 +10,9 @@
 #include "module/Registration.h"
 #include "module/TypeLibrary.h"
 #include "platform/framework/Module.h"
+#include "platform/files/File.h"
 #include "platform/framework/Registration.h"
+#include "platform/framework/Registry.h"
 
 namespace {
 
@@ -63,20 +66,33 @@ CTesselPropPageFactory PropPageFactory;
 
 namespace tessel::module {
 
+namespace {
+
+// Both steps change the registry file in one write: a failure, or a kill at any
+// point, leaves either the old file or the one with both steps done.
+HRESULT RunRegistrationSteps(BOOL registering) {
+    CRegistrationBatch batch;
+    const BOOL typeLibDone = registering
+                                 ? AfxOleRegisterTypeLib(AfxGetInstanceHandle(), LIBID_TESSELLib, nullptr, nullptr)
+                                 : AfxOleUnregisterTypeLib(LIBID_TESSELLib, 0, 0, 0);
+    if (!typeLibDone) return SELFREG_E_TYPELIB;
+    if (!COleObjectFactory::UpdateRegistryAll(registering)) return SELFREG_E_CLASS;
+    // Nothing is written until here; a write that fails leaves no step done.
+    return batch.Commit() ? S_OK : SELFREG_E_TYPELIB;
+}
+
+}  // namespace
+
 HRESULT RegisterServer() {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     EnsureModuleResources();
-    if (!AfxOleRegisterTypeLib(AfxGetInstanceHandle(), LIBID_TESSELLib, nullptr, nullptr)) return SELFREG_E_TYPELIB;
-    if (!COleObjectFactory::UpdateRegistryAll(TRUE)) return SELFREG_E_CLASS;
-    return S_OK;
+    return RunRegistrationSteps(TRUE);
 }
 
 HRESULT UnregisterServer() {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     EnsureModuleResources();
-    if (!AfxOleUnregisterTypeLib(LIBID_TESSELLib, 0, 0, 0)) return SELFREG_E_TYPELIB;
-    if (!COleObjectFactory::UpdateRegistryAll(FALSE)) return SELFREG_E_CLASS;
-    return S_OK;
+    return RunRegistrationSteps(FALSE);
 }
 
 HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** object) {
@@ -105,10 +121,20 @@ void SetModulePath(const std::string& path) {
 
 namespace {
 
+constexpr std::uint64_t MaxModuleBytes = std::uint64_t(1) << 30;
+
 HRESULT CallModuleEntry(const std::string& path, const char* entryName, std::string* message) {
     // dlopen searches the library path for a name without a slash; a module
     // named here is a file.
     const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    // Only a regular file is handed to the loader: a FIFO would block it for
+    // ever, and a directory or a device is no module.
+    const platform::OpenedForReading opened = platform::OpenRegularFileForReading(file, MaxModuleBytes);
+    if (!opened.Ok()) {
+        if (message != nullptr) *message = "cannot load " + path + ": " + opened.Error;
+        return MODULE_E_NOTLOADED;
+    }
+    ::close(opened.Descriptor);
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         if (message != nullptr) {
@@ -126,6 +152,13 @@ HRESULT CallModuleEntry(const std::string& path, const char* entryName, std::str
         *message = path + " has no " + entryName;
     }
     dlclose(handle);
+    if (FAILED(status) && message != nullptr && message->empty()) {
+        // The module writes the same registry file; when this process cannot
+        // read it either, that is why the steps failed.
+        RegistryStore store(RegistryStore::DefaultPath());
+        std::string why;
+        if (!store.Load(&why)) *message = why;
+    }
     return status;
 }
 

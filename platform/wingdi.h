@@ -184,8 +184,8 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
 // BI_BITFIELDS (16 and 32 bits; after a 40-byte header the three masks follow it),
 // BI_RLE8 and BI_RLE4 (bottom-up only). A DIB whose colour table or bits do not
 // fit, whose width or height is 0, whose size passes 32768 pixels on a side or
-// 2^26 pixels in all, or whose runs leave the bitmap or the block is refused with
-// null. On an Indexed8 context each colour maps to the nearest entry of the
+// 2^25 pixels in all (platform::gdi::MaxDibPixels), or whose runs leave the bitmap
+// or the block is refused with null. On an Indexed8 context each colour maps to the nearest entry of the
 // context's palette.
 HBITMAP CreateDIBitmapFromPacked(HDC dc, const void* packedDib, std::size_t packedBytes);
 

@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
 
 namespace {
 
@@ -28,15 +31,120 @@ int CauseOfErrno(int code) {
     }
 }
 
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
 platform::FileOpenObserver OpenObserver = nullptr;
 void* OpenObserverContext = nullptr;
 
 }  // namespace
 
-void platform::SetFileOpenObserver(FileOpenObserver observer, void* context) {
+namespace platform {
+
+void SetFileOpenObserver(FileOpenObserver observer, void* context) {
     OpenObserver = observer;
     OpenObserverContext = observer != nullptr ? context : nullptr;
 }
+
+OpenedForReading OpenRegularFileForReading(const std::string& path, std::uint64_t maxBytes) {
+    OpenedForReading result;
+    auto refuse = [&](int code, const std::string& why, const char* verb = "cannot read ") {
+        result.Errno = code;
+        result.Error = verb + path + ": " + why;
+        return result;
+    };
+    // O_NONBLOCK: opening a FIFO without a writer, or a device, returns at once.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int code = errno;
+        return refuse(code, code == ELOOP ? "too many levels of symbolic links" : std::strerror(code), "cannot open ");
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return refuse(code, std::strerror(code));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        const std::string kind = KindOf(info.st_mode);
+        return refuse(S_ISDIR(info.st_mode) ? EISDIR : EINVAL,
+                      kind == "not a regular file" ? kind : "it is " + kind + ", not a regular file");
+    }
+    if (std::uint64_t(info.st_size) > maxBytes) {
+        ::close(fd);
+        return refuse(EFBIG, "it is larger than " + std::to_string(maxBytes) + " bytes");
+    }
+    // Reads from here on wait for the data, as reads of a regular file do.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    result.Descriptor = fd;
+    result.SizeBytes = std::uint64_t(info.st_size);
+    if (OpenObserver != nullptr) OpenObserver(path, OpenObserverContext);
+    return result;
+}
+
+bool ReadRegularFile(const std::string& path, std::string* contents, std::string* error, std::uint64_t maxBytes) {
+    auto fail = [&](const std::string& why) {
+        if (error != nullptr) *error = why;
+        return false;
+    };
+    OpenedForReading opened = OpenRegularFileForReading(path, maxBytes);
+    if (!opened.Ok()) return fail(opened.Error);
+    std::string text;
+    try {
+        text.resize(std::size_t(opened.SizeBytes));
+    } catch (const std::exception&) {
+        ::close(opened.Descriptor);
+        return fail("cannot read " + path + ": out of memory");
+    }
+    // Read to the end, whatever the size said: a file that grows while it is
+    // read is refused once it passes the limit, one that shrinks is cut.
+    std::size_t done = 0;
+    bool ok = true;
+    for (;;) {
+        if (done == text.size()) {
+            if (text.size() >= maxBytes) {
+                char extra = 0;
+                const ssize_t more = ::read(opened.Descriptor, &extra, 1);
+                if (more > 0) {
+                    ::close(opened.Descriptor);
+                    return fail("cannot read " + path + ": it grew past " + std::to_string(maxBytes) + " bytes");
+                }
+                break;
+            }
+            try {
+                text.resize(std::min<std::size_t>(std::size_t(maxBytes), text.size() + 65536));
+            } catch (const std::exception&) {
+                ::close(opened.Descriptor);
+                return fail("cannot read " + path + ": out of memory");
+            }
+        }
+        const ssize_t got =
+            ::read(opened.Descriptor, text.data() + done, std::min<std::size_t>(text.size() - done, INT_MAX));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        done += std::size_t(got);
+    }
+    const int code = errno;
+    ::close(opened.Descriptor);
+    if (!ok) return fail("cannot read " + path + ": " + std::strerror(code));
+    text.resize(done);  // a file that shrank while it was read
+    if (contents != nullptr) *contents = std::move(text);
+    return true;
+}
+
+}  // namespace platform
 
 CFile::~CFile() { Close(); }
 
@@ -59,18 +167,16 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, CFileException* error) {
         SetCause(error, CFileException::badPath);
         return FALSE;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        SetCause(error, CauseOfErrno(errno));
+    // Only a regular file opens: a directory is never a file, and a FIFO or a
+    // device would block or never end. The size is each reader's to check.
+    const platform::OpenedForReading opened =
+        platform::OpenRegularFileForReading(path, std::numeric_limits<std::uint64_t>::max());
+    if (!opened.Ok()) {
+        SetCause(error, opened.Errno == EISDIR || opened.Errno == EINVAL ? int(CFileException::accessDenied)
+                                                                          : CauseOfErrno(opened.Errno));
         return FALSE;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        // A directory is never a file, even though Linux lets one be opened.
-        ::close(fd);
-        SetCause(error, CFileException::accessDenied);
-        return FALSE;
-    }
+    const int fd = opened.Descriptor;
     // Writing denied to others: Linux has no mandatory share modes, so a shared
     // advisory lock keeps out every writer that takes the exclusive one.
     if ((openFlags & shareDenyWrite) != 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0) {
@@ -79,7 +185,6 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, CFileException* error) {
         return FALSE;
     }
     Descriptor = fd;
-    if (OpenObserver != nullptr) OpenObserver(path, OpenObserverContext);
     return TRUE;
 }
 

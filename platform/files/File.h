@@ -20,8 +20,33 @@ void ClearDrives();
 // unknown. Components that do not exist are kept as given.
 std::string TranslatePath(const std::string& windowsPath);
 
-// Told the Linux path of every file that CFile::Open opens, right after it
-// opened: how a host learns which files its toolbar was made from. One
+// The one checked way to open a file for reading, for every reader of files.
+// The path is a Linux path, taken as it is. The file is opened without blocking
+// (a FIFO or a terminal never holds the caller up) and must be a regular file
+// of at most maxBytes bytes; a directory, a device such as /dev/zero, a FIFO, a
+// socket, a symbolic link that loops, a file without permission or one over the
+// limit is refused. Nothing throws.
+constexpr std::uint64_t DefaultReadLimitBytes = std::uint64_t(256) << 20;
+
+struct OpenedForReading {
+    int Descriptor = -1;      // owned by the caller (close it); -1 when refused
+    std::uint64_t SizeBytes = 0;
+    int Errno = 0;            // why it was refused: the open's errno, EISDIR, EINVAL
+                              // for other kinds of file, EFBIG for the size
+    std::string Error;        // a sentence naming the path, "" when opened
+    bool Ok() const { return Descriptor >= 0; }
+};
+OpenedForReading OpenRegularFileForReading(const std::string& path, std::uint64_t maxBytes = DefaultReadLimitBytes);
+
+// Reads a whole regular file of at most maxBytes bytes (opened as above) into
+// *contents. False with the sentence in *error when the file is refused, cannot
+// be read, or grows past the limit while it is read.
+bool ReadRegularFile(const std::string& path, std::string* contents, std::string* error = nullptr,
+                     std::uint64_t maxBytes = DefaultReadLimitBytes);
+
+// Told the Linux path of every file that OpenRegularFileForReading (and so
+// CFile::Open) opens, right after it opened: how a host learns which files
+// its toolbar was made from. One
 // observer at a time; null removes it.
 using FileOpenObserver = void (*)(const std::string& linuxPath, void* context);
 void SetFileOpenObserver(FileOpenObserver observer, void* context);
@@ -63,7 +88,8 @@ public:
     CFile& operator=(const CFile&) = delete;
 
     // Opens for reading (only modeRead is supported) with writing denied to others.
-    // False when the path is missing, a directory or unreadable.
+    // False when the path is missing, unreadable or not a regular file (a
+    // directory, a FIFO, a device); the open never blocks.
     BOOL Open(LPCSTR fileName, UINT openFlags, CFileException* error = nullptr);
     ULONGLONG GetLength() const;
     // Returns the bytes read, fewer at the end of the file, 0 on failure.

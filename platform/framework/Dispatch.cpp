@@ -408,7 +408,15 @@ HRESULT Fail(DispError* error, HRESULT code, std::string message, int argIndex =
 HRESULT ConvertArg(const Variant& in, AutoType type, Variant* out, const std::string& member,
                    const std::string& param, int index, DispError* error) {
     HRESULT hr = VariantChangeType(out, in, VarTypeOf(type));
-    if (SUCCEEDED(hr)) return S_OK;
+    if (SUCCEEDED(hr)) {
+        // Strings end at their first NUL here, for every host and every member:
+        // the control's C strings (file names above all) must mean the same text.
+        if (out->vt == VT_BSTR) {
+            const std::size_t nul = out->bstrVal.find('\0');
+            if (nul != std::string::npos) out->bstrVal.resize(nul);
+        }
+        return S_OK;
+    }
     std::string what = param.empty() ? "the value" : "argument " + std::to_string(index + 1) + " (" + param + ")";
     std::string message = DispErrorText(hr, member) + ": " + what + " cannot be " +
                           (hr == DISP_E_OVERFLOW ? "held as " : "converted from ") +

@@ -360,6 +360,9 @@ public:
     //   DISP_E_OVERFLOW        an argument out of its type's range
     //   CTL_E_SETNOTSUPPORTED  a put of a read-only property, or the member said so
     //   any code the member raised with AfxSetDispatchError
+    // A string argument or property value ends at its first NUL: the member gets
+    // the text before it, whatever the caller's string held after (so a name
+    // cannot pass a ".bmp" test on its whole text and open a file cut shorter).
     // Nothing reaches the control unless every argument converted. The result is
     // written only on success; error (may be null) always receives the code and,
     // on failure, a sentence.

@@ -1,7 +1,11 @@
 #include "platform/framework/Picture.h"
 
-#include <fstream>
-#include <vector>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "platform/files/File.h"
+#include "platform/gdi/Dib.h"
 
 namespace {
 
@@ -14,15 +18,21 @@ LPPICTUREDISP IPictureDisp::FromBitmapFile(const std::string& path, std::string*
         if (error != nullptr) *error = what + ": " + path;
         return nullptr;
     };
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail("cannot open picture");
-    std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return fail("cannot read picture");
-    if (data.size() > MaxPictureFileBytes) return fail("picture too large");
+    std::string data;
+    std::string why;
+    // Only a regular file within the limit: a FIFO, a directory or /dev/zero is refused.
+    if (!platform::ReadRegularFile(path, &data, &why, MaxPictureFileBytes)) {
+        if (error != nullptr) *error = why;
+        return nullptr;
+    }
     if (data.size() < sizeof(BITMAPFILEHEADER) || data[0] != 'B' || data[1] != 'M') return fail("not a bitmap file");
+    std::uint32_t bitsOffset = 0;
+    std::memcpy(&bitsOffset, data.data() + 10, sizeof bitsOffset);
+    const std::size_t dibBytes = platform::gdi::CloseDibBitsGap(
+        reinterpret_cast<std::uint8_t*>(data.data()) + sizeof(BITMAPFILEHEADER), data.size() - sizeof(BITMAPFILEHEADER),
+        bitsOffset);
     HDC screen = CreateCompatibleDC(HDC());
-    HBITMAP bitmap = CreateDIBitmapFromPacked(screen, data.data() + sizeof(BITMAPFILEHEADER),
-                                              data.size() - sizeof(BITMAPFILEHEADER));
+    HBITMAP bitmap = CreateDIBitmapFromPacked(screen, data.data() + sizeof(BITMAPFILEHEADER), dibBytes);
     if (screen) DeleteDC(screen);
     if (!bitmap) return fail("damaged bitmap file");
     return FromBitmap(bitmap, nullptr, true);

@@ -2,6 +2,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/files/File.h"
 #include "platform/framework/PropExchange.h"
 #include "platform/framework/Registry.h"
 #include "platform/framework/Text.h"
@@ -48,22 +49,11 @@ std::string CPropertyBag::ToText() const {
 }
 
 bool CPropertyBag::LoadFile(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error != nullptr) *error = "cannot open property bag " + path;
-        return false;
-    }
+    // Only a regular file, never a FIFO or a device, and no more than the limit.
     std::string text;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, std::size_t(in.gcount()));
-        if (text.size() > MaxBagBytes) {
-            if (error != nullptr) *error = "property bag too large: " + path;
-            return false;
-        }
-    }
-    if (in.bad()) {
-        if (error != nullptr) *error = "cannot read property bag " + path;
+    std::string why;
+    if (!platform::ReadRegularFile(path, &text, &why, MaxBagBytes)) {
+        if (error != nullptr) *error = "cannot read property bag: " + why;
         return false;
     }
     *this = Parse(text);

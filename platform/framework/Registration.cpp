@@ -28,16 +28,63 @@ std::string HexLcid(LCID lcid) {
     return buffer;
 }
 
-// One change to the registry file: load, change, save atomically.
+CRegistrationBatch*& OpenBatch() {
+    static CRegistrationBatch* batch = nullptr;
+    return batch;
+}
+
+std::string& LastError() {
+    static std::string message;
+    return message;
+}
+
+// One change to the registry: made in the open batch, else load, change and
+// save atomically. A registry that cannot be read or is refused is not written.
 template <class Change>
 BOOL UpdateStore(Change change) {
+    if (CRegistrationBatch* batch = OpenBatch()) {
+        if (!batch->Loaded()) return FALSE;
+        change(batch->Store());
+        return TRUE;
+    }
     RegistryStore store(RegistryStore::DefaultPath());
-    if (!store.Load()) return FALSE;
+    std::string error;
+    if (!store.Load(&error)) {
+        LastError() = error;
+        return FALSE;
+    }
     change(store);
-    return store.Save() ? TRUE : FALSE;
+    if (!store.Save(&error)) {
+        LastError() = error;
+        return FALSE;
+    }
+    LastError().clear();
+    return TRUE;
 }
 
 }  // namespace
+
+CRegistrationBatch::CRegistrationBatch() : Registry(RegistryStore::DefaultPath()) {
+    IsLoaded = Registry.Load(&Message);
+    if (!IsLoaded) LastError() = Message;
+    Outer = OpenBatch();
+    OpenBatch() = this;
+}
+
+CRegistrationBatch::~CRegistrationBatch() { OpenBatch() = Outer; }
+
+BOOL CRegistrationBatch::Commit() {
+    if (OpenBatch() == this) OpenBatch() = Outer;
+    if (!IsLoaded) return FALSE;
+    if (!Registry.Save(&Message)) {
+        LastError() = Message;
+        return FALSE;
+    }
+    LastError().clear();
+    return TRUE;
+}
+
+std::string AfxGetLastRegistrationError() { return LastError(); }
 
 std::string AfxGetModuleFileName(HINSTANCE instance) {
     auto it = ModulePaths().find(instance.Value);
@@ -148,7 +195,11 @@ BOOL AfxOleUnregisterClass(REFCLSID clsid, LPCSTR progId) {
 
 bool AfxClsidFromProgId(const std::string& progId, GUID* clsid) {
     RegistryStore store(RegistryStore::DefaultPath());
-    if (!store.Load()) return false;
+    std::string error;
+    if (!store.Load(&error)) {
+        LastError() = error;
+        return false;
+    }
     auto value = store.GetValue(progId + "\\CLSID");
     if (!value) return false;
     auto parsed = GUID::Parse(*value);

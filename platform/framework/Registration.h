@@ -1,7 +1,10 @@
 // Self-registration: the registry keys a container needs to find a control
 // class, its property page and its type library. Each call loads the registry
 // (RegistryStore::DefaultPath), changes it and saves it atomically, returning
-// TRUE only when the file was written (or nothing needed changing).
+// TRUE only when the file was written (or nothing needed changing); inside a
+// CRegistrationBatch the changes wait for the batch's one write instead. A
+// registry file that cannot be read or is refused (see RegistryStore) is never
+// written; AfxGetLastRegistrationError then says why, naming the file and line.
 //
 // Keys written (values are the key's default value unless named):
 //   CLSID\{class}                         user type name
@@ -25,7 +28,38 @@
 #include <string>
 
 #include "platform/framework/Guid.h"
+#include "platform/framework/Registry.h"
 #include "platform/windef.h"
+
+// Several registration calls that change the registry file as one: while a
+// batch is alive (one at a time, on one thread), the calls above change its
+// registry in memory; Commit writes the file once, atomically, so a failure or
+// a kill at any point leaves either the old file or the whole new one. A batch
+// destroyed without Commit writes nothing.
+class CRegistrationBatch {
+public:
+    CRegistrationBatch();  // loads the registry file
+    ~CRegistrationBatch();
+    CRegistrationBatch(const CRegistrationBatch&) = delete;
+    CRegistrationBatch& operator=(const CRegistrationBatch&) = delete;
+    // False when the file could not be read or was refused; every call then fails.
+    bool Loaded() const { return IsLoaded; }
+    const std::string& Error() const { return Message; }
+    RegistryStore& Store() { return Registry; }
+    // Ends the batch and writes the file; FALSE (the old file kept) on failure.
+    BOOL Commit();
+
+private:
+    RegistryStore Registry;
+    std::string Message;
+    bool IsLoaded = false;
+    CRegistrationBatch* Outer = nullptr;
+};
+
+// Why the last registration call (or batch) that failed to read or write the
+// registry failed: a sentence naming the file (and the line of a refused one);
+// "" after one that succeeded.
+std::string AfxGetLastRegistrationError();
 
 constexpr int afxRegInsertable = 0x0001;
 constexpr int afxRegApartmentThreading = 0x0002;

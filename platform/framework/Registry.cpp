@@ -1,6 +1,10 @@
 #include "platform/framework/Registry.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -11,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/files/File.h"
 #include "platform/framework/Text.h"
 
 namespace {
@@ -73,6 +78,9 @@ bool Unquote(const std::string& text, std::size_t& pos, std::string* out) {
 }
 
 constexpr const char* Header = "TESSEL REGISTRY 1";
+constexpr const char* HeaderPrefix = "TESSEL REGISTRY ";
+// Far more than any registry of controls; a larger file is not read.
+constexpr std::uint64_t MaxRegistryBytes = std::uint64_t(64) << 20;
 
 }  // namespace
 
@@ -194,8 +202,16 @@ std::vector<std::pair<std::string, std::string>> RegistryStore::Values(const std
 void RegistryStore::Write(const Key& key, const std::string& path, std::string& out) {
     // Keys with values, and leaves (a key's presence can be its meaning, as
     // CLSID\{...}\Control is), get a section; inner keys are implied by their children.
-    if (!path.empty() && (!key.Values.empty() || key.Children.empty())) {
-        out += "\n[" + path + "]\n";
+    if (!path.empty() && (!key.Values.empty() || key.Children.empty() || key.Sectioned || !key.Comments.empty() ||
+                          !key.LeadingComments.empty())) {
+        out += "\n";
+        for (const std::string& c : key.LeadingComments) out += c + "\n";
+        // Comments of a section whose values are gone stand before it.
+        if (key.Values.empty())
+            for (const std::string& c : key.Comments) out += c + "\n";
+        out += "[" + path + "]\n";
+        if (!key.Values.empty())
+            for (const std::string& c : key.Comments) out += c + "\n";
         for (const auto& [name, data] : key.Values) {
             out += (name.empty() ? std::string("@") : Quote(name)) + "=" + Quote(data) + "\n";
         }
@@ -209,37 +225,72 @@ std::string RegistryStore::ToText() const {
     std::string out = Header;
     out += "\n";
     Write(Root, "", out);
+    for (const std::string& c : Root.Comments) out += c + "\n";
     return out;
 }
 
-bool RegistryStore::ParseText(const std::string& text) {
-    Root = Key{};
+bool RegistryStore::ParseText(const std::string& text, std::string* error) {
+    Key parsed;
     Key* current = nullptr;
+    std::vector<std::string> pendingComments;
+    // FindOrCreate works on Root: the text is parsed into it and put back on failure.
+    std::swap(Root, parsed);
+    auto refuse = [&](std::size_t lineNumber, const std::string& why) {
+        std::swap(Root, parsed);
+        if (error != nullptr) {
+            *error = (Path.empty() ? std::string("registry") : Path) + ":" + std::to_string(lineNumber) + ": " + why;
+        }
+        return false;
+    };
     std::size_t start = 0;
+    std::size_t lineNumber = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(start, end - start);
         start = end + 1;
+        ++lineNumber;
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-        if (line.empty() || line == Header || line[0] == ';' || line[0] == '#') continue;
-        if (line.front() == '[' && line.back() == ']') {
-            std::string path = line.substr(1, line.size() - 2);
-            current = SplitPath(path).empty() ? nullptr : FindOrCreate(path);
+        if (lineNumber == 1) {
+            if (line == Header) continue;
+            if (line.rfind(HeaderPrefix, 0) == 0) {
+                const std::string version = line.substr(std::strlen(HeaderPrefix));
+                const bool number = !version.empty() && version.find_first_not_of("0123456789") == std::string::npos;
+                if (number) return refuse(lineNumber, "written by a newer version (" + line + "); this one reads " + Header);
+            }
+            return refuse(lineNumber, "not a registry file (it does not begin with \"" + std::string(Header) + "\")");
+        }
+        if (line.empty()) continue;
+        if (line[0] == ';' || line[0] == '#') {
+            // Comments stay: with the section that follows them, or with the
+            // section's values when values follow, or at the end of the file.
+            pendingComments.push_back(line);
             continue;
         }
-        if (current == nullptr) continue;
+        if (line.front() == '[' && line.back() == ']') {
+            const std::string path = line.substr(1, line.size() - 2);
+            if (SplitPath(path).empty()) return refuse(lineNumber, "a section without a key name");
+            current = FindOrCreate(path);
+            current->Sectioned = true;
+            for (std::string& c : pendingComments) current->LeadingComments.push_back(std::move(c));
+            pendingComments.clear();
+            continue;
+        }
+        if (current == nullptr) return refuse(lineNumber, "a value outside any section");
         std::size_t pos = 0;
         std::string name;
         if (line[0] == '@') {
             pos = 1;
         } else if (!Unquote(line, pos, &name)) {
-            continue;
+            return refuse(lineNumber, "a value name that is not a closed quoted string");
         }
-        if (pos >= line.size() || line[pos] != '=') continue;
+        if (pos >= line.size() || line[pos] != '=') return refuse(lineNumber, "no \"=\" after the value name");
         ++pos;
         std::string data;
-        if (!Unquote(line, pos, &data)) continue;
+        if (!Unquote(line, pos, &data)) return refuse(lineNumber, "a value that is not a closed quoted string");
+        if (pos != line.size()) return refuse(lineNumber, "text after the value");
+        for (std::string& c : pendingComments) current->Comments.push_back(std::move(c));
+        pendingComments.clear();
         bool replaced = false;
         for (auto& [n, d] : current->Values) {
             if (EqualsIgnoreCase(n, name)) {
@@ -249,27 +300,26 @@ bool RegistryStore::ParseText(const std::string& text) {
         }
         if (!replaced) current->Values.emplace_back(name, data);
     }
+    // An empty file holds nothing that a write could lose, and reads as empty.
+    Root.Comments = std::move(pendingComments);  // after the last section
     return true;
 }
 
 bool RegistryStore::Load(std::string* error) {
     if (Path.empty()) Path = DefaultPath();
-    std::error_code ec;
-    if (!std::filesystem::exists(Path, ec)) {
+    struct stat info {};
+    if (::stat(Path.c_str(), &info) != 0 && errno == ENOENT) {
+        // No registry yet (a symbolic link to a missing file included): an empty one.
         Root = Key{};
         return true;
     }
-    std::ifstream in(Path, std::ios::binary);
-    if (!in) {
-        if (error != nullptr) *error = "cannot read the registry " + Path;
+    std::string text;
+    std::string why;
+    if (!platform::ReadRegularFile(Path, &text, &why, MaxRegistryBytes)) {
+        if (error != nullptr) *error = "cannot read the registry: " + why;
         return false;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        if (error != nullptr) *error = "cannot read the registry " + Path;
-        return false;
-    }
-    return ParseText(text);
+    return ParseText(text, error);
 }
 
 bool RegistryStore::Save(std::string* error) const {
@@ -278,23 +328,76 @@ bool RegistryStore::Save(std::string* error) const {
 
 void SetFileWriteFaultForTest(FileWriteFault fault) { WriteFault = std::move(fault); }
 
+namespace {
+
+// The file a write replaces: path itself, or the end of the chain of symbolic
+// links it starts, so that the link stays and its target gets the new text.
+bool FollowLinks(const std::string& path, std::string* target) {
+    namespace fs = std::filesystem;
+    fs::path current(path);
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(current, ec);
+        if (ec || !fs::is_symlink(status)) {
+            *target = current.string();
+            return true;
+        }
+        fs::path next = fs::read_symlink(current, ec);
+        if (ec) return false;
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    return false;  // a loop
+}
+
+constexpr const char* TempMark = ".tmp-";
+
+// Removes the temporary files of earlier writes of target whose process is
+// gone (killed in the middle of a write); a live writer's file is left alone.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& base) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    const std::string prefix = base + TempMark;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.rfind(prefix, 0) != 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        const std::size_t dash = rest.find('-');
+        if (dash == std::string::npos || dash == 0) continue;
+        if (rest.find_first_not_of("0123456789") != dash) continue;
+        const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
+        if (pid <= 0 || pid == long(::getpid())) continue;
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) ::unlink((folder + "/" + name).c_str());
+    }
+    ::closedir(dir);
+}
+
+}  // namespace
+
 bool WriteFileAtomically(const std::string& path, const std::string& data, std::string* error) {
     auto fail = [&](const std::string& what) {
         if (error != nullptr) *error = what + ": " + path;
         return false;
     };
     namespace fs = std::filesystem;
-    fs::path target(path);
+    std::string resolved;
+    if (!FollowLinks(path, &resolved)) return fail("too many levels of symbolic links in");
+    fs::path target(resolved);
     std::error_code ec;
     fs::path folder = target.parent_path();
     if (!folder.empty()) {
         fs::create_directories(folder, ec);
         if (ec) return fail("cannot make the folder of");
     }
-    static std::atomic<unsigned> counter{0};
-    std::string temp = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC, 0644);
+    const std::string dir = folder.empty() ? std::string(".") : folder.string();
+    const std::string base = target.filename().string();
+    RemoveStaleTemporaries(dir, base);
+    // A name no other write can have: the process id, then random letters.
+    std::string temp = dir + "/" + base + TempMark + std::to_string(getpid()) + "-XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return fail("cannot create a temporary file for");
+    // The new file keeps the old one's permissions; a new one is readable by all.
+    struct stat old {};
+    ::fchmod(fd, ::stat(resolved.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
     std::size_t written = 0;
     constexpr std::size_t Chunk = 4096;
     bool ok = true;
@@ -319,11 +422,10 @@ bool WriteFileAtomically(const std::string& path, const std::string& data, std::
         ::unlink(temp.c_str());
         return fail("cannot write");
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (::rename(temp.c_str(), resolved.c_str()) != 0) {
         ::unlink(temp.c_str());
         return fail("cannot replace");
     }
-    std::string dir = folder.empty() ? std::string(".") : folder.string();
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);

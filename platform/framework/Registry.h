@@ -12,7 +12,12 @@
 //     [CLSID\{...}]
 //     @="Strakon Control"
 //     "ThreadingModel"="Apartment"
-// with \" and \\ (and \n, \r, \t) escaped inside quotes. Unreadable lines are skipped.
+// with \" and \\ (and \n, \r, \t) escaped inside quotes. Lines starting with ";"
+// or "#" are comments; they are kept, each with the section or the values that
+// follow it (at the end of the file when nothing follows). A file that does not begin with the header, one written by a newer
+// version ("TESSEL REGISTRY 2" and on) or one with a line that cannot be parsed
+// is refused with a message naming the file and the line, and is never
+// rewritten. An empty file reads as an empty registry.
 #pragma once
 
 #include <cstddef>
@@ -33,7 +38,8 @@ public:
     const std::string& FilePath() const { return Path; }
 
     // Reads the file; a missing file is an empty registry (true). False with a
-    // message when the file exists but cannot be read.
+    // message when the file exists but cannot be read (it is not a regular file,
+    // is over 64 MiB, or is refused as above).
     bool Load(std::string* error = nullptr);
     // Writes the file atomically (see above), making its folder when needed.
     bool Save(std::string* error = nullptr) const;
@@ -52,13 +58,18 @@ public:
     std::vector<std::pair<std::string, std::string>> Values(const std::string& key) const;
 
     std::string ToText() const;
-    bool ParseText(const std::string& text);
+    // Replaces the contents with the text's; false with "FILE:LINE: why" in
+    // *error (the contents unchanged) when the text is refused as above.
+    bool ParseText(const std::string& text, std::string* error = nullptr);
 
 private:
     struct Key {
         std::string Name;
         std::vector<std::pair<std::string, std::string>> Values;
         std::vector<std::unique_ptr<Key>> Children;
+        std::vector<std::string> LeadingComments;  // before its section
+        std::vector<std::string> Comments;         // before its values (the root's: at the end)
+        bool Sectioned = false;                    // had a section of its own in the file read
     };
     Key* Find(const std::string& path) const;
     Key* FindOrCreate(const std::string& path);
@@ -75,5 +86,9 @@ using FileWriteFault = std::function<bool(std::size_t bytesWrittenSoFar)>;
 void SetFileWriteFaultForTest(FileWriteFault fault);
 
 // Writes data to path atomically (temporary file, fsync, rename, fsync of the
-// folder). False with a message on any failure; the old file is then untouched.
+// folder). False with a message on any failure; the old file is then untouched
+// and the temporary file removed. The temporary file is PATH.tmp-PID-XXXXXX, a
+// name no other write has; those left by a process killed while writing are
+// removed by the next write. A path that is a symbolic link keeps the link:
+// the file at its end is replaced. The new file keeps the old one's permissions.
 bool WriteFileAtomically(const std::string& path, const std::string& data, std::string* error = nullptr);

@@ -66,6 +66,9 @@ bool ParseDibHeader(const std::uint8_t* header, std::size_t available, DibLayout
             if (headerBytes == InfoHeaderBytes) {
                 if (available < InfoHeaderBytes + 12) return false;
                 tableStart += 12;
+            } else if (headerBytes < InfoHeaderBytes + 12) {
+                // A header longer than 40 bytes but too short to hold the masks.
+                return false;
             }
             for (int i = 0; i < 3; ++i) l.Masks[i] = U32(header + 40 + 4 * i);
         }
@@ -74,6 +77,7 @@ bool ParseDibHeader(const std::uint8_t* header, std::size_t available, DibLayout
         return false;
     }
     if (!SizeAllowed(l.WidthPx, l.HeightPx)) return false;
+    if (std::int64_t(l.WidthPx) * l.HeightPx > MaxDibPixels) return false;
 
     switch (l.BitCount) {
     case 1:
@@ -282,6 +286,20 @@ bool DecodeRle(const DibLayout& l, const std::uint8_t* data, std::size_t bytes, 
 }
 
 }  // namespace
+
+std::size_t CloseDibBitsGap(std::uint8_t* dib, std::size_t dibBytes, std::uint32_t fileBitsOffset) {
+    constexpr std::size_t FileHeaderBytes = 14;
+    DibLayout l;
+    if (!dib || !ParseDibHeader(dib, dibBytes, &l)) return dibBytes;
+    if (fileBitsOffset < FileHeaderBytes) return dibBytes;
+    const std::size_t from = fileBitsOffset - FileHeaderBytes;
+    const std::size_t to = l.HeaderAndTableBytes;
+    if (from <= to || from >= dibBytes) return dibBytes;
+    const bool encoded = l.Compression == BI_RLE8 || l.Compression == BI_RLE4;
+    if (!encoded && RowBytes(l) * std::uint64_t(l.HeightPx) > dibBytes - from) return dibBytes;
+    std::memmove(dib + to, dib + from, dibBytes - from);
+    return to + (dibBytes - from);
+}
 
 HBITMAP DecodeDib(HDC dc, const DibLayout& l, const std::uint8_t* bits, std::size_t bitsAvailable) {
     PixelFormat format = DisplayFormat();

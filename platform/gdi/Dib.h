@@ -10,6 +10,11 @@
 
 namespace platform::gdi {
 
+// The most pixels a bitmap read from a DIB may have: 2^25, which still holds a
+// wallpaper for a 7680 x 4320 screen. A larger one is refused from its header,
+// before any pixel memory is taken.
+constexpr std::int64_t MaxDibPixels = std::int64_t(1) << 25;
+
 // What a DIB header says, after checking it.
 struct DibLayout {
     int WidthPx = 0;
@@ -28,6 +33,17 @@ struct DibLayout {
 // behind it. False for a header of an unknown size, a size refused by the
 // limits, an unknown bit count or compression, or a table that does not fit.
 bool ParseDibHeader(const std::uint8_t* header, std::size_t available, DibLayout* layout);
+
+// A ".bmp" file says in its file header (bfOffBits, counted from the file's
+// start) where its bits begin; some writers leave a gap after the colour table
+// to align them. Given the DIB that follows the 14-byte file header (dibBytes
+// bytes) and that offset, moves the bits down to follow the table and returns
+// the DIB's new length when the offset is honoured: it lies after the colour
+// table and the bits fit inside the file from there (every row of uncompressed
+// bits, at least one byte of encoded ones). Any other offset (0, one inside the
+// header or the table, one past the end) is one that old writers leave, and is
+// ignored: dibBytes comes back and nothing moves.
+std::size_t CloseDibBitsGap(std::uint8_t* dib, std::size_t dibBytes, std::uint32_t fileBitsOffset);
 
 // Writes the pixels into a new bitmap of the context's format; null when the
 // bits do not fit in bitsAvailable or an encoded run leaves the bitmap.

@@ -6,8 +6,26 @@
 #include "bitmaps/Dib.h"
 #include "bitmaps/GlobalBlock.h"
 #include "platform/files/File.h"
+#include "platform/gdi/Dib.h"
+
+namespace {
+
+// Inputs are kept cheap, as image libraries' fuzz targets keep theirs: a header
+// that declares more pixels than this is passed over, so that tiny run-length
+// files declaring huge bitmaps cannot fill the corpus and slow every run down.
+// The refusal of larger bitmaps is the budget's, tested on its own.
+constexpr std::int64_t MaxFuzzPixels = std::int64_t(1) << 20;
+
+bool TooManyPixels(const std::uint8_t* data, std::size_t size) {
+    platform::gdi::DibLayout layout;
+    if (size < 14 || !platform::gdi::ParseDibHeader(data + 14, size - 14, &layout)) return false;
+    return std::int64_t(layout.WidthPx) * layout.HeightPx > MaxFuzzPixels;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (TooManyPixels(data, size)) return -1;  // kept out of the corpus
     fuzz::Harness& h = fuzz::Instance();
     h.Reset();
     const std::string path = h.WriteFile("input.bmp", data, size);

@@ -90,6 +90,19 @@ std::vector<Bytes> AttribSeeds() {
             text("6,pic,0,0,99999999999,99999999999"), text("-1, C:\\art\\a.bmp ,-5,-6")};
 }
 
+std::vector<Bytes> AutomationSeeds() {
+    // place, kind, member, flags, x, y, argc, then the arguments.
+    return {Bytes{0, 10, 3, 0, 0, 0, 1, 1, 0, 0, 20, 5, 0, 0, 2, 1, 2, 1, 6},
+            Bytes{0, 201, 0, 0, 0, 0, 0, 2, 201, 0, 0, 0, 0, 0, 0, 204, 0, 0, 40, 10, 0},
+            Bytes{1, 202, 0, 0, 0, 0, 0, 0, 30, 1, 0, 0, 0, 1, 1, 0, 0, 204, 0, 0, 30, 2, 0}};
+}
+
+std::vector<Bytes> TextSeeds(const std::vector<std::string>& texts) {
+    std::vector<Bytes> seeds;
+    for (const std::string& t : texts) seeds.emplace_back(t.begin(), t.end());
+    return seeds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,7 +112,7 @@ int main(int argc, char** argv) {
         if (argv[i][0] == '-') return 0;
     if (argc == 3 && std::string(argv[1]) == "fuzz_seeds") return 0;
     if (argc != 3) {
-        std::fprintf(stderr, "usage: fuzz_seeds fuzz_dib|fuzz_bundle|fuzz_attrib DIR\n");
+        std::fprintf(stderr, "usage: fuzz_seeds TARGET DIR\n");
         return 2;
     }
     const std::string target = argv[1];
@@ -107,6 +120,14 @@ int main(int argc, char** argv) {
     if (target == "fuzz_dib") seeds = DibSeeds();
     else if (target == "fuzz_bundle") seeds = BundleSeeds();
     else if (target == "fuzz_attrib") seeds = AttribSeeds();
+    else if (target == "fuzz_automation") seeds = AutomationSeeds();
+    else if (target == "fuzz_propbag")
+        seeds = TextSeeds({"BitmapPath = \"C:\\art\"\nShowToolTip = -1\nLabelFontSize = 14\n_ExtentX = 200\n",
+                           "Wallpaper = \"w.bmp\"\nBackColor = &H80000005\n"});
+    else if (target == "fuzz_propstream") seeds = {Bytes{}, Bytes{1, 0, 0, 0}};
+    else if (target == "fuzz_registry")
+        seeds = TextSeeds({"TESSEL REGISTRY 1\n; note\n[CLSID\\{X}]\n@=\"Control\"\n\"ThreadingModel\"=\"Apartment\"\n",
+                           "TESSEL REGISTRY 2\n", "[A]\n@=\"x\"\n"});
     else {
         std::fprintf(stderr, "fuzz_seeds: unknown target %s\n", argv[1]);
         return 2;

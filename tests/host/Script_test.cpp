@@ -69,6 +69,9 @@ TEST_F(ScriptInterface, InterfaceErrorsRaiseCatchableErrorsWithTheFrameworksMess
         fails(function() c.AddButton = 1 end, "is a method")
         fails(function() c.AddButton("A", "0,,0,0,1,1") end, "call it as c:AddButton")
         fails(function() c.ButtonPress = 3 end, "an event handler is a function")
+        fails(function() host.control{ module = TEMP .. "/none.ocx" } end, "host.control: no module file")
+        fails(function() host.control{ module = TEMP } end, "is not a regular file")
+        fails(function() host.control{ progid = "No.Such.1" } end, "ProgID not registered: No.Such.1")
         -- The control still works after all of that.
         assert(c:GetControlWidth() == 100)
         host.destroy(c)

@@ -4,6 +4,10 @@
 // type library against the control's surface and its resources.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -212,29 +216,98 @@ TEST_F(OcxTest, ModuleFilesRegisterThroughTheirExports) {
     EXPECT_EQ(tessel::module::RegisterModuleFile("libc.so.6", &message), tessel::module::MODULE_E_NOTLOADED);
 }
 
+TEST_F(OcxTest, AModuleThatIsNoRegularFileIsRefusedBeforeLoading) {
+    // A FIFO would block the loader for ever; a directory or a device is no module.
+    const std::string fifo = Dir + "/fifo.ocx";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::filesystem::create_directory(Dir + "/folder.ocx");
+    std::filesystem::create_symlink("loop.ocx", Dir + "/loop.ocx");
+    for (const std::string& path : {fifo, Dir + "/folder.ocx", std::string("/dev/zero"), Dir + "/loop.ocx"}) {
+        std::string message;
+        EXPECT_EQ(tessel::module::RegisterModuleFile(path, &message), tessel::module::MODULE_E_NOTLOADED) << path;
+        EXPECT_NE(message.find("cannot load " + path), std::string::npos) << message;
+    }
+}
+
 // ---- Registration in this process -------------------------------------------
 
 class InProcessRegistrationTest : public RegistryTest {};
 
-TEST_F(InProcessRegistrationTest, EachStepReportsItsOwnCodeAndNothingIsRolledBack) {
-    // The second registry write is the control class's: the type library step succeeds.
+TEST_F(InProcessRegistrationTest, BothStepsAreWrittenInOneReplacementOrNotAtAll) {
+    // One write for both steps: when it fails, not even the type library is there.
     int writes = 0;
-    SetFileWriteFaultForTest([&](std::size_t soFar) { return soFar != 0 || ++writes < 2; });
-    EXPECT_EQ(tessel::module::RegisterServer(), SELFREG_E_CLASS);
+    SetFileWriteFaultForTest([&](std::size_t) { return ++writes > 1000; });
+    EXPECT_EQ(tessel::module::RegisterServer(), SELFREG_E_TYPELIB);
     SetFileWriteFaultForTest(nullptr);
-    EXPECT_TRUE(Registry().KeyExists("TypeLib\\" + LIBID_TESSELLib.ToString()));
+    EXPECT_FALSE(Registry().KeyExists("TypeLib\\" + LIBID_TESSELLib.ToString()));
     EXPECT_FALSE(Registry().KeyExists(ClsidKey(CLSID_Tessel)));
 
-    EXPECT_EQ(tessel::module::RegisterServer(), S_OK);
-    EXPECT_TRUE(Registry().KeyExists(ClsidKey(CLSID_TesselPropPage)));
     writes = 0;
-    SetFileWriteFaultForTest([&](std::size_t soFar) { return soFar != 0 || ++writes < 2; });
-    EXPECT_EQ(tessel::module::UnregisterServer(), SELFREG_E_CLASS);
+    SetFileWriteFaultForTest([&](std::size_t soFar) {
+        if (soFar == 0) ++writes;
+        return true;
+    });
+    EXPECT_EQ(tessel::module::RegisterServer(), S_OK);
+    EXPECT_EQ(writes, 1);
+    SetFileWriteFaultForTest(nullptr);
+    EXPECT_TRUE(Registry().KeyExists("TypeLib\\" + LIBID_TESSELLib.ToString()));
+    EXPECT_TRUE(Registry().KeyExists(ClsidKey(CLSID_TesselPropPage)));
+
     SetFileWriteFaultForTest([](std::size_t) { return false; });
     EXPECT_EQ(tessel::module::UnregisterServer(), SELFREG_E_TYPELIB);
     SetFileWriteFaultForTest(nullptr);
+    EXPECT_TRUE(Registry().KeyExists(ClsidKey(CLSID_Tessel)));
     EXPECT_EQ(tessel::module::UnregisterServer(), S_OK);
     EXPECT_TRUE(Registry().SubKeys("CLSID").empty());
+    EXPECT_FALSE(Registry().KeyExists("TypeLib\\" + LIBID_TESSELLib.ToString()));
+}
+
+TEST_F(InProcessRegistrationTest, AForeignRegistryFileIsLeftAsItWas) {
+    {
+        std::ofstream(RegistryPath) << "my own notes\n";
+    }
+    EXPECT_EQ(tessel::module::RegisterServer(), SELFREG_E_TYPELIB);
+    std::ifstream in(RegistryPath);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "my own notes\n");
+    EXPECT_NE(AfxGetLastRegistrationError().find(RegistryPath + ":1:"), std::string::npos);
+}
+
+// A child process registers and unregisters over and over and is killed at a
+// random moment; each time the file it leaves must parse and hold either the
+// whole registration or none of it.
+TEST_F(InProcessRegistrationTest, AKillAtAnyMomentLeavesTheOldOrTheNewFile) {
+    ASSERT_EQ(tessel::module::RegisterServer(), S_OK);
+    ASSERT_EQ(tessel::module::UnregisterServer(), S_OK);
+    std::srand(unsigned(::getpid()));
+    const std::string lib = "TypeLib\\" + LIBID_TESSELLib.ToString();
+    int whole = 0, none = 0;
+    for (int round = 0; round < 25; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) {
+                tessel::module::RegisterServer();
+                tessel::module::UnregisterServer();
+            }
+        }
+        ::usleep(useconds_t(1000 + std::rand() % 20000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        RegistryStore store(RegistryPath);
+        std::string error;
+        ASSERT_TRUE(store.Load(&error)) << error;
+        const bool hasLib = store.KeyExists(lib);
+        const bool hasControl = store.KeyExists(ClsidKey(CLSID_Tessel));
+        const bool hasPage = store.KeyExists(ClsidKey(CLSID_TesselPropPage));
+        ASSERT_TRUE(hasLib == hasControl && hasControl == hasPage) << "round " << round;
+        (hasLib ? whole : none)++;
+    }
+    // The next write in this process clears what the killed writers left.
+    ASSERT_EQ(tessel::module::RegisterServer(), S_OK);
+    for (const auto& entry : std::filesystem::directory_iterator(Dir))
+        EXPECT_EQ(entry.path().filename(), "registry.reg");
+    EXPECT_EQ(whole + none, 25);
 }
 
 TEST(InProcessModule, ObjectsAndLocksKeepTheModuleLoaded) {

@@ -38,6 +38,18 @@ TEST(Dispatch, StringsCrossAsWindows1252InsideAndUtf8Outside) {
     EXPECT_EQ(r, Variant::String("tag of \xC3\xA9"));
 }
 
+TEST(Dispatch, StringsEndAtTheirFirstNul) {
+    CSampleCtrl c;
+    const std::string hidden("missing\0.bmp", 12);
+    Call(c, "AddButton", DISPATCH_METHOD, {Variant::String(hidden), Variant::String(std::string("2,a\0.bmp,1,1", 13))});
+    ASSERT_EQ(c.Calls.size(), 1u);
+    EXPECT_EQ(c.Calls[0], "AddButton missing|2,a");
+    // A property put too, and a value that becomes a string on the way.
+    Call(c, "BitmapPath", DISPATCH_PROPERTYPUT, {Variant::String(std::string("/tmp\0/x", 7))});
+    EXPECT_EQ(c.Path, "/tmp");
+    EXPECT_EQ(Call(c, "BitmapPath", DISPATCH_PROPERTYGET, {}), Variant::String("/tmp"));
+}
+
 TEST(Dispatch, ArgumentsConvertAsAutomationDoes) {
     CSampleCtrl c;
     struct Case {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/framework/Module.h"
+#include "platform/framework/Registration.h"
 #include "platform/framework/Resources.h"
 #include "platform/framework/TypeLib.h"
 
@@ -96,13 +97,86 @@ TEST_F(RegistryTest, AWriteThatFailsHalfWayLeavesTheOldFile) {
     EXPECT_FALSE(reread.KeyExists("Big"));
 }
 
-TEST_F(RegistryTest, DamagedLinesAreSkipped) {
+TEST_F(RegistryTest, ForeignNewerOrDamagedFilesAreRefusedAndNeverRewritten) {
+    struct Case {
+        const char* Name;
+        std::string Text;
+        int Line;
+        const char* Why;
+    };
+    const Case cases[] = {
+        {"not a registry", "some notes\nof the user\n", 1, "not a registry file"},
+        {"a binary file", std::string("\x7f" "ELF\x02\x01\x01\0\0", 9), 1, "not a registry file"},
+        {"a newer version", "TESSEL REGISTRY 2\n[A]\n@=\"x\"\n", 1, "newer version"},
+        {"a value outside a section", "TESSEL REGISTRY 1\n@=\"orphan\"\n", 2, "outside any section"},
+        {"an unterminated value", "TESSEL REGISTRY 1\n[A\\B]\n@=\"ok\"\n\"n\"=\"unterminated\n", 4, "closed quoted"},
+        {"a broken name", "TESSEL REGISTRY 1\n[A]\n\"broken=\"x\n", 3, "no \"=\""},
+        {"an empty section", "TESSEL REGISTRY 1\n[A]\n@=\"x\"\n[]\n", 4, "without a key name"},
+        {"text after a value", "TESSEL REGISTRY 1\n[A]\n@=\"x\" junk\n", 3, "text after"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::create_directories(fs::path(Path).parent_path());
+        std::ofstream(Path, std::ios::binary) << c.Text;
+        RegistryStore store(Path);
+        std::string error;
+        EXPECT_FALSE(store.Load(&error));
+        EXPECT_NE(error.find(Path + ":" + std::to_string(c.Line) + ":"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.Why), std::string::npos) << error;
+        // Registration refuses to write over it, and says why.
+        EXPECT_FALSE(AfxOleUnregisterClass(ClassId, "TESSEL.Sample.1"));
+        EXPECT_NE(AfxGetLastRegistrationError().find(Path), std::string::npos);
+        EXPECT_EQ(ReadAll(Path), c.Text);
+    }
+}
+
+TEST_F(RegistryTest, CommentsSurviveAWrite) {
     fs::create_directories(fs::path(Path).parent_path());
-    std::ofstream(Path) << "TESSEL REGISTRY 1\n@=\"orphan\"\n[A\\B]\n@=\"ok\"\n\"broken=\"x\n\"n\"=\"unterminated\n[]\n";
+    std::ofstream(Path) << "TESSEL REGISTRY 1\n; kept by hand\n[A]\n# about A\n@=\"a\"\n\n; before B\n[B]\n@=\"b\"\n";
     RegistryStore store(Path);
     ASSERT_TRUE(store.Load());
-    EXPECT_EQ(store.GetValue("A\\B"), "ok");
-    EXPECT_EQ(store.Values("A\\B").size(), 1u);
+    store.SetValue("C", "", "c");
+    ASSERT_TRUE(store.Save());
+    const std::string text = ReadAll(Path);
+    for (const char* comment : {"; kept by hand", "# about A", "; before B"})
+        EXPECT_NE(text.find(comment), std::string::npos) << comment << "\n" << text;
+    EXPECT_LT(text.find("# about A"), text.find("[B]"));
+    EXPECT_LT(text.find("; before B"), text.find("[B]"));
+    RegistryStore again(Path);
+    ASSERT_TRUE(again.Load());
+    EXPECT_EQ(again.GetValue("A"), "a");
+    EXPECT_EQ(again.GetValue("C"), "c");
+}
+
+TEST_F(RegistryTest, ASymbolicLinkIsFollowedAndItsTargetReplaced) {
+    fs::create_directories(Folder / "real");
+    fs::create_directories(fs::path(Path).parent_path());
+    const fs::path target = Folder / "real" / "registry.reg";
+    std::ofstream(target) << "TESSEL REGISTRY 1\n[Old]\n@=\"o\"\n";
+    fs::create_symlink("../real/registry.reg", Path);
+    RegistryStore store(Path);
+    ASSERT_TRUE(store.Load());
+    store.SetValue("New", "", "n");
+    ASSERT_TRUE(store.Save());
+    EXPECT_TRUE(fs::is_symlink(Path));
+    EXPECT_NE(ReadAll(target.string()).find("[New]"), std::string::npos);
+    // The temporary file was made beside the target and is gone.
+    for (const auto& entry : fs::directory_iterator(Folder / "real")) EXPECT_EQ(entry.path().filename(), "registry.reg");
+}
+
+TEST_F(RegistryTest, TemporaryFilesHaveNamesOfTheirOwnAndStaleOnesAreRemoved) {
+    fs::create_directories(fs::path(Path).parent_path());
+    // A file under the old fixed-looking name, and one a killed writer left
+    // (a process id no process has).
+    const std::string other = Path + ".tmp";
+    std::ofstream(other) << "someone's";
+    const std::string stale = Path + ".tmp-999999999-abcdef";
+    std::ofstream(stale) << "half";
+    RegistryStore store(Path);
+    store.SetValue("A", "", "a");
+    ASSERT_TRUE(store.Save());
+    EXPECT_EQ(ReadAll(other), "someone's");
+    EXPECT_FALSE(fs::exists(stale));
 }
 
 class SampleFactory : public COleObjectFactory {

@@ -1,0 +1,516 @@
+#include "host/StripTool.h"
+
+#include <png.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <ostream>
+
+#include "platform/gdi/Dib.h"
+#include "platform/gdi/Surface.h"
+#include "platform/wingdi.h"
+
+namespace host {
+
+namespace {
+
+constexpr std::uint32_t MaxSidePx = 16384;
+
+bool ReadBytes(const std::string& path, std::vector<std::uint8_t>* data, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    return true;
+}
+
+bool WriteBytesAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
+    // Written to a fresh file beside the target and renamed, so a failure
+    // leaves no half file and no existing file is ever written through.
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        *error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += std::size_t(n);
+    }
+    const bool written = done == bytes.size() && ::fchmod(fd, 0644) == 0;
+    if (::close(fd) != 0 || !written) {
+        ::unlink(temp.c_str());
+        *error = "cannot write " + path;
+        return false;
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        *error = "cannot write " + path + ": " + std::strerror(errno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool IsPng(const std::vector<std::uint8_t>& bytes) {
+    return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0;
+}
+bool IsBmp(const std::vector<std::uint8_t>& bytes) {
+    return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
+}
+
+// ---- PNG reading ----------------------------------------------------------------
+//
+// libpng reports errors by longjmp. Everything that changes between the
+// setjmp and a jump lives behind the pointer to this state, never in a local.
+struct PngRead {
+    const std::uint8_t* Data = nullptr;
+    std::size_t Size = 0;
+    std::size_t At = 0;
+    char Message[256] = {};
+    std::vector<std::uint8_t> Pixels;
+    std::vector<png_bytep> Rows;
+};
+
+void PngFail(png_structp png, png_const_charp message) {
+    auto* state = static_cast<PngRead*>(png_get_error_ptr(png));
+    std::snprintf(state->Message, sizeof state->Message, "%s", message != nullptr ? message : "error");
+    png_longjmp(png, 1);
+}
+
+void PngWarn(png_structp, png_const_charp) {}
+
+void PngReadBytes(png_structp png, png_bytep out, png_size_t count) {
+    auto* state = static_cast<PngRead*>(png_get_io_ptr(png));
+    if (state->Size - state->At < count) png_error(png, "the file ends early");
+    std::memcpy(out, state->Data + state->At, count);
+    state->At += count;
+}
+
+// Decodes into state->Pixels as RGBA; false with state->Message set.
+bool DecodePng(PngRead* const state, png_uint_32* widthPx, png_uint_32* heightPx) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state, PngFail, PngWarn);
+    if (png == nullptr) {
+        std::snprintf(state->Message, sizeof state->Message, "out of memory");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        std::snprintf(state->Message, sizeof state->Message, "out of memory");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, state, PngReadBytes);
+    png_set_user_limits(png, MaxSidePx, MaxSidePx);
+    png_read_info(png, info);
+    const png_uint_32 w = png_get_image_width(png, info);
+    const png_uint_32 h = png_get_image_height(png, info);
+    const int depth = png_get_bit_depth(png, info);
+    const int colour = png_get_color_type(png, info);
+    if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (depth == 16) png_set_strip_16(png);
+    if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);  // no effect where alpha is already there
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != std::size_t(w) * 4) png_error(png, "unsupported pixel layout");
+    state->Pixels.resize(std::size_t(w) * h * 4);
+    state->Rows.resize(h);
+    for (png_uint_32 y = 0; y < h; ++y) state->Rows[y] = state->Pixels.data() + std::size_t(y) * w * 4;
+    png_read_image(png, state->Rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    *widthPx = w;
+    *heightPx = h;
+    return true;
+}
+
+// ---- BMP writing ----------------------------------------------------------------
+
+void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.push_back(std::uint8_t(v));
+    out.push_back(std::uint8_t(v >> 8));
+}
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+}
+
+std::uint8_t Over(std::uint8_t value, std::uint8_t matte, std::uint8_t alpha) {
+    return std::uint8_t((value * alpha + matte * (255 - alpha) + 127) / 255);
+}
+
+std::string ToLowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return text;
+}
+
+std::string JoinTypes(const std::vector<int>& types) {
+    std::string text;
+    for (std::size_t i = 0; i < types.size(); ++i) text += (i == 0 ? "" : ", ") + std::to_string(types[i]);
+    return text;
+}
+
+}  // namespace
+
+std::uint32_t RgbaImage::At(int x, int y) const {
+    const std::uint8_t* p = Rgba.data() + (std::size_t(y) * std::size_t(WidthPx) + std::size_t(x)) * 4;
+    return (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+}
+
+bool ReadPngImage(const std::vector<std::uint8_t>& bytes, RgbaImage* image, std::string* error) {
+    if (!IsPng(bytes)) {
+        *error = "not a PNG file";
+        return false;
+    }
+    auto state = std::make_unique<PngRead>();
+    state->Data = bytes.data();
+    state->Size = bytes.size();
+    png_uint_32 w = 0;
+    png_uint_32 h = 0;
+    if (!DecodePng(state.get(), &w, &h)) {
+        *error = std::string("damaged or unsupported PNG: ") + state->Message;
+        return false;
+    }
+    image->WidthPx = int(w);
+    image->HeightPx = int(h);
+    image->Rgba = std::move(state->Pixels);
+    return true;
+}
+
+bool ReadBmpImage(const std::vector<std::uint8_t>& bytes, RgbaImage* image, std::string* error) {
+    if (!IsBmp(bytes) || bytes.size() < 14 + 12) {
+        *error = "not a BMP file";
+        return false;
+    }
+    platform::gdi::DibLayout layout;
+    if (!platform::gdi::ParseDibHeader(bytes.data() + 14, bytes.size() - 14, &layout)) {
+        *error = "a bitmap header that cannot be read";
+        return false;
+    }
+    const std::size_t bitsAt = 14 + layout.HeaderAndTableBytes;
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HBITMAP bitmap = dc != nullptr && bitsAt <= bytes.size()
+                               ? platform::gdi::DecodeDib(dc, layout, bytes.data() + bitsAt, bytes.size() - bitsAt)
+                               : nullptr;
+    bool ok = false;
+    platform::SurfaceView view;
+    if (bitmap != nullptr && platform::GetSurface(bitmap, &view)) {
+        image->WidthPx = view.WidthPx;
+        image->HeightPx = view.HeightPx;
+        image->Rgba.assign(std::size_t(view.WidthPx) * std::size_t(view.HeightPx) * 4, 255);
+        for (int y = 0; y < view.HeightPx; ++y) {
+            const std::uint8_t* row = view.Pixels + std::size_t(y) * std::size_t(view.PitchBytes);
+            for (int x = 0; x < view.WidthPx; ++x) {
+                std::uint32_t stored = 0;
+                if (view.Format == platform::PixelFormat::Xrgb8888) std::memcpy(&stored, row + 4 * x, 4);
+                else stored = row[x];
+                const COLORREF c = platform::StoredToColor(view.Format, stored);
+                std::uint8_t* p = image->Rgba.data() + (std::size_t(y) * std::size_t(view.WidthPx) + std::size_t(x)) * 4;
+                p[0] = GetRValue(c);
+                p[1] = GetGValue(c);
+                p[2] = GetBValue(c);
+            }
+        }
+        ok = true;
+    } else {
+        *error = "bitmap bits that cannot be read";
+    }
+    if (bitmap != nullptr) DeleteObject(bitmap);
+    if (dc != nullptr) DeleteDC(dc);
+    return ok;
+}
+
+bool ReadArtFile(const std::string& path, RgbaImage* image, std::string* error) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadBytes(path, &bytes, error)) return false;
+    std::string why;
+    bool ok = false;
+    if (IsPng(bytes)) ok = ReadPngImage(bytes, image, &why);
+    else if (IsBmp(bytes)) ok = ReadBmpImage(bytes, image, &why);
+    else why = "neither a PNG nor a BMP file";
+    if (!ok) *error = path + ": " + why;
+    return ok;
+}
+
+std::vector<std::uint8_t> FlattenToBmp(const RgbaImage& image, std::uint32_t matteRgb) {
+    const std::uint8_t matte[3] = {std::uint8_t(matteRgb >> 16), std::uint8_t(matteRgb >> 8), std::uint8_t(matteRgb)};
+    const std::size_t rowBytes = (std::size_t(image.WidthPx) * 3 + 3) / 4 * 4;
+    const std::size_t bitsBytes = rowBytes * std::size_t(image.HeightPx);
+    std::vector<std::uint8_t> out;
+    out.reserve(14 + 40 + bitsBytes);
+    out.push_back('B');
+    out.push_back('M');
+    Put32(out, std::uint32_t(14 + 40 + bitsBytes));
+    Put32(out, 0);
+    Put32(out, 14 + 40);
+    Put32(out, 40);
+    Put32(out, std::uint32_t(image.WidthPx));
+    Put32(out, std::uint32_t(image.HeightPx));  // positive: bottom-up rows
+    Put16(out, 1);
+    Put16(out, 24);
+    Put32(out, 0);  // BI_RGB
+    Put32(out, std::uint32_t(bitsBytes));
+    Put32(out, 2835);
+    Put32(out, 2835);
+    Put32(out, 0);
+    Put32(out, 0);
+    for (int y = image.HeightPx - 1; y >= 0; --y) {
+        const std::size_t start = out.size();
+        for (int x = 0; x < image.WidthPx; ++x) {
+            const std::uint8_t* p = image.Rgba.data() + (std::size_t(y) * std::size_t(image.WidthPx) + std::size_t(x)) * 4;
+            out.push_back(Over(p[2], matte[2], p[3]));
+            out.push_back(Over(p[1], matte[1], p[3]));
+            out.push_back(Over(p[0], matte[0], p[3]));
+        }
+        out.resize(start + rowBytes, 0);
+    }
+    return out;
+}
+
+bool BuildStrip(const std::vector<RgbaImage>& frames, const RgbaImage* disabled, const StripOptions& options,
+                RgbaImage* strip, std::string* error) {
+    if (frames.empty()) {
+        *error = "no frames";
+        return false;
+    }
+    const int w = frames[0].WidthPx;
+    const int h = frames[0].HeightPx;
+    std::vector<const RgbaImage*> all;
+    for (const RgbaImage& f : frames) all.push_back(&f);
+    if (disabled != nullptr) all.push_back(disabled);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i]->WidthPx != w || all[i]->HeightPx != h) {
+            *error = "frame " + std::to_string(i + 1) + " is " + std::to_string(all[i]->WidthPx) + " x " +
+                     std::to_string(all[i]->HeightPx) + ", the first is " + std::to_string(w) + " x " +
+                     std::to_string(h) + ": every frame needs the same size";
+            return false;
+        }
+    }
+    const int count = int(frames.size()) + (options.Mask ? 1 : 0) + (disabled != nullptr ? 1 : 0);
+    if (w < 1 || h < 1 || std::int64_t(h) * count > std::int64_t(MaxSidePx) * 4) {
+        *error = "the strip would be " + std::to_string(w) + " x " + std::to_string(std::int64_t(h) * count) +
+                 " pixels, too large";
+        return false;
+    }
+    const std::size_t frameBytes = std::size_t(w) * std::size_t(h) * 4;
+    strip->WidthPx = w;
+    strip->HeightPx = h * count;
+    strip->Rgba.clear();
+    strip->Rgba.reserve(frameBytes * std::size_t(count));
+    for (const RgbaImage& f : frames) strip->Rgba.insert(strip->Rgba.end(), f.Rgba.begin(), f.Rgba.end());
+    if (options.Mask) {
+        // One mask serves every look: a pixel is image when any frame shows it.
+        const std::uint8_t matte[3] = {std::uint8_t(options.MatteRgb >> 16), std::uint8_t(options.MatteRgb >> 8),
+                                       std::uint8_t(options.MatteRgb)};
+        std::vector<std::uint8_t> mask(frameBytes, 255);
+        for (std::size_t px = 0; px < std::size_t(w) * std::size_t(h); ++px) {
+            bool image = false;
+            for (const RgbaImage& f : frames) {
+                const std::uint8_t* p = f.Rgba.data() + px * 4;
+                if (options.Key) {
+                    const std::uint32_t flat = (std::uint32_t(Over(p[0], matte[0], p[3])) << 16) |
+                                               (std::uint32_t(Over(p[1], matte[1], p[3])) << 8) |
+                                               Over(p[2], matte[2], p[3]);
+                    image = image || flat != *options.Key;
+                } else {
+                    image = image || p[3] >= options.Threshold;
+                }
+            }
+            if (image) {
+                mask[px * 4] = 0;
+                mask[px * 4 + 1] = 0;
+                mask[px * 4 + 2] = 0;
+            }
+        }
+        strip->Rgba.insert(strip->Rgba.end(), mask.begin(), mask.end());
+    }
+    if (disabled != nullptr) strip->Rgba.insert(strip->Rgba.end(), disabled->Rgba.begin(), disabled->Rgba.end());
+    return true;
+}
+
+std::vector<int> TypesForStrip(int frames, bool hasMask, bool hasDisabled) {
+    // Frames of each base type and whether its last frame is a mask.
+    struct Base {
+        int Type;
+        int Frames;
+        bool Masked;
+    };
+    static const Base bases[] = {{1, 1, false}, {2, 3, false}, {3, 6, false}, {4, 2, true},  {5, 4, true},
+                                 {6, 7, true},  {7, 1, true},  {8, 2, true},  {9, 4, true},  {10, 7, true}};
+    std::vector<int> types;
+    for (const Base& b : bases) {
+        if (b.Masked != hasMask) continue;
+        if (b.Frames + (hasDisabled ? 1 : 0) != frames) continue;
+        types.push_back(b.Type + (hasDisabled ? 100 : 0));
+    }
+    return types;
+}
+
+bool ReadBundleInput(const std::string& path, BundleInput* input, std::string* error) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadBytes(path, &bytes, error)) return false;
+    if (!IsPng(bytes)) {
+        input->Data = std::move(bytes);
+        return true;
+    }
+    RgbaImage image;
+    std::string why;
+    if (!ReadPngImage(bytes, &image, &why)) {
+        *error = path + ": " + why;
+        return false;
+    }
+    // The control asks for names holding ".bmp": the entry takes that name.
+    const std::string lower = ToLowerAscii(input->Name);
+    if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".png") == 0)
+        input->Name = input->Name.substr(0, input->Name.size() - 4) + ".bmp";
+    else
+        input->Name += ".bmp";
+    input->Data = FlattenToBmp(image, 0xFFFFFF);
+    return true;
+}
+
+bool ParseHexColour(const std::string& text, std::uint32_t* rgb) {
+    if (text.size() != 7 || text[0] != '#') return false;
+    std::uint32_t value = 0;
+    auto [end, ec] = std::from_chars(text.data() + 1, text.data() + 7, value, 16);
+    if (ec != std::errc() || end != text.data() + 7) return false;
+    *rgb = value;
+    return true;
+}
+
+const char* StripHelpText() {
+    return R"(usage: tessel strip [--mask] [--threshold N | --key #RRGGBB] [--matte #RRGGBB]
+                    [--disabled FRAME] OUT.bmp FRAME...
+
+Stacks the frames (PNG or BMP files of one size) into the strip OUT.bmp, the
+first frame at the top, in the order the button type shows its looks. Pixels
+that are not fully opaque are laid over the matte colour (default #FFFFFF).
+
+options:
+  --mask            append the mask frame: black where any frame shows its image,
+                    white where the background shows through
+  --threshold N     alpha from N up (0 to 255, default 128) counts as image
+  --key #RRGGBB     instead of alpha: the background is where every frame has
+                    this colour
+  --matte #RRGGBB   the colour transparent pixels become (default #FFFFFF)
+  --disabled FRAME  append the frame shown while the button is disabled, after
+                    the mask (for type codes of 100 and more)
+  --help, -h        show this text
+
+It then says which button types the strip fits. Exit status: 0 written, 1 a
+frame could not be read or the strip not written (nothing is written then),
+2 a bad command line.
+)";
+}
+
+int RunStripCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    StripOptions options;
+    std::string disabledPath;
+    bool thresholdGiven = false;
+    std::size_t i = 0;
+    auto bad = [&err](const std::string& message) {
+        err << "tessel strip: " << message << "\n";
+        return 2;
+    };
+    for (; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") {
+            ++i;
+            break;
+        }
+        if (arg.size() < 2 || arg[0] != '-') break;
+        auto value = [&](const char* what, std::string* v) {
+            if (i + 1 >= args.size()) return false;
+            *v = args[++i];
+            (void)what;
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            out << StripHelpText();
+            return 0;
+        } else if (arg == "--mask") {
+            options.Mask = true;
+        } else if (arg == "--threshold") {
+            int n = -1;
+            if (!value("N", &v)) return bad("--threshold needs a number from 0 to 255");
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+            if (ec != std::errc() || end != v.data() + v.size() || n < 0 || n > 255)
+                return bad("bad threshold '" + v + "' (expected 0 to 255)");
+            options.Threshold = n;
+            thresholdGiven = true;
+        } else if (arg == "--key" || arg == "--matte") {
+            std::uint32_t rgb = 0;
+            if (!value("COLOUR", &v) || !ParseHexColour(v, &rgb))
+                return bad(arg + " needs a colour #RRGGBB" + (v.empty() ? "" : ", not '" + v + "'"));
+            if (arg == "--key") options.Key = rgb;
+            else options.MatteRgb = rgb;
+        } else if (arg == "--disabled") {
+            if (!value("FRAME", &v) || v.empty()) return bad("--disabled needs a frame file");
+            disabledPath = v;
+        } else {
+            return bad("unknown option '" + arg + "' (see tessel strip --help)");
+        }
+    }
+    if (thresholdGiven && options.Key) return bad("--threshold and --key exclude each other");
+    if ((thresholdGiven || options.Key) && !options.Mask) return bad("--threshold and --key shape the mask: add --mask");
+    if (args.size() - i < 2) return bad("needs OUT.bmp and at least one FRAME (see tessel strip --help)");
+    const std::string outPath = args[i++];
+    std::vector<RgbaImage> frames;
+    std::string error;
+    for (; i < args.size(); ++i) {
+        RgbaImage frame;
+        if (!ReadArtFile(args[i], &frame, &error)) {
+            err << "tessel strip: " << error << "\n";
+            return 1;
+        }
+        frames.push_back(std::move(frame));
+    }
+    RgbaImage disabled;
+    if (!disabledPath.empty() && !ReadArtFile(disabledPath, &disabled, &error)) {
+        err << "tessel strip: " << error << "\n";
+        return 1;
+    }
+    RgbaImage strip;
+    if (!BuildStrip(frames, disabledPath.empty() ? nullptr : &disabled, options, &strip, &error)) {
+        err << "tessel strip: " << error << "\n";
+        return 1;
+    }
+    if (!WriteBytesAtomically(outPath, FlattenToBmp(strip, options.MatteRgb), &error)) {
+        err << "tessel strip: " << error << "\n";
+        return 1;
+    }
+    const int count = strip.HeightPx / frames[0].HeightPx;
+    out << "wrote " << outPath << ": " << count << " frames of " << frames[0].WidthPx << " x " << frames[0].HeightPx
+        << (options.Mask ? ", the mask frame " + std::to_string(frames.size() + 1) : std::string()) << "\n";
+    const std::vector<int> types = TypesForStrip(count, options.Mask, !disabledPath.empty());
+    if (types.empty())
+        out << "no button type has " << count << " frames in this layout\n";
+    else
+        out << "fits button types " << JoinTypes(types) << "\n";
+    return 0;
+}
+
+}  // namespace host
