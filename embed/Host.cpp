@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "embed/HostImpl.h"
 #include "embed/Values.h"
@@ -398,13 +397,9 @@ Picture Host::LoadPicture(const std::string& path) {
 }
 
 std::uint32_t Host::LoadBitmap(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error("cannot open " + path + ": " + std::strerror(errno));
-    std::vector<char> data;
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (data.size() < 14 + 12 || data[0] != 'B' || data[1] != 'M') throw Error("not a bitmap file: " + path);
-    HBITMAP bitmap = CreateDIBitmapFromPacked(nullptr, data.data() + 14, data.size() - 14);
-    if (!bitmap) throw Error("a bitmap the platform cannot read: " + path);
+    std::string error;
+    HBITMAP bitmap = LoadBitmapFile(path, &error);
+    if (!bitmap) throw Error(error);
     Data->Objects.insert(bitmap.Value);
     return bitmap.Value;
 }

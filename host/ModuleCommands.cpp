@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "platform/framework/Registration.h"
 #include "platform/framework/Registry.h"
 #include "tessel/tessel.hpp"
 
@@ -45,12 +46,15 @@ int RunRegisterCommand(const std::vector<std::string>& args, bool registering, s
         out << (registering ? "registered " : "unregistered ") << path << " in " << RegistryPath() << "\n";
         return 0;
     }
+    // A registry that cannot be used says why, naming its file and line.
+    const std::string why = AfxGetLastRegistrationError();
+    const std::string reason = why.empty() ? "" : ": " + why;
     if (std::uint32_t(hr) == 0x80040200u) {
-        err << "tessel " << command << ": the type library step failed (" << Hex(hr) << ")\n";
+        err << "tessel " << command << ": the type library step failed (" << Hex(hr) << ")" << reason << "\n";
         return ExitTypeLibStepFailed;
     }
     if (std::uint32_t(hr) == 0x80040201u) {
-        err << "tessel " << command << ": the class step failed (" << Hex(hr) << ")\n";
+        err << "tessel " << command << ": the class step failed (" << Hex(hr) << ")" << reason << "\n";
         return ExitClassStepFailed;
     }
     err << "tessel " << command << ": failed (" << Hex(hr) << ")\n";

@@ -14,6 +14,8 @@
 #include <memory>
 #include <ostream>
 
+#include "platform/files/File.h"
+#include "platform/framework/Registry.h"
 #include "platform/gdi/Dib.h"
 #include "platform/gdi/Surface.h"
 #include "platform/wingdi.h"
@@ -24,47 +26,19 @@ namespace {
 
 constexpr std::uint32_t MaxSidePx = 16384;
 
+// Only a regular file is read: a FIFO, a directory or a device is refused at
+// once, never waited on or read without end.
 bool ReadBytes(const std::string& path, std::vector<std::uint8_t>* data, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        *error = "cannot read " + path;
-        return false;
-    }
+    std::string text;
+    if (!platform::ReadRegularFile(path, &text, error)) return false;
+    data->assign(text.begin(), text.end());
     return true;
 }
 
+// Written to a temporary file of its own beside the target and renamed over
+// it, so a failure leaves no half file and no existing file is written through.
 bool WriteBytesAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
-    // Written to a fresh file beside the target and renamed, so a failure
-    // leaves no half file and no existing file is ever written through.
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) break;
-        done += std::size_t(n);
-    }
-    const bool written = done == bytes.size() && ::fchmod(fd, 0644) == 0;
-    if (::close(fd) != 0 || !written) {
-        ::unlink(temp.c_str());
-        *error = "cannot write " + path;
-        return false;
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(path, std::string(bytes.begin(), bytes.end()), error);
 }
 
 bool IsPng(const std::vector<std::uint8_t>& bytes) {

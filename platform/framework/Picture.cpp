@@ -13,17 +13,17 @@ constexpr std::size_t MaxPictureFileBytes = 256u << 20;
 
 }  // namespace
 
-LPPICTUREDISP IPictureDisp::FromBitmapFile(const std::string& path, std::string* error) {
-    auto fail = [&](const std::string& what) -> LPPICTUREDISP {
+HBITMAP LoadBitmapFile(const std::string& path, std::string* error) {
+    auto fail = [&](const std::string& what) -> HBITMAP {
         if (error != nullptr) *error = what + ": " + path;
-        return nullptr;
+        return HBITMAP();
     };
     std::string data;
     std::string why;
     // Only a regular file within the limit: a FIFO, a directory or /dev/zero is refused.
     if (!platform::ReadRegularFile(path, &data, &why, MaxPictureFileBytes)) {
         if (error != nullptr) *error = why;
-        return nullptr;
+        return HBITMAP();
     }
     if (data.size() < sizeof(BITMAPFILEHEADER) || data[0] != 'B' || data[1] != 'M') return fail("not a bitmap file");
     std::uint32_t bitsOffset = 0;
@@ -35,6 +35,12 @@ LPPICTUREDISP IPictureDisp::FromBitmapFile(const std::string& path, std::string*
     HBITMAP bitmap = CreateDIBitmapFromPacked(screen, data.data() + sizeof(BITMAPFILEHEADER), dibBytes);
     if (screen) DeleteDC(screen);
     if (!bitmap) return fail("damaged bitmap file");
+    return bitmap;
+}
+
+LPPICTUREDISP IPictureDisp::FromBitmapFile(const std::string& path, std::string* error) {
+    HBITMAP bitmap = LoadBitmapFile(path, error);
+    if (!bitmap) return nullptr;
     return FromBitmap(bitmap, nullptr, true);
 }
 

@@ -14,6 +14,11 @@ constexpr SHORT PICTYPE_BITMAP = 1;
 
 // A bitmap picture. It owns its bitmap (and palette) when made with ownership,
 // and deletes them when the last reference goes.
+// A device bitmap of a ".bmp" file on disk (a Linux path), owned by the
+// caller; null with a message for a file that is not a regular file, is too
+// large, is not a bitmap file or is damaged.
+HBITMAP LoadBitmapFile(const std::string& path, std::string* error = nullptr);
+
 class IPictureDisp {
 public:
     // A picture of a ".bmp" file on disk (a Linux path), or null with a message.

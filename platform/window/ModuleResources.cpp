@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/files/File.h"
+#include "platform/gdi/Dib.h"
 #include "platform/winuser.h"
 #include "platform/wingdi.h"
 
@@ -70,10 +71,15 @@ HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
     file.Close();
     if (bytes[0] != 'B' || bytes[1] != 'M') return nullptr;
 
+    // The file header's offset to the bits is honoured where old writers left
+    // a gap after the colour table.
+    std::uint32_t bitsOffset = 0;
+    std::memcpy(&bitsOffset, bytes.data() + 10, sizeof bitsOffset);
+    const std::size_t dibBytes =
+        platform::gdi::CloseDibBitsGap(bytes.data() + sizeof(BITMAPFILEHEADER), bytes.size() - sizeof(BITMAPFILEHEADER), bitsOffset);
     const HDC display = CreateCompatibleDC(HDC());
     if (!display) return nullptr;
-    const HBITMAP bitmap = CreateDIBitmapFromPacked(display, bytes.data() + sizeof(BITMAPFILEHEADER),
-                                                    bytes.size() - sizeof(BITMAPFILEHEADER));
+    const HBITMAP bitmap = CreateDIBitmapFromPacked(display, bytes.data() + sizeof(BITMAPFILEHEADER), dibBytes);
     DeleteDC(display);
     return bitmap;
 }

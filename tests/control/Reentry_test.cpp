@@ -214,8 +214,14 @@ TEST_F(ReentryTest, AnEventHandlerThatResetsOrOpensAnotherFormEndsTheClick) {
         Pump();
         EXPECT_TRUE(acted);
         // The click did not complete on whatever the slot holds now.
-        if (SymbolRecord* q = Ctrl->RecordByName("Q")) EXPECT_EQ(q->On, 0);
-        if (SymbolRecord* o = Ctrl->RecordByName("O")) EXPECT_EQ(o->On, 0);
-        if (action == Action::OpenOther) EXPECT_EQ(Ctrl->GetButtonOn("T"), 0);
+        if (SymbolRecord* q = Ctrl->RecordByName("Q")) {
+            EXPECT_EQ(q->On, 0);
+        }
+        if (SymbolRecord* o = Ctrl->RecordByName("O")) {
+            EXPECT_EQ(o->On, 0);
+        }
+        if (action == Action::OpenOther) {
+            EXPECT_EQ(Ctrl->GetButtonOn("T"), 0);
+        }
     }
 }
