@@ -82,6 +82,7 @@ SdlMirrors::SdlMirrors(int scale) : Scale(std::clamp(scale, 1, 4)) {}
 
 SdlMirrors::~SdlMirrors() {
     for (auto& [value, mirror] : Mirrors) CloseReal(mirror);
+    for (SDL_Window* spare : SpareTooltips) SDL_DestroyWindow(spare);
 }
 
 HWND SdlMirrors::RootOf(HWND window) const {
@@ -240,9 +241,17 @@ bool SdlMirrors::CreateReal(Mirror& mirror, const RECT& rect) {
     const POINT place = RealPlaceOf(rect);
     const bool desktopPlaces = mirror.DesktopPlaces;
     mirror.DesktopPlaces = false;
-    mirror.Real = SDL_CreateWindow(title.c_str(), desktopPlaces ? int(SDL_WINDOWPOS_UNDEFINED) : place.x,
-                                   desktopPlaces ? int(SDL_WINDOWPOS_UNDEFINED) : place.y, WidthOf(rect) * Scale,
-                                   HeightOf(rect) * Scale, SDL_WINDOW_HIDDEN | FlagsOf(mirror.Kind));
+    if (mirror.Kind == MirrorKind::Tooltip && !SpareTooltips.empty()) {
+        mirror.Real = SpareTooltips.back();
+        SpareTooltips.pop_back();
+        SDL_SetWindowTitle(mirror.Real, title.c_str());
+        SDL_SetWindowSize(mirror.Real, WidthOf(rect) * Scale, HeightOf(rect) * Scale);
+        SDL_SetWindowPosition(mirror.Real, place.x, place.y);
+    } else {
+        mirror.Real = SDL_CreateWindow(title.c_str(), desktopPlaces ? int(SDL_WINDOWPOS_UNDEFINED) : place.x,
+                                       desktopPlaces ? int(SDL_WINDOWPOS_UNDEFINED) : place.y, WidthOf(rect) * Scale,
+                                       HeightOf(rect) * Scale, SDL_WINDOW_HIDDEN | FlagsOf(mirror.Kind));
+    }
     if (mirror.Real == nullptr) return false;
     mirror.AppliedRect = rect;
     mirror.AppliedReal = place;
@@ -263,6 +272,11 @@ bool SdlMirrors::CreateReal(Mirror& mirror, const RECT& rect) {
 }
 
 void SdlMirrors::CloseReal(Mirror& mirror) {
+    if (mirror.Real != nullptr && mirror.Kind == MirrorKind::Tooltip) {
+        SDL_HideWindow(mirror.Real);
+        SpareTooltips.push_back(mirror.Real);
+        mirror.Real = nullptr;
+    }
     if (mirror.Real != nullptr) SDL_DestroyWindow(mirror.Real);
     mirror.Real = nullptr;
     mirror.Shown = false;

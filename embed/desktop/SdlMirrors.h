@@ -107,6 +107,11 @@ private:
     bool Composing = false;
     int Scale = 1;
     POINT Remainder{0, 0};
+    // Real tooltip windows kept hidden for the next tooltip. SDL may send a
+    // wake-up to its newest window from a second X connection, which the
+    // server can take after the window's destruction on the first: a
+    // destroyed tooltip would then end the program with an X error.
+    std::vector<SDL_Window*> SpareTooltips;
     std::vector<std::uint32_t> Scaled;  // a scaled area on its way to the real window
 };
 
