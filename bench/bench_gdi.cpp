@@ -8,6 +8,7 @@
 // Mpixel/s or more; TextOutA of "Play" at 12 px from a warm cache under 1 us.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -155,6 +156,47 @@ void BM_Label_NewFontEachTime(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Label_NewFontEachTime);
+
+// The three operators and memcpy of the same bytes, taken in turn within one
+// loop so that all four meet the same machine; the counters give each
+// operator's bandwidth as a fraction of memcpy's.
+void BM_BitBltShareOfMemcpy_1024x256(benchmark::State& state) {
+    Pair p(WideW, WideH);
+    std::vector<std::uint8_t> a(WideBytes, 1), b(WideBytes, 2);
+    const DWORD rops[3] = {SRCCOPY, SRCINVERT, SRCAND};
+    double seconds[4] = {};
+    for (auto _ : state) {
+        auto t = std::chrono::steady_clock::now();
+        std::memcpy(a.data(), b.data(), WideBytes);
+        benchmark::DoNotOptimize(a.data());
+        benchmark::ClobberMemory();
+        for (int k = 0; k <= 3; ++k) {
+            if (k > 0) {
+                BitBlt(p.DstDc, 0, 0, WideW, WideH, p.SrcDc, 0, 0, rops[k - 1]);
+                benchmark::ClobberMemory();
+            }
+            const auto next = std::chrono::steady_clock::now();
+            seconds[k] += std::chrono::duration<double>(next - t).count();
+            t = next;
+        }
+    }
+    state.counters["SRCCOPY/memcpy"] = seconds[0] / seconds[1];
+    state.counters["SRCINVERT/memcpy"] = seconds[0] / seconds[2];
+    state.counters["SRCAND/memcpy"] = seconds[0] / seconds[3];
+}
+BENCHMARK(BM_BitBltShareOfMemcpy_1024x256);
+
+// A 48 x 48 copy between bitmaps 48 pixels wide: the rows lie end to end in
+// both, so the transfer is one run of 9 KB.
+void BM_BitBlt_48x48_EndToEnd(benchmark::State& state) {
+    Pair p(48, 48);
+    for (auto _ : state) {
+        BitBlt(p.DstDc, 0, 0, 48, 48, p.SrcDc, 0, 0, SRCCOPY);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * 48 * 48 * 4);
+}
+BENCHMARK(BM_BitBlt_48x48_EndToEnd);
 
 }  // namespace
 

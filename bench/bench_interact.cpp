@@ -1,8 +1,11 @@
 // Mouse tracking costs: a move inside the hovered button, a move from one masked
-// button to the next (two repaints, two events), and the hit test over 40
-// shaped buttons, with the direct pixel read and with the frame cut.
+// button to the next (two repaints, two events), with and without labels, and
+// the hit test over 40 shaped buttons, with the direct pixel read and with the
+// frame cut. Then how costs grow: a radio click after 10 000 groups, one
+// SetButtonGroup of many names, and creating a control while many are alive.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -73,6 +76,10 @@ public:
         std::filesystem::remove_all(Dir, ignored);
     }
     void Move(int x, int y) { SendMessageA(Ctrl->GetSafeHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y)); }
+    void Click(int x, int y) {
+        SendMessageA(Ctrl->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        SendMessageA(Ctrl->GetSafeHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    }
 
     platform::VirtualClock Clock;
     std::filesystem::path Dir;
@@ -129,6 +136,99 @@ void BM_HitTest40Shaped(benchmark::State& state) { HitTest40Shaped(state, true);
 void BM_HitTest40ShapedCutFrame(benchmark::State& state) { HitTest40Shaped(state, false); }
 BENCHMARK(BM_HitTest40Shaped);
 BENCHMARK(BM_HitTest40ShapedCutFrame);
+
+// The same with a label on each button, as toolbars show them.
+void BM_MoveBetweenLabelledButtons(benchmark::State& state) {
+    Host host([](CTesselCtrl& c) {
+        c.AddButton("A", "5,m.bmp,10,10");
+        c.SetButtonLabel("A", "Play");
+        c.AddButton("B", "5,m.bmp,60,10");
+        c.SetButtonLabel("B", "Stop");
+    });
+    bool onA = false;
+    for (auto _ : state) {
+        onA = !onA;
+        host.Move(onA ? 34 : 84, 34);
+    }
+}
+BENCHMARK(BM_MoveBetweenLabelledButtons);
+
+// A click on one of two radio buttons after 10 000 SetButtonGroup calls; the
+// other 38 slots hold grouped buttons too, so every slot's groups are examined.
+void BM_RadioClickAfter10000Groups(benchmark::State& state) {
+    Host host([](CTesselCtrl& c) {
+        c.AddButton("A", "5,m.bmp,10,10");
+        c.AddButton("B", "5,m.bmp,60,10");
+        for (int i = 0; i < 100; ++i) c.AddButton("G" + std::to_string(i), "0,,390,190,8,8");
+        for (int k = 0; k < 9999; ++k)
+            c.SetButtonGroup("G" + std::to_string(k % 100) + ";G" + std::to_string((k + 1) % 100));
+        c.SetButtonGroup("A;B");
+    });
+    bool onA = false;
+    for (auto _ : state) {
+        onA = !onA;
+        host.Click(onA ? 34 : 84, 34);
+    }
+    if (host.Ctrl->GetButtonOn("A") == host.Ctrl->GetButtonOn("B")) state.SkipWithError("not one radio on");
+}
+BENCHMARK(BM_RadioClickAfter10000Groups)->Unit(benchmark::kMicrosecond);
+
+// One SetButtonGroup of the first N of 80 000 defined names; the time per name
+// stays flat when the cost is linear in the string's length.
+void BM_SetButtonGroupOfNames(benchmark::State& state) {
+    const int count = int(state.range(0));
+    Host host([](CTesselCtrl& c) {
+        for (int i = 0; i < 80000; ++i) c.AddButton("N" + std::to_string(i), "0,,0,0,8,8");
+    });
+    std::string names;
+    for (int i = 0; i < count; ++i) names += "N" + std::to_string(i) + ";";
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(host.Ctrl->SetButtonGroup(names));
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        host.Ctrl->GroupList.clear();
+        state.ResumeTiming();
+    }
+    state.counters["ns/name"] = seconds / double(state.iterations()) / count * 1e9;
+}
+BENCHMARK(BM_SetButtonGroupOfNames)->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+// Creating (and later destroying) one control in user mode while N others stay
+// alive on the same form.
+void BM_CreateControlWhileLive(benchmark::State& state) {
+    const int live = int(state.range(0));
+    platform::VirtualClock clock;
+    platform::SetClock(&clock);
+    WNDCLASSA formClass{};
+    formClass.lpfnWndProc = DefWindowProcA;
+    formClass.lpszClassName = "BenchLiveForm";
+    RegisterClassA(&formClass);
+    const HWND form = CreateWindowExA(0, "BenchLiveForm", "form", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr,
+                                      nullptr, nullptr, nullptr);
+    CControlSite site;
+    auto make = [&] {
+        auto c = std::make_unique<CTesselCtrl>();
+        c->SetClientSite(&site);
+        c->InitNew();
+        c->CreateControlWindow(form, RECT{0, 0, 40, 20});
+        return c;
+    };
+    std::vector<std::unique_ptr<CTesselCtrl>> alive;
+    for (int i = 0; i < live; ++i) alive.push_back(make());
+    for (auto _ : state) {
+        std::unique_ptr<CTesselCtrl> extra = make();
+        state.PauseTiming();
+        extra.reset();
+        platform::PumpMessages();
+        state.ResumeTiming();
+    }
+    alive.clear();
+    platform::DestroyAllWindows();
+    platform::SetClock(nullptr);
+}
+BENCHMARK(BM_CreateControlWhileLive)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

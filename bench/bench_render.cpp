@@ -1,13 +1,22 @@
 // Painting benchmarks: the full paint of a toolbar of 40 masked 48 x 48 buttons
 // with 12-pixel labels on a 1024 x 256 control, one button's hover look, and the
-// masked draw alone.
+// masked draw alone; beside the full paint, pixman's composite of the same
+// toolbar (the background copied, then each button through an a8 mask straight
+// onto the canvas), timed in the same run, when pixman is installed.
 //
 //   build-render/bin/bench_render --benchmark_min_time=0.5
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
+
+#ifdef TESSEL_BENCH_PIXMAN
+#include <pixman.h>
+#endif
 
 #include "control/TesselCtrl.h"
 #include "model/ButtonType.h"
@@ -143,6 +152,99 @@ void BM_DrawMasked48InPaintScope(benchmark::State& state) {
     ReleaseDC(window, dc);
 }
 BENCHMARK(BM_DrawMasked48InPaintScope);
+
+#ifdef TESSEL_BENCH_PIXMAN
+// The toolbar's pixels for pixman: the composed background, one 48 x 48 button
+// image and its a8 mask (0xFF where the image shows), all from the control's own
+// bitmaps, and a canvas the size of the control.
+struct PixmanToolbar {
+    std::vector<std::uint32_t> BackgroundPixels, CanvasPixels, ImagePixels;
+    std::vector<std::uint8_t> MaskPixels;
+    pixman_image_t* Background = nullptr;
+    pixman_image_t* Canvas = nullptr;
+    pixman_image_t* Image = nullptr;
+    pixman_image_t* Mask = nullptr;
+    std::vector<std::pair<int, int>> Places;
+
+    explicit PixmanToolbar(Toolbar& toolbar) {
+        platform::SurfaceView view;
+        platform::GetSurface(toolbar.Control->ComposedBackground, &view);
+        BackgroundPixels.resize(std::size_t(view.WidthPx) * view.HeightPx);
+        for (int y = 0; y < view.HeightPx; ++y)
+            std::memcpy(&BackgroundPixels[std::size_t(y) * view.WidthPx], view.Pixels + std::size_t(y) * view.PitchBytes,
+                        std::size_t(view.WidthPx) * 4);
+        CanvasPixels.resize(BackgroundPixels.size());
+        SymbolRecord* record = toolbar.Control->FindRecord("button_1_1");
+        platform::GetSurface(record->Bitmap, &view);
+        ImagePixels.resize(ButtonPx * ButtonPx);
+        MaskPixels.resize(ButtonPx * ButtonPx);
+        for (int y = 0; y < ButtonPx; ++y)
+            for (int x = 0; x < ButtonPx; ++x) {
+                std::uint32_t image, mask;
+                std::memcpy(&image, view.Pixels + std::size_t(y) * view.PitchBytes + 4 * x, 4);
+                std::memcpy(&mask, view.Pixels + std::size_t(y + 3 * ButtonPx) * view.PitchBytes + 4 * x, 4);
+                ImagePixels[std::size_t(y) * ButtonPx + x] = image | 0xFF000000u;
+                MaskPixels[std::size_t(y) * ButtonPx + x] = (mask & 0xFFFFFF) == 0 ? 0xFF : 0x00;
+            }
+        Background = pixman_image_create_bits(PIXMAN_x8r8g8b8, 1024, 256, BackgroundPixels.data(), 1024 * 4);
+        Canvas = pixman_image_create_bits(PIXMAN_x8r8g8b8, 1024, 256, CanvasPixels.data(), 1024 * 4);
+        Image = pixman_image_create_bits(PIXMAN_a8r8g8b8, ButtonPx, ButtonPx, ImagePixels.data(), ButtonPx * 4);
+        Mask = pixman_image_create_bits(PIXMAN_a8, ButtonPx, ButtonPx, reinterpret_cast<std::uint32_t*>(MaskPixels.data()),
+                                        ButtonPx);
+        for (int slot = 1; slot <= ButtonCount; ++slot)
+            Places.emplace_back(toolbar.Control->OpenFormSlots.X[std::size_t(slot)],
+                                toolbar.Control->OpenFormSlots.Y[std::size_t(slot)]);
+    }
+    ~PixmanToolbar() {
+        pixman_image_unref(Background);
+        pixman_image_unref(Canvas);
+        pixman_image_unref(Image);
+        pixman_image_unref(Mask);
+    }
+    void Paint() {
+        pixman_image_composite32(PIXMAN_OP_SRC, Background, nullptr, Canvas, 0, 0, 0, 0, 0, 0, 1024, 256);
+        for (const auto& [x, y] : Places)
+            pixman_image_composite32(PIXMAN_OP_OVER, Image, Mask, Canvas, 0, 0, 0, 0, x, y, ButtonPx, ButtonPx);
+    }
+};
+
+void BM_PixmanToolbar(benchmark::State& state) {
+    Toolbar toolbar;
+    PixmanToolbar reference(toolbar);
+    for (auto _ : state) {
+        reference.Paint();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PixmanToolbar)->Unit(benchmark::kMicrosecond);
+
+// Our full paint and pixman's, alternated in one loop so that both meet the same
+// machine; the counters give each one's average and our paint over pixman's.
+void BM_FullOnDrawVsPixman(benchmark::State& state) {
+    Toolbar toolbar;
+    PixmanToolbar reference(toolbar);
+    const HWND window = toolbar.Control->m_hWnd;
+    const RECT bounds{0, 0, 1024, 256};
+    const HDC dc = GetDC(window);
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const auto a = std::chrono::steady_clock::now();
+        toolbar.Control->OnDraw(dc, bounds, bounds);
+        const auto b = std::chrono::steady_clock::now();
+        reference.Paint();
+        benchmark::ClobberMemory();
+        const auto c = std::chrono::steady_clock::now();
+        ours += std::chrono::duration<double>(b - a).count();
+        theirs += std::chrono::duration<double>(c - b).count();
+    }
+    ReleaseDC(window, dc);
+    const double n = double(state.iterations());
+    state.counters["ours_us"] = ours / n * 1e6;
+    state.counters["pixman_us"] = theirs / n * 1e6;
+    state.counters["ours/pixman"] = theirs > 0 ? ours / theirs : 0;
+}
+BENCHMARK(BM_FullOnDrawVsPixman)->Unit(benchmark::kMicrosecond);
+#endif
 
 }  // namespace
 

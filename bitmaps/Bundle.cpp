@@ -1,10 +1,12 @@
 // The resource bundle: opened and indexed once, held in memory until the first
-// form is opened, then read again from the file for each bitmap taken from it.
+// form is opened; from then on each bitmap taken from it reads the file again,
+// its length and the entry's own bytes.
 #include "bitmaps/Bundle.h"
 
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "bitmaps/Dib.h"
 #include "bitmaps/GlobalBlock.h"
@@ -133,6 +135,24 @@ bool CTesselCtrl::OpenBundle() {
     return true;
 }
 
+namespace {
+
+// The bitmap of a packed DIB block, drawn with the palette its colours call for;
+// the block is freed. A block that could not be made is reported.
+HBITMAP BitmapOfDib(CTesselCtrl& ctrl, HDC dc, OwnedGlobal dib) {
+    if (!dib.Get()) {
+        ctrl.ReportError("Cannot allocate enough memory");
+        return nullptr;
+    }
+    const HPALETTE previous = ctrl.SelectLoadPalette(dc, dib.Get());
+    const HBITMAP bitmap = DibToBitmap(dc, dib.Get());
+    dib.Reset();
+    if (previous) SelectPalette(dc, previous, FALSE);
+    return bitmap;
+}
+
+}  // namespace
+
 HBITMAP CTesselCtrl::BundleBitmap(HDC dc, const std::string& name) {
     const BundleEntry* entry = FindBundleEntry(LastComponent(name));
     if (!entry) return nullptr;
@@ -148,17 +168,9 @@ HBITMAP CTesselCtrl::BundleBitmap(HDC dc, const std::string& name) {
     const std::size_t fileBytes = entry->Size;
     if (start + fileBytes > lock.Bytes()) return nullptr;
     OwnedGlobal dib(DibFromFileImage(static_cast<const BYTE*>(lock.Data()) + start, fileBytes));
-    if (!dib.Get()) {
-        // Let go of the image first: a reset from the error's box frees it.
-        lock.Unlock();
-        ReportError("Cannot allocate enough memory");
-        return nullptr;
-    }
-    const HPALETTE previous = SelectLoadPalette(dc, dib.Get());
-    const HBITMAP bitmap = DibToBitmap(dc, dib.Get());
-    dib.Reset();
-    if (previous) SelectPalette(dc, previous, FALSE);
-    return bitmap;
+    // Let go of the image first: a reset from the error's box frees it.
+    lock.Unlock();
+    return BitmapOfDib(*this, dc, std::move(dib));
 }
 
 HBITMAP CTesselCtrl::ReloadBundleBitmap(HDC dc, const std::string& name) {
@@ -170,30 +182,32 @@ HBITMAP CTesselCtrl::ReloadBundleBitmap(HDC dc, const std::string& name) {
         BitmapResource.clear();
         return nullptr;
     }
-    ULONGLONG lengthBytes = 0;
-    {
-        CFile file;
-        if (!file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite)) {
-            ReportError("Error in reading file: " + path);
-            return nullptr;
-        }
-        lengthBytes = file.GetLength();
-        file.Close();
+    // The file as it is now, but only the entry's own bytes: its length is
+    // checked against the stored header, then the entry's DIB is read from its
+    // place in the data area, with the index built when the bundle was opened.
+    CFile file;
+    if (!file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite)) {
+        ReportError("Error in reading file: " + path);
+        return nullptr;
     }
+    const ULONGLONG lengthBytes = file.GetLength();
     if (std::uint64_t(BundleAreaOffset) + BundleAreaSize != lengthBytes) {
         ReportError("Resource file length does not match header info");
         return nullptr;
     }
-    OwnedGlobal image;
-    switch (LoadWholeFile(path, lengthBytes, image)) {
-        case LoadResult::Loaded: break;
-        case LoadResult::NoMemory: ReportError("Cannot allocate enough memory"); return nullptr;
-        case LoadResult::NoLock: return nullptr;
-        case LoadResult::ShortRead: ReportError("Error in reading file: " + path); return nullptr;
+    const BundleEntry* entry = FindBundleEntry(LastComponent(name));
+    if (!entry) return nullptr;
+    const std::uint64_t start = std::uint64_t(BundleAreaOffset) + entry->Offset;
+    const std::size_t fileBytes = entry->Size;
+    if (start + fileBytes > lengthBytes) return nullptr;
+    // The entry as its file was (file header, then the DIB), so that the
+    // header's offset to the bits is honoured as for a file on disk.
+    std::vector<BYTE> bytes(fileBytes);
+    if (file.SeekFromStart(start) != std::int64_t(start) || !ReadAll(file, bytes.data(), fileBytes)) {
+        file.Close();
+        ReportError("Error in reading file: " + path);
+        return nullptr;
     }
-    BundleImage = image.Release();
-    const HBITMAP bitmap = BundleBitmap(dc, name);
-    if (BundleImage) GlobalFree(BundleImage);
-    BundleImage = nullptr;
-    return bitmap;
+    file.Close();
+    return BitmapOfDib(*this, dc, OwnedGlobal(DibFromFileImage(bytes.data(), fileBytes)));
 }

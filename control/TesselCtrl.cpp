@@ -22,6 +22,8 @@ void CTesselCtrl::InitState() {
     ComposedBackground = nullptr;
     TipFont = nullptr;
     LabelFont = nullptr;
+    LabelFontMadeFor = {};
+    ParsedLabels.fill({});
     FormCounter = 0;
     LastButtonName.clear();
     GroupList.clear();
@@ -46,6 +48,7 @@ void CTesselCtrl::FreeState() {
     delete TipFont;
     delete LabelFont;
     GroupList.clear();
+    Groups.Clear();
     if (TipTimerId > 0) ::KillTimer(m_hWnd, static_cast<std::uintptr_t>(TipTimerId));
     ::KillTimer(m_hWnd, TrackTimer);
     ClearSymbols();

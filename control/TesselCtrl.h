@@ -14,7 +14,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
+#include "interact/RadioGroups.h"
 #include "interact/TipWnd.h"
 #include "model/ButtonType.h"
 #include "model/SymbolRecord.h"
@@ -23,6 +26,7 @@
 #include "platform/framework/Picture.h"
 #include "platform/wingdi.h"
 #include "platform/winuser.h"
+#include "render/Label.h"
 
 constexpr int MaxSlots = 40;
 
@@ -87,6 +91,11 @@ public:
     OpenFormSlotArrays OpenFormSlots;
     SymbolBuckets SymbolTable{};
     NameBuckets NameIndex{};
+    // Side indexes of the two tables: each key and each name to its element, so
+    // a lookup need not walk a chain. They hold views of the elements' own texts,
+    // and always hold exactly what the chains hold.
+    std::unordered_map<std::string_view, SymbolRecord*> RecordByKeyIndex;
+    std::unordered_map<std::string_view, NameEntry*> EntryByNameIndex;
     std::int32_t FormCounter = 0;
     // The serial number of the last record made; never reset.
     std::uint64_t LastSerial = 0;
@@ -95,12 +104,17 @@ public:
     std::string OpenFormName;
     HBITMAP ComposedBackground = nullptr;
     CFont* LabelFont = nullptr;
+    // What LabelFont was made for, and each slot's label as last read.
+    render::LabelFontKey LabelFontMadeFor;
+    std::array<render::ParsedLabel, MaxSlots + 1> ParsedLabels;
     std::int32_t HoverSlot = 0;
     BOOL MouseDownFlag = FALSE;
     std::uint32_t KeyFlags = 0;
     POINT LastPointerPos{};
     BOOL TrackTimerOn = FALSE;
     std::string GroupList;
+    // What GroupList holds, indexed by group token; rebuilt when the list changes.
+    interact::GroupIndex Groups;
     std::int32_t TipTimerId = 0;
     std::string TipText;
     std::int32_t TipSlot = 0;

@@ -259,6 +259,10 @@ void Control::Save(const std::string& path) {
 }
 
 std::vector<Enumeration> Host::Enumerations(const ControlOptions& moduleOptions) {
+    return ModuleEnumerations(moduleOptions);
+}
+
+std::vector<Enumeration> ModuleEnumerations(const ControlOptions& moduleOptions) {
     GUID clsid{};
     bool haveClsid = false;
     embed::ModuleHold module = ModuleFor(moduleOptions, &clsid, &haveClsid);

@@ -13,6 +13,8 @@
 #include "platform/files/File.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/Picture.h"
+#include "platform/framework/Module.h"
+#include "platform/gdi/HandleTable.h"
 #include "platform/gdi/Surface.h"
 #include "platform/window/MessageLoop.h"
 #include "platform/wingdi.h"
@@ -380,6 +382,14 @@ void Host::Snapshot(const std::string& path, int scale) {
     std::string error;
     RunStep(*Data, [&] { ok = platform::WriteScreenPng(path, scale, &error); });
     if (!ok) throw Error("cannot write " + path + (error.empty() ? "" : ": " + error));
+}
+
+Host::ResourceCounts Host::Resources() const {
+    ResourceCounts counts;
+    counts.Controls = Data->Controls.size();
+    counts.Objects = AfxGetObjectCount();
+    counts.GdiObjects = platform::gdi::Handles().LiveCount();
+    return counts;
 }
 
 std::vector<std::string> Host::Messages() const { return AfxMessageBoxTexts(); }

@@ -7,8 +7,73 @@
 //
 // The semicolons around each token keep 1_1 from matching inside 1_12. Entries
 // are never removed one by one; a button may be in several groups.
+#include "interact/RadioGroups.h"
+
+#include <algorithm>
+#include <new>
+
 #include "control/TesselCtrl.h"
 #include "model/TextFields.h"
+
+namespace interact {
+
+GroupScanMode GroupScan = GroupScanMode::Indexed;
+
+bool GroupIndex::Refresh(const std::string& list) {
+    if (Built && list == Source) return true;
+    Clear();
+    try {
+        // The segments as the general scan cuts them: from a "<" to the next ">"
+        // after it, the next one looked for after that ">". A token is the text
+        // between two neighbouring ";" of a segment.
+        std::size_t from = 0;
+        int segment = 0;
+        for (;;) {
+            const std::size_t open = list.find('<', from);
+            if (open == std::string::npos) break;
+            const std::size_t close = list.find('>', open + 1);
+            if (close == std::string::npos) break;
+            std::size_t semicolon = list.find(';', open + 1);
+            while (semicolon < close) {
+                const std::size_t next = list.find(';', semicolon + 1);
+                if (next >= close) break;
+                std::vector<int>& segments = SegmentsOf[list.substr(semicolon + 1, next - semicolon - 1)];
+                if (segments.empty() || segments.back() != segment) segments.push_back(segment);
+                semicolon = next;
+            }
+            ++segment;
+            from = close + 1;
+        }
+        Source = list;
+        Built = true;
+        return true;
+    } catch (const std::bad_alloc&) {
+        Clear();
+        return false;
+    }
+}
+
+bool GroupIndex::ShareSegment(std::string_view tokenA, std::string_view tokenB) const {
+    const auto a = SegmentsOf.find(std::string(tokenA));
+    const auto b = SegmentsOf.find(std::string(tokenB));
+    if (a == SegmentsOf.end() || b == SegmentsOf.end()) return false;
+    const std::vector<int>& fewer = a->second.size() <= b->second.size() ? a->second : b->second;
+    const std::vector<int>& more = a->second.size() <= b->second.size() ? b->second : a->second;
+    for (const int segment : fewer)
+        if (std::binary_search(more.begin(), more.end(), segment)) return true;
+    return false;
+}
+
+void GroupIndex::Clear() {
+    Built = false;
+    Source.clear();
+    SegmentsOf.clear();
+}
+
+}  // namespace interact
+
+using interact::GroupScan;
+using interact::GroupScanMode;
 
 namespace {
 
@@ -29,13 +94,16 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 }  // namespace
 
 short CTesselCtrl::SetButtonGroup(const std::string& groupString) {
-    std::string rest = TrimSpaces(groupString);
-    if (rest.empty() || rest.back() != ';') rest += ';';
+    std::string names = TrimSpaces(groupString);
+    if (names.empty() || names.back() != ';') names += ';';
     std::string entry = ";";
-    while (!rest.empty()) {
-        SplitResult split = SplitField(rest, "", ";");
-        rest = std::move(split.Rest);
-        const std::string name = TrimSpaces(split.Field);
+    // The names are taken in turn up to each ";"; the text ends with one, so the
+    // walk along it reads each byte once.
+    std::size_t start = 0;
+    while (start < names.size()) {
+        const std::size_t end = names.find(';', start);
+        const std::string name = TrimSpaces(names.substr(start, end - start));
+        start = end + 1;
         // Names that are not defined, an empty one included, are skipped silently.
         if (name.empty()) continue;
         SymbolRecord* record = RecordByName(name);
@@ -50,10 +118,12 @@ short CTesselCtrl::SetButtonGroup(const std::string& groupString) {
     return 1;
 }
 
-bool CTesselCtrl::InSameGroup(const std::string& keyA, const std::string& keyB) {
-    const std::string tokenA = Bracketed(GroupToken(keyA));
-    const std::string tokenB = Bracketed(GroupToken(keyB));
-    std::string rest = GroupList;
+namespace {
+
+// The general test: the list cut apart segment by segment, each segment searched
+// for both bracketed tokens.
+bool ScanForSharedGroup(const std::string& list, const std::string& tokenA, const std::string& tokenB) {
+    std::string rest = list;
     if (!Contains(rest, tokenA) || !Contains(rest, tokenB) || !Contains(rest, "<")) return false;
     for (;;) {
         SplitResult split = SplitField(rest, "<", ">");
@@ -61,6 +131,26 @@ bool CTesselCtrl::InSameGroup(const std::string& keyA, const std::string& keyB) 
         rest = std::move(split.Rest);
         if (!Contains(rest, "<")) return false;
     }
+}
+
+// Whether the index can answer for a token: one holding ";" could match across
+// two of the list's tokens, which only the scan sees.
+bool Indexable(const std::string& token) { return token.find(';') == std::string::npos; }
+
+// InSameGroup with the index already made to describe the list (fresh) or not.
+bool SharedGroup(const std::string& list, const interact::GroupIndex& index, bool fresh, const std::string& keyA,
+                 const std::string& keyB) {
+    const std::string tokenA = GroupToken(keyA);
+    const std::string tokenB = GroupToken(keyB);
+    if (fresh && Indexable(tokenA) && Indexable(tokenB)) return index.ShareSegment(tokenA, tokenB);
+    return ScanForSharedGroup(list, Bracketed(tokenA), Bracketed(tokenB));
+}
+
+}  // namespace
+
+bool CTesselCtrl::InSameGroup(const std::string& keyA, const std::string& keyB) {
+    const bool fresh = GroupScan == GroupScanMode::Indexed && Groups.Refresh(GroupList);
+    return SharedGroup(GroupList, Groups, fresh, keyA, keyB);
 }
 
 bool CTesselCtrl::ReleaseGroupMates(int slot) {
@@ -74,12 +164,15 @@ bool CTesselCtrl::ReleaseGroupMates(int slot) {
     const RecordHandle handle = HandleOf(*clicked);
     const std::string key = handle.Key;
     const int count = SlotCount < MaxSlots ? SlotCount : MaxSlots;
+    // The index is brought up to date once for the whole walk; nothing in the
+    // walk changes the list.
+    const bool fresh = GroupScan == GroupScanMode::Indexed && Groups.Refresh(GroupList);
     for (int i = 1; i <= count; ++i) {
         SymbolRecord* mate = FindRecord(OpenFormSlots.Key[i]);
         if (!mate) continue;
         if (OpenFormSlots.Key[i] == key) {
             RepaintSlot(i);
-        } else if ((mate->Flags & GroupMark) && InSameGroup(OpenFormSlots.Key[i], key)) {
+        } else if ((mate->Flags & GroupMark) && SharedGroup(GroupList, Groups, fresh, OpenFormSlots.Key[i], key)) {
             // Whatever the mate's state was, disabled or hidden included, it
             // becomes a normal button that is off.
             mate->On = 0;

@@ -76,3 +76,11 @@ using BundleBuckets = std::array<BundleEntry*, SymbolBucketCount>;
 
 // The ELF hash over the bytes of text, each byte taken as a signed value, modulo 257.
 unsigned SymbolHash(const std::string& text);
+
+// How FindRecord and FindName look an element up: through the side index that
+// maps each text to its element, or by walking the bucket's chain. Both give the
+// same element, since a text is in a table at most once; a test switches the
+// index off to compare.
+enum class SymbolLookup { Indexed, ChainWalk };
+void SetSymbolLookup(SymbolLookup mode);
+SymbolLookup GetSymbolLookup();

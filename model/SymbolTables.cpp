@@ -1,7 +1,9 @@
 // The three hash tables of 257 buckets: records by internal key, names by
 // lower-cased user name, and the bundle's entries by lower-cased entry name.
 // New elements go in at the head of their chain, so a chain is searched from
-// the most recent element to the oldest.
+// the most recent element to the oldest. The records and names also stand in a
+// side index each (a text to its element), which finds an element without the
+// walk; the chains, their order and the buckets stay as they are.
 #include <new>
 
 #include "control/TesselCtrl.h"
@@ -20,9 +22,29 @@ bool CopyTexts(Make make) {
     }
 }
 
+SymbolLookup LookupMode = SymbolLookup::Indexed;
+
+// Enters an element into a side index under its own text; false when memory ran out.
+template <typename Element>
+bool IndexElement(std::unordered_map<std::string_view, Element*>& index, std::string_view text, Element* element) {
+    try {
+        index.emplace(text, element);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 }  // namespace
 
+void SetSymbolLookup(SymbolLookup mode) { LookupMode = mode; }
+SymbolLookup GetSymbolLookup() { return LookupMode; }
+
 SymbolRecord* CTesselCtrl::FindRecord(const std::string& key) {
+    if (LookupMode == SymbolLookup::Indexed) {
+        const auto found = RecordByKeyIndex.find(std::string_view(key));
+        return found == RecordByKeyIndex.end() ? nullptr : found->second;
+    }
     for (SymbolRecord* r = SymbolTable[SymbolHash(key)]; r; r = r->Next)
         if (r->Key == key) return r;
     return nullptr;
@@ -31,7 +53,7 @@ SymbolRecord* CTesselCtrl::FindRecord(const std::string& key) {
 SymbolRecord* CTesselCtrl::AddRecord(const std::string& key) {
     if (SymbolRecord* existing = FindRecord(key)) return existing;
     auto* record = new (std::nothrow) SymbolRecord;
-    if (!record || !CopyTexts([&] { record->Key = key; })) {
+    if (!record || !CopyTexts([&] { record->Key = key; }) || !IndexElement(RecordByKeyIndex, record->Key, record)) {
         delete record;
         ReportError("out of symbol table space");
         return nullptr;
@@ -44,6 +66,10 @@ SymbolRecord* CTesselCtrl::AddRecord(const std::string& key) {
 }
 
 NameEntry* CTesselCtrl::FindName(const std::string& lowerName) {
+    if (LookupMode == SymbolLookup::Indexed) {
+        const auto found = EntryByNameIndex.find(std::string_view(lowerName));
+        return found == EntryByNameIndex.end() ? nullptr : found->second;
+    }
     for (NameEntry* e = NameIndex[SymbolHash(lowerName)]; e; e = e->Next)
         if (e->Name == lowerName) return e;
     return nullptr;
@@ -52,7 +78,7 @@ NameEntry* CTesselCtrl::FindName(const std::string& lowerName) {
 NameEntry* CTesselCtrl::AddName(const std::string& lowerName) {
     if (NameEntry* existing = FindName(lowerName)) return existing;
     auto* entry = new (std::nothrow) NameEntry;
-    if (!entry || !CopyTexts([&] { entry->Name = lowerName; })) {
+    if (!entry || !CopyTexts([&] { entry->Name = lowerName; }) || !IndexElement(EntryByNameIndex, entry->Name, entry)) {
         delete entry;
         ReportError("out of symbol2 table space");
         return nullptr;
@@ -84,9 +110,14 @@ bool CTesselCtrl::SlotShows(int slot, const RecordHandle& handle) {
 void CTesselCtrl::EmptySymbols() {
     SymbolTable.fill(nullptr);
     NameIndex.fill(nullptr);
+    RecordByKeyIndex.clear();
+    EntryByNameIndex.clear();
 }
 
 void CTesselCtrl::ClearSymbols() {
+    // The side indexes view the texts released below.
+    RecordByKeyIndex.clear();
+    EntryByNameIndex.clear();
     for (SymbolRecord*& head : SymbolTable) {
         while (SymbolRecord* record = head) {
             head = record->Next;

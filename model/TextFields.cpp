@@ -1,7 +1,8 @@
 #include "model/TextFields.h"
 
+#include <charconv>
 #include <climits>
-#include <cstdio>
+#include <utility>
 
 SplitResult SplitField(const std::string& source, const std::string& left, const std::string& right) {
     if (source.empty()) return {};
@@ -18,9 +19,18 @@ SplitResult SplitField(const std::string& source, const std::string& left, const
 }
 
 std::string ReadField(std::string& text, const std::string& delimiter) {
-    SplitResult split = SplitField(text, "", delimiter);
-    text = std::move(split.Rest);
-    return std::move(split.Field);
+    // SplitField with an empty left delimiter, done in place: the field is cut
+    // off the front of text rather than the rest copied out.
+    if (text.empty()) return {};
+    if (delimiter.empty()) return std::exchange(text, std::string());
+    const std::size_t e = text.find(delimiter);
+    if (e == std::string::npos) {
+        text.clear();
+        return {};
+    }
+    std::string field = text.substr(0, e);
+    text.erase(0, e + delimiter.size());
+    return field;
 }
 
 std::string NthField(const std::string& source, int n, const std::string& delimiter) {
@@ -70,9 +80,10 @@ std::int32_t ToNumber(const std::string& text) {
 }
 
 std::string FromNumber(std::int32_t n) {
+    // What "%d" writes: the digits, with a minus sign when negative.
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(n));
-    return buffer;
+    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, n);
+    return std::string(buffer, written.ptr);
 }
 
 std::string LowerCase(const std::string& text) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/gdi/Raster.h"
 #include "render/BlitScope.h"
 #include "render/ScopedGdi.h"
 
@@ -195,6 +196,17 @@ bool RectInside(HBITMAP bitmap, RECT rect) {
 
 void DrawMaskedFrames(HDC dc, HBITMAP strip, POINT imageAt, POINT maskAt, int widthPx, int heightPx,
                       HBITMAP background, int x, int y) {
+    {
+        // The four passes below computed at once, straight onto dc, when the
+        // bitmaps allow it.
+        PooledDc stripDc(dc);
+        PooledDc backgroundDc(dc);
+        const ScopedSelect stripSelected(stripDc, strip);
+        const ScopedSelect backgroundSelected(backgroundDc, background);
+        if (platform::gdi::ComposeMaskedOnePass(dc, x, y, widthPx, heightPx, backgroundDc, x, y, stripDc, imageAt.x,
+                                                imageAt.y, stripDc, maskAt.x, maskAt.y))
+            return;
+    }
     HBITMAP scratch = BlitScope::BorrowScratch(dc, widthPx, heightPx);
     ScopedBitmap owned;
     if (!scratch) {

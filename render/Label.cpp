@@ -1,6 +1,8 @@
 // Button labels: SetButtonLabel stores a label specification in the button's
 // record; DrawLabel reads the slot's copy and draws it; MakeLabelFont makes the
-// font of each drawing.
+// font. What a slot's text says is read again only when the text changes, and
+// the font is kept while face, size, weight and slant stay (both switched off
+// with the paint's fast paths).
 //
 // A label specification is sixteen comma-separated fields:
 //   1 text   2 horizontal alignment   3 vertical alignment   4 horizontal margin
@@ -16,6 +18,7 @@
 
 #include "control/TesselCtrl.h"
 #include "model/TextFields.h"
+#include "render/BlitScope.h"
 #include "render/ScopedGdi.h"
 #include "render/Wrap32.h"
 
@@ -56,22 +59,6 @@ std::string ColorFields(LONG oleColor) {
     return FromNumber(std::int32_t(value & 0xFF)) + "," + FromNumber(std::int32_t((value >> 8) & 0xFF)) + "," +
            FromNumber(std::int32_t((value >> 16) & 0xFF));
 }
-
-// A label specification read field by field.
-struct LabelSpec {
-    std::string Text;
-    std::int32_t AlignHorz = 0;
-    std::int32_t AlignVert = 0;
-    std::int32_t MarginHorz = 0;
-    std::int32_t MarginVert = 0;
-    std::int32_t FontValue = 0;
-    std::int32_t FontSize = 0;
-    std::int32_t Bold = 0;
-    std::int32_t Italic = 0;
-    COLORREF TextColor = 0;
-    bool Shadow = false;
-    COLORREF ShadowColor = 0;
-};
 
 LabelSpec ParseLabelSpec(const std::string& stored) {
     std::string rest = TrimSpaces(stored) + ",";
@@ -178,25 +165,39 @@ short CTesselCtrl::SetButtonLabel(const std::string& buttonName, const std::stri
 }
 
 void CTesselCtrl::MakeLabelFont(int fontValue, int size, int bold, int italic) {
-    const std::string face = render::FontFaceName(render::Low16Signed(fontValue));
     std::int32_t sizePx = render::Low16Signed(size);
     if (sizePx < 0 || sizePx > 1000) sizePx = 16;
-    const int weight = render::LowByte(bold) != 0 ? FW_BOLD : FW_NORMAL;
+    render::LabelFontKey key{render::FontFaceName(render::Low16Signed(fontValue)), sizePx,
+                             render::LowByte(bold) != 0 ? FW_BOLD : FW_NORMAL, render::LowByte(italic)};
+    // The font of the last label stays while face, size, weight and slant do.
+    const bool keep = render::GetPaintFastPaths() == render::PaintFastPaths::Enabled;
+    if (keep && LabelFont != nullptr && LabelFont->GetSafeHandle() && key == LabelFontMadeFor) return;
     if (LabelFont != nullptr) {
         delete LabelFont;
         LabelFont = nullptr;
     }
     LabelFont = new CFont;
-    LabelFont->Attach(CreateFontA(-sizePx, 0, 0, 0, weight, render::LowByte(italic), 0, 0, ANSI_CHARSET,
+    LabelFont->Attach(CreateFontA(-key.SizePx, 0, 0, 0, key.Weight, BYTE(key.Italic), 0, 0, ANSI_CHARSET,
                                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                  DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
+                                  DEFAULT_PITCH | FF_DONTCARE, key.Face.c_str()));
+    LabelFontMadeFor = std::move(key);
 }
 
 void CTesselCtrl::DrawLabel(HDC dc, int slot) {
     if (slot < 1 || slot > MaxSlots) return;
-    const std::string& stored = OpenFormSlots.LabelText[std::size_t(slot)];
+    const auto i = std::size_t(slot);
+    const std::string& stored = OpenFormSlots.LabelText[i];
     if (stored.empty()) return;
-    const render::LabelSpec spec = render::ParseLabelSpec(stored);
+    // The specification is read again only when the slot's text has changed.
+    const bool keep = render::GetPaintFastPaths() == render::PaintFastPaths::Enabled;
+    render::ParsedLabel& parsed = ParsedLabels[i];
+    if (!keep || !parsed.Parsed || parsed.Source != stored) {
+        parsed.Spec = render::ParseLabelSpec(stored);
+        parsed.Source = stored;
+        parsed.Parsed = keep;
+        parsed.Measured = false;
+    }
+    const render::LabelSpec& spec = parsed.Spec;
 
     MakeLabelFont(spec.FontValue, spec.FontSize, spec.Bold, spec.Italic);
     // The previous font is selected back at the end; the background mode, the
@@ -205,13 +206,18 @@ void CTesselCtrl::DrawLabel(HDC dc, int slot) {
     SetBkMode(dc, TRANSPARENT);
 
     // Measured with a space appended, which leaves the height as it is.
-    const std::string measured = spec.Text + " ";
-    SIZE extent{};
-    GetTextExtentPointA(dc, measured.c_str(), int(measured.size()), &extent);
+    if (!keep || !parsed.Measured || !(parsed.MeasuredWith == LabelFontMadeFor)) {
+        const std::string measured = spec.Text + " ";
+        SIZE extent{};
+        GetTextExtentPointA(dc, measured.c_str(), int(measured.size()), &extent);
+        parsed.TextHeightPx = extent.cy;
+        parsed.MeasuredWith = LabelFontMadeFor;
+        parsed.Measured = keep;
+    }
 
-    const auto i = std::size_t(slot);
     const render::LabelAnchor anchor = render::PlaceLabel(spec, OpenFormSlots.X[i], OpenFormSlots.Y[i],
-                                                          OpenFormSlots.Width[i], OpenFormSlots.Height[i], extent.cy);
+                                                          OpenFormSlots.Width[i], OpenFormSlots.Height[i],
+                                                          parsed.TextHeightPx);
     SetTextAlign(dc, anchor.Align);
     const int length = int(spec.Text.size());
     if (spec.Shadow) {

@@ -56,7 +56,7 @@ const char* Version();
 
 // The one exception type of the API. Code() is the automation status behind
 // the failure (0x80020006 for an unknown name, 0x80020005 for a type mismatch,
-// 0x800A017C for a read-only property ...), or 0 for a failure of the host.
+// 0x800A017F for a read-only property ...), or 0 for a failure of the host.
 class Error : public std::runtime_error {
 public:
     explicit Error(const std::string& message, std::int32_t code = 0) : std::runtime_error(message), Code_(code) {}
@@ -333,6 +333,15 @@ public:
     // options name another).
     std::vector<Enumeration> Enumerations(const ControlOptions& module = {});
 
+    // What is alive, to show that nothing leaks: this host's controls, the
+    // process's automation objects and graphics objects.
+    struct ResourceCounts {
+        std::size_t Controls = 0;
+        long Objects = 0;
+        std::size_t GdiObjects = 0;
+    };
+    ResourceCounts Resources() const;
+
     struct Impl;
     Impl& Internal() { return *Data; }
 
@@ -342,6 +351,8 @@ private:
 
 // The module file that this library was built or installed with.
 std::string DefaultModulePath();
+// Host::Enumerations without a host: the enumerations of a module's type library.
+std::vector<Enumeration> ModuleEnumerations(const ControlOptions& module = {});
 // Loads a module file as a container does and runs its DllRegisterServer
 // (register = true) or DllUnregisterServer; the status it returns (0 on
 // success, 0x80040200 or 0x80040201 for a failed step). Error when the file

@@ -195,6 +195,12 @@ ULONGLONG CFile::GetLength() const {
     return ULONGLONG(info.st_size);
 }
 
+std::int64_t CFile::SeekFromStart(ULONGLONG offset) {
+    if (Descriptor < 0 || offset > ULONGLONG(std::numeric_limits<off_t>::max())) return -1;
+    const off_t at = ::lseek(Descriptor, off_t(offset), SEEK_SET);
+    return at < 0 ? -1 : std::int64_t(at);
+}
+
 UINT CFile::Read(void* buffer, UINT count) {
     if (Descriptor < 0 || buffer == nullptr || count == 0) return 0;
     auto* bytes = static_cast<unsigned char*>(buffer);

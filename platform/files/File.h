@@ -94,6 +94,9 @@ public:
     ULONGLONG GetLength() const;
     // Returns the bytes read, fewer at the end of the file, 0 on failure.
     UINT Read(void* buffer, UINT count);
+    // Moves the read position to offset bytes from the start of the file; the
+    // new position, or -1 on failure (the position is then unchanged).
+    std::int64_t SeekFromStart(ULONGLONG offset);
     void Close();
     static BOOL GetStatus(LPCSTR fileName, CFileStatus& status);
 

@@ -2,9 +2,6 @@
 // and the fast row loops.
 #include "platform/gdi/Raster.h"
 
-#ifndef __has_feature
-#define __has_feature(x) 0
-#endif
 
 #include <algorithm>
 #include <cstring>
@@ -70,7 +67,12 @@ void GeneralRows(const Dest& d, const Source& s, int widthPx, int heightPx, cons
 }
 
 void FastRows(const Dest& d, const Source& s, int widthPx, int heightPx, RopOp op) {
-    const std::size_t bytes = std::size_t(widthPx) * BytesPerPixel(d.Format);
+    std::size_t bytes = std::size_t(widthPx) * BytesPerPixel(d.Format);
+    // Rows that lie end to end in both bitmaps are one run.
+    if (std::size_t(d.PitchBytes) == bytes && std::size_t(s.PitchBytes) == bytes) {
+        bytes *= std::size_t(heightPx);
+        heightPx = 1;
+    }
     for (int row = 0; row < heightPx; ++row) {
         std::uint8_t* dr = d.Base + std::ptrdiff_t(row) * d.PitchBytes;
         const std::uint8_t* sr = s.Base + std::ptrdiff_t(row) * s.PitchBytes;
@@ -115,14 +117,6 @@ bool Snapshot(const BitmapObject& b, int x, int y, int widthPx, int heightPx, st
 void SetFastPaths(FastPaths mode) { FastPathMode = mode; }
 FastPaths GetFastPaths() { return FastPathMode; }
 
-// The row loops are built twice, for the baseline instruction set and for
-// AVX2, and the loader picks the one the processor runs: a read-modify-write row
-// needs the wider registers to keep up with memcpy.
-#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && !__has_feature(address_sanitizer)
-#define TESSEL_ROW_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define TESSEL_ROW_CLONES
-#endif
 
 TESSEL_ROW_CLONES
 void XorRow(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src, std::size_t bytes) {
@@ -132,6 +126,65 @@ void XorRow(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src, st
 TESSEL_ROW_CLONES
 void AndRow(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src, std::size_t bytes) {
     for (std::size_t i = 0; i < bytes; ++i) dst[i] &= src[i];
+}
+
+TESSEL_ROW_CLONES
+void MaskedRow(std::uint8_t* __restrict dst, const std::uint8_t* __restrict background,
+               const std::uint8_t* __restrict image, const std::uint8_t* __restrict mask, std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes; ++i) dst[i] = std::uint8_t(((background[i] ^ image[i]) & mask[i]) ^ image[i]);
+}
+
+namespace {
+
+// A source rectangle of a memory context, when it lies wholly inside the bitmap.
+bool WholeSource(HDC dc, int x, int y, int widthPx, int heightPx, const BitmapObject** bitmap, Source* source) {
+    DcObject* context = nullptr;
+    Target t;
+    if (!ResolveTarget(dc, &context, &t)) return false;
+    const std::int64_t sx = std::int64_t(x) + t.Origin.x, sy = std::int64_t(y) + t.Origin.y;
+    if (sx < t.Clip.left || sy < t.Clip.top || sx + widthPx > t.Clip.right || sy + heightPx > t.Clip.bottom)
+        return false;
+    *bitmap = t.Bitmap;
+    *source = {t.Bitmap->Row(int(sy)) + std::size_t(sx) * BytesPerPixel(t.Bitmap->Format), t.Bitmap->PitchBytes,
+               t.Bitmap->Format};
+    return true;
+}
+
+}  // namespace
+
+BOOL ComposeMaskedOnePass(HDC dest, int x, int y, int widthPx, int heightPx, HDC background, int backgroundX,
+                          int backgroundY, HDC image, int imageX, int imageY, HDC mask, int maskX, int maskY) {
+    if (FastPathMode != FastPaths::Enabled || widthPx <= 0 || heightPx <= 0) return FALSE;
+    DcObject* dc = nullptr;
+    Target dt;
+    if (!ResolveTarget(dest, &dc, &dt)) return FALSE;
+    const BitmapObject *bb = nullptr, *ib = nullptr, *mb = nullptr;
+    Source bs, is, ms;
+    if (!WholeSource(background, backgroundX, backgroundY, widthPx, heightPx, &bb, &bs) ||
+        !WholeSource(image, imageX, imageY, widthPx, heightPx, &ib, &is) ||
+        !WholeSource(mask, maskX, maskY, widthPx, heightPx, &mb, &ms))
+        return FALSE;
+    BitmapObject& db = *dt.Bitmap;
+    if (&db == bb || &db == ib || &db == mb) return FALSE;
+    if (bs.Format != db.Format || is.Format != db.Format || ms.Format != db.Format) return FALSE;
+
+    // The copy to dest clips to dest alone; each pixel's result stands on its own.
+    const std::int64_t dx = std::int64_t(x) + dt.Origin.x, dy = std::int64_t(y) + dt.Origin.y;
+    const std::int64_t x0 = std::max<std::int64_t>(0, dt.Clip.left - dx);
+    const std::int64_t x1 = std::min<std::int64_t>(widthPx, dt.Clip.right - dx);
+    const std::int64_t y0 = std::max<std::int64_t>(0, dt.Clip.top - dy);
+    const std::int64_t y1 = std::min<std::int64_t>(heightPx, dt.Clip.bottom - dy);
+    if (x1 <= x0 || y1 <= y0) return TRUE;
+    const int bpp = BytesPerPixel(db.Format);
+    const std::size_t bytes = std::size_t(x1 - x0) * bpp;
+    const std::size_t skip = std::size_t(x0) * bpp;
+    for (std::int64_t row = y0; row < y1; ++row) {
+        std::uint8_t* dr = db.Row(int(dy + row)) + std::size_t(dx + x0) * bpp;
+        MaskedRow(dr, bs.Base + std::ptrdiff_t(row) * bs.PitchBytes + skip,
+                  is.Base + std::ptrdiff_t(row) * is.PitchBytes + skip,
+                  ms.Base + std::ptrdiff_t(row) * ms.PitchBytes + skip, bytes);
+    }
+    return TRUE;
 }
 
 }  // namespace platform::gdi

@@ -10,6 +10,7 @@
 #include "platform/gdi/Font.h"
 #include "platform/gdi/Objects.h"
 #include "platform/gdi/PixelAccess.h"
+#include "platform/gdi/Raster.h"
 
 using namespace platform;
 using namespace platform::gdi;
@@ -41,6 +42,15 @@ inline std::uint32_t Blend(std::uint32_t d, std::uint32_t c, std::uint32_t a) {
     return rb | (g << 8);
 }
 
+// One row of a glyph blended in the text colour. Blend leaves the pixel as it
+// is at coverage 0 and gives the colour at 255, so the row needs no branch and
+// the compiler can widen it. Glyph rows are short, so it is inlined rather
+// than dispatched by instruction set.
+inline void BlendRow(std::uint32_t* __restrict px, const std::uint8_t* __restrict cov, std::size_t count,
+              std::uint32_t stored) {
+    for (std::size_t x = 0; x < count; ++x) px[x] = Blend(px[x], stored, cov[x]);
+}
+
 void DrawGlyph(const GlyphImage& g, BitmapObject& b, const RECT& clip, std::int64_t penX, std::int64_t baseline,
                std::uint32_t stored) {
     const std::int64_t gx = penX + g.LeftPx, gy = baseline - g.TopPx;
@@ -56,6 +66,10 @@ void DrawGlyph(const GlyphImage& g, BitmapObject& b, const RECT& clip, std::int6
             continue;
         }
         auto* px = reinterpret_cast<std::uint32_t*>(row);
+        if (GetFastPaths() == FastPaths::Enabled) {
+            BlendRow(px + x0, cov + x0, std::size_t(x1 - x0), stored);
+            continue;
+        }
         for (std::int64_t x = x0; x < x1; ++x) {
             const int a = cov[x];
             if (a == 0) continue;

@@ -185,6 +185,20 @@ TEST_F(BundleTest, EntriesOutsideTheDataAreaOrTooSmallAreNotIndexed) {
     EXPECT_TRUE(Messages.empty());
 }
 
+// The smallest entry indexed holds the 14-byte file header and a 12-byte core
+// header; one byte less is left out.
+TEST_F(BundleTest, TheSmallestIndexableEntryBesideOneAByteShorter) {
+    const std::vector<std::uint8_t> image = Image(0xFF0000);
+    WriteBundle("b.res", {{"least.bmp", image, 26u, std::nullopt}, {"short.bmp", image, 25u, std::nullopt}});
+    Ctrl->BitmapResource = PathOf("b.res");
+    Ctrl->NamedBitmapExists("x.bmp");
+    ASSERT_TRUE(Ctrl->BundleOpened);
+    const BundleEntry* least = Ctrl->FindBundleEntry("least.bmp");
+    ASSERT_NE(least, nullptr);
+    EXPECT_EQ(least->Size, 26u);
+    EXPECT_EQ(Ctrl->FindBundleEntry("short.bmp"), nullptr);
+}
+
 TEST_F(BundleTest, ANameFieldWithoutANulIsCutAt39Bytes) {
     const std::string full40(40, 'n');
     WriteBundle("b.res", {{full40, Image(0xFF0000)}});

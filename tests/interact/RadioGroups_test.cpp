@@ -1,6 +1,9 @@
 // Radio groups: the group list's format, the token test, and what a click on a
 // member does to the other members of the open form.
+#include <random>
+
 #include "InteractFixture.h"
+#include "interact/RadioGroups.h"
 
 namespace interact_test {
 namespace {
@@ -74,6 +77,34 @@ TEST_F(RadioTest, TokensMatchOnlyWhole) {
     EXPECT_FALSE(Ctrl->InSameGroup("button_2_1", "button_2_1"));
     Ctrl->GroupList = "<;1_1;1_2";  // an entry without its end
     EXPECT_FALSE(Ctrl->InSameGroup("button_1_1", "button_1_2"));
+}
+
+// The token index against the general scan of the list, over lists built by
+// random calls and lists written by hand with stray brackets and semicolons.
+TEST_F(RadioTest, TheGroupIndexAnswersAsTheScanOfTheList) {
+    std::mt19937 random(20240612);
+    const char* pieces[] = {"<", ">", ";", "1_1", "1_2", "1_12", "2_1", ";1_3;", "", "<;>", "1_"};
+    std::vector<std::string> keys = {"button_1_1", "button_1_2", "button_1_12", "button_2_1", "button_1_3",
+                                     "button_1_", "form_1", "button", "button_2_1;1_1"};
+    for (int round = 0; round < 300; ++round) {
+        if (round % 3 == 0) {
+            Ctrl->GroupList.clear();
+            for (int i = 0, n = int(random() % 12); i < n; ++i) Ctrl->GroupList += pieces[random() % std::size(pieces)];
+        } else {
+            std::string names;
+            for (int i = 0, n = int(random() % 4); i < n; ++i)
+                names += std::string(1, "abCd"[random() % 4]) + (random() % 2 ? "; " : ";");
+            Ctrl->SetButtonGroup(names);
+        }
+        for (int pair = 0; pair < 20; ++pair) {
+            const std::string& a = keys[random() % keys.size()];
+            const std::string& b = keys[random() % keys.size()];
+            interact::GroupScan = interact::GroupScanMode::General;
+            const bool general = Ctrl->InSameGroup(a, b);
+            interact::GroupScan = interact::GroupScanMode::Indexed;
+            ASSERT_EQ(Ctrl->InSameGroup(a, b), general) << Ctrl->GroupList << " " << a << " " << b;
+        }
+    }
 }
 
 TEST_F(RadioTest, ClickSwitchesOneMemberOnAndTheOthersOff) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "model/TextFields.h"
+
 #include "tests/support/ControlFixture.h"
 
 namespace {
@@ -24,6 +28,41 @@ TEST_F(SymbolTablesTest, RecordsSharingABucketAreAllFound) {
     std::vector<SymbolRecord*> made;
     for (int i = 0; i < 10000; ++i) made.push_back(Ctrl->AddRecord("button_1_" + std::to_string(i)));
     for (int i = 0; i < 10000; ++i) ASSERT_EQ(Ctrl->FindRecord("button_1_" + std::to_string(i)), made[i]);
+}
+
+// Lookups through the side indexes against the walk of the chains, over random
+// keys and names sharing buckets, looked up in other cases and after resets.
+TEST_F(SymbolTablesTest, TheSideIndexesFindWhatTheChainsHold) {
+    std::mt19937 random(20240613);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 400; ++i) {
+        std::string text;
+        for (int n = 1 + int(random() % 6); n > 0; --n) text += "aB_1\xE9 "[random() % 6];
+        texts.push_back(text);
+    }
+    for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < 300; ++i) {
+            const std::string& text = texts[random() % texts.size()];
+            SymbolRecord* record = Ctrl->AddRecord(text);
+            if (NameEntry* entry = Ctrl->AddName(LowerCase(text)); entry && !entry->Record) entry->Record = record;
+        }
+        for (const std::string& text : texts) {
+            for (const std::string& asked : {text, LowerCase(text)}) {
+                SetSymbolLookup(SymbolLookup::ChainWalk);
+                SymbolRecord* const walked = Ctrl->FindRecord(asked);
+                NameEntry* const walkedName = Ctrl->FindName(asked);
+                SymbolRecord* const walkedByName = Ctrl->RecordByName(asked);
+                SetSymbolLookup(SymbolLookup::Indexed);
+                ASSERT_EQ(Ctrl->FindRecord(asked), walked) << asked;
+                ASSERT_EQ(Ctrl->FindName(asked), walkedName) << asked;
+                ASSERT_EQ(Ctrl->RecordByName(asked), walkedByName) << asked;
+            }
+        }
+        if (round == 1) Ctrl->ResetControl();
+    }
+    Ctrl->ResetControl();
+    EXPECT_EQ(Ctrl->FindRecord(texts[0]), nullptr);
+    EXPECT_EQ(Ctrl->FindName(LowerCase(texts[0])), nullptr);
 }
 
 TEST_F(SymbolTablesTest, RecordByNameIgnoresCase) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <random>
 
+#include "platform/gdi/Raster.h"
 #include "render/BlitScope.h"
 
 #include "RenderFixture.h"
@@ -209,6 +210,38 @@ TEST_F(ButtonPaintTest, TheAutomaticBorderTable) {
     }
 }
 
+// The pressed offset goes one pixel right and one pixel down: a marker column
+// that only the rightward shift reaches, and a marker row that only the downward
+// shift reaches, for each kind of offset (the background shifted, the frame's
+// top-left part, the masked frame drawn again).
+TEST_F(ButtonPaintTest, ThePressedOffsetGoesOneRightAndOneDown) {
+    MakeControl(200, 100);
+    Control->AutoButtonBorder = TRUE;
+    constexpr int MarkerRow = 2;
+    // The background carries the same marks, for the type without a strip.
+    Control->ForeColor = LONG(Marker);
+    Control->DrawLine(X + MarkerColumn, 0, X + MarkerColumn, 100);
+    Control->DrawLine(0, Y + MarkerRow, 200, Y + MarkerRow);
+    for (const int code : {0, 1, 4, 5, 6}) {
+        SCOPED_TRACE("type " + std::to_string(code));
+        SymbolRecord* record = AddSlot(1, code, X, Y, W, H);
+        if (record->Bitmap) {
+            const int frames = FrameCount(code);
+            const int maskIndex = code >= 4 ? BaseFrameCount(code) - 1 : -1;
+            for (int k = 0; k < frames; ++k)
+                if (k != maskIndex) FillRect(record->Bitmap, RECT{0, k * H + MarkerRow, W, k * H + MarkerRow + 1}, Marker);
+        }
+        FullPaint();
+        Control->PaintSlot(1, VisualPressed);
+        Pump();
+        // Inside the left half, away from the border lines.
+        EXPECT_EQ(At(X + MarkerColumn + 1, MidY), Marker);
+        EXPECT_NE(At(X + MarkerColumn, MidY), Marker);
+        EXPECT_EQ(At(LeftX, Y + MarkerRow + 1), Marker);
+        EXPECT_NE(At(LeftX, Y + MarkerRow), Marker);
+    }
+}
+
 TEST_F(ButtonPaintTest, NoBorderWithoutAutoButtonBorderOrOutsideNormalAndOn) {
     MakeControl(200, 100);
     AddSlot(1, 6, X, Y, W, H);
@@ -328,13 +361,25 @@ TEST_F(ButtonPaintTest, ExtremeGeometryDrawsNothingAndDoesNotOverflow) {
     }
 }
 
-// The fast paths (shared contexts, frames blitted straight from the strip) against
-// the general path, over random types, states, looks, borders and geometry,
-// buttons reaching past the control's edge and strips too small for their frames
-// included.
-TEST_F(ButtonPaintTest, TheFastPathsDrawWhatTheGeneralPathDraws) {
+// The fast paths (shared contexts, frames blitted straight from the strip or
+// composed in one pass, labels read once and their font kept, the graphics
+// layer's row loops and glyph blend) against the general path, over random
+// types, states, looks, borders, labels of every alignment and geometry,
+// buttons reaching past the control's edge and strips too small for their
+// frames included, on a true-colour and on an 8-bit screen.
+class FastPathsTest : public ButtonPaintTest, public ::testing::WithParamInterface<int> {
+protected:
+    int DisplayBits() const override { return GetParam(); }
+};
+
+void SetAllFastPaths(bool on) {
+    render::SetPaintFastPaths(on ? render::PaintFastPaths::Enabled : render::PaintFastPaths::Disabled);
+    platform::gdi::SetFastPaths(on ? platform::gdi::FastPaths::Enabled : platform::gdi::FastPaths::Disabled);
+}
+
+TEST_P(FastPathsTest, TheFastPathsDrawWhatTheGeneralPathDraws) {
     MakeControl(120, 60);
-    std::mt19937 random(20240611);
+    std::mt19937 random(20240611 + GetParam());
     const int codes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 101, 102, 104, 105, 106, 107, 110, 12};
     const int states[] = {ButtonStateNormal, ButtonStateOn, ButtonStateInactive, ButtonStateStatic, ButtonStateDisabled};
     auto pick = [&random](int n) { return int(random() % unsigned(n)); };
@@ -349,12 +394,20 @@ TEST_F(ButtonPaintTest, TheFastPathsDrawWhatTheGeneralPathDraws) {
         const BOOL autoBorder = pick(3) != 0;
         const BOOL toggle = pick(2);
         const bool smallStrip = pick(6) == 0;
+        std::string label;
+        if (pick(3) != 0) {
+            label = std::string(1, char('A' + pick(26))) + "b" + (pick(2) ? "g" : "") + "," + std::to_string(pick(4)) +
+                    "," + std::to_string(pick(3)) + "," + std::to_string(pick(7) - 2) + "," +
+                    std::to_string(pick(7) - 2) + "," + std::to_string(pick(15)) + "," + std::to_string(6 + pick(12)) +
+                    "," + std::to_string(pick(2)) + "," + std::to_string(pick(2)) + ",250,240," +
+                    std::to_string(pick(256)) + "," + std::to_string(pick(2)) + ",10,20,30";
+        }
         SCOPED_TRACE("trial " + std::to_string(trial) + " code " + std::to_string(code) + " state " +
-                     std::to_string(state) + " visual " + std::to_string(visual));
+                     std::to_string(state) + " visual " + std::to_string(visual) + " label " + label);
         std::vector<COLORREF> shown[2];
         std::vector<COLORREF> baked[2];
         for (int mode = 0; mode < 2; ++mode) {
-            render::SetPaintFastPaths(mode == 0 ? render::PaintFastPaths::Enabled : render::PaintFastPaths::Disabled);
+            SetAllFastPaths(mode == 0);
             DeleteObject(Control->ComposedBackground);
             Control->ComposedBackground = nullptr;
             Control->SlotCount = 0;
@@ -368,6 +421,7 @@ TEST_F(ButtonPaintTest, TheFastPathsDrawWhatTheGeneralPathDraws) {
                 DeleteObject(record->Bitmap);
                 record->Bitmap = MakeStrip(w, h, 1, -1);
             }
+            Control->OpenFormSlots.LabelText[1] = label;
             FullPaint();
             Control->PaintSlot(1, visual);
             Pump();
@@ -376,23 +430,25 @@ TEST_F(ButtonPaintTest, TheFastPathsDrawWhatTheGeneralPathDraws) {
             const HDC windowDc = GetDC(Control->m_hWnd);
             const HDC backgroundDc = CreateCompatibleDC(windowDc);
             const HGDIOBJ previous = SelectObject(backgroundDc, Control->ComposedBackground);
-            for (int py = y - 2; py < y + h + 3; ++py) {
-                for (int px = x - 2; px < x + w + 3; ++px) {
-                    if (px < 0 || py < 0 || px >= 120 || py >= 60) continue;
+            for (int py = 0; py < 60; ++py) {
+                for (int px = 0; px < 120; ++px) {
                     shown[mode].push_back(GetPixel(windowDc, px, py));
-                    baked[mode].push_back(GetPixel(backgroundDc, px, py));
+                    if (py >= y - 2 && py < y + h + 3 && px >= x - 2 && px < x + w + 3)
+                        baked[mode].push_back(GetPixel(backgroundDc, px, py));
                 }
             }
             SelectObject(backgroundDc, previous);
             DeleteDC(backgroundDc);
             ReleaseDC(Control->m_hWnd, windowDc);
         }
-        render::SetPaintFastPaths(render::PaintFastPaths::Enabled);
+        SetAllFastPaths(true);
         ASSERT_EQ(std::count(shown[0].begin(), shown[0].end(), CLR_INVALID), 0);
         ASSERT_EQ(shown[0], shown[1]);
         ASSERT_EQ(baked[0], baked[1]);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Depths, FastPathsTest, ::testing::Values(32, 8));
 
 }  // namespace
 }  // namespace render_test

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "RenderFixture.h"
+#include "render/BlitScope.h"
 
 namespace render_test {
 namespace {
@@ -168,6 +169,20 @@ TEST_F(LabelTest, EachAlignmentsAnchor) {
     }
 }
 
+// Centred vertically, the text's top lies half the difference of the heights
+// below the button's top, that half cut toward zero: an odd difference drops its
+// last pixel, above and below.
+TEST_F(LabelTest, VerticalCentringOfAnOddDifferenceCutsTowardZero) {
+    const TextLook look;
+    const int t = TextHeight(look, "Ab");
+    for (const int difference : {5, -3}) {
+        SCOPED_TRACE(difference);
+        AddSlot(1, 0, X, Y, W, t + difference);
+        ShowLabel("Ab,0,1,5,3,1,12,0,0,0,0,0,0");
+        ExpectDrawnAs(look, "Ab", X + 5, Y + (difference == 5 ? 2 : -1), TA_LEFT | TA_TOP);
+    }
+}
+
 TEST_F(LabelTest, TheShadowIsTwoRightAndOneDown) {
     ShowLabel("Hi,0,0,4,2,1,14,1,0,10,20,30,1,250,240,230");
     TextLook look;
@@ -209,13 +224,49 @@ TEST_F(LabelTest, TheLabelShowsOnlyAfterTheFormIsOpenedAgain) {
     ExpectDrawnAs(TextLook{}, "Ab", X + 5, Y + 3, TA_LEFT | TA_TOP);
 }
 
-TEST_F(LabelTest, EveryDrawingMakesANewFontAndDeletesTheOld) {
+// The label font stays while face, size, weight and slant stay; a label that
+// asks for another one gets a new font and the old one is deleted. With the
+// paint's fast paths off every drawing makes its own font.
+TEST_F(LabelTest, TheFontIsKeptUntilFaceSizeWeightOrSlantChange) {
     ShowLabel("Ab,0,0,5,3,1,12,0,0,0,0,0,0");
     ASSERT_NE(Control->LabelFont, nullptr);
     const HGDIOBJ first = Control->LabelFont->GetSafeHandle();
     Control->PaintSlot(1, VisualNormal);
-    EXPECT_NE(Control->LabelFont->GetSafeHandle(), first);
-    EXPECT_EQ(GetObjectType(first), 0);  // deleted
+    EXPECT_EQ(Control->LabelFont->GetSafeHandle(), first);
+    // Another text and colour in the same font keep it.
+    ShowLabel("Cd,1,1,5,3,1,12,0,0,9,9,9,0");
+    EXPECT_EQ(Control->LabelFont->GetSafeHandle(), first);
+
+    const char* changes[] = {"Cd,0,0,5,3,2,12,0,0,0,0,0,0", "Cd,0,0,5,3,2,13,0,0,0,0,0,0",
+                             "Cd,0,0,5,3,2,13,1,0,0,0,0,0", "Cd,0,0,5,3,2,13,1,1,0,0,0,0"};
+    HGDIOBJ previous = first;
+    for (const char* spec : changes) {
+        SCOPED_TRACE(spec);
+        ShowLabel(spec);
+        const HGDIOBJ now = Control->LabelFont->GetSafeHandle();
+        EXPECT_NE(now, previous);
+        EXPECT_EQ(GetObjectType(previous), 0);  // deleted
+        previous = now;
+    }
+
+    render::SetPaintFastPaths(render::PaintFastPaths::Disabled);
+    Control->PaintSlot(1, VisualNormal);
+    EXPECT_NE(Control->LabelFont->GetSafeHandle(), previous);
+    EXPECT_EQ(GetObjectType(previous), 0);
+    render::SetPaintFastPaths(render::PaintFastPaths::Enabled);
+}
+
+// A slot's label read once is read again when its text changes, in place or by
+// opening the form again, and the new text is what shows.
+TEST_F(LabelTest, ANewTextInTheSlotIsReadAgain) {
+    ShowLabel("Ab,0,0,5,3,1,12,0,0,0,0,0,0");
+    ExpectDrawnAs(TextLook{}, "Ab", X + 5, Y + 3, TA_LEFT | TA_TOP);
+    AddSlot(1, 0, X, Y, W, H);
+    TextLook look;
+    look.SizePx = 14;
+    look.Color = RGB(200, 0, 0);
+    ShowLabel("Xy,2,0,4,2,1,14,0,0,200,0,0,0");
+    ExpectDrawnAs(look, "Xy", X + W - 4, Y + 2, TA_RIGHT | TA_TOP);
 }
 
 }  // namespace

@@ -70,8 +70,13 @@ protected:
     static constexpr int ControlX = 20;
     static constexpr int ControlY = 30;
 
+    // The screen's depth for the test; 8 makes it a palette display.
+    virtual int DisplayBits() const { return 32; }
+
     void SetUp() override {
-        platform::SetDisplaySettings(platform::DisplaySettings{});
+        platform::DisplaySettings display;
+        display.BitsPerPixel = DisplayBits();
+        platform::SetDisplaySettings(display);
         platform::SetClock(&Clock);
         SetMessageBoxPresenter([](MessageBoxRequest& box) { box.Close(IDOK); });
         AfxClearMessageBoxTexts();
@@ -90,6 +95,7 @@ protected:
         platform::PumpMessages();
         SetMessageBoxPresenter({});
         platform::SetClock(nullptr);
+        platform::SetDisplaySettings(platform::DisplaySettings{});
     }
 
     // Makes the control at (ControlX, ControlY) of the form, in run or design mode.

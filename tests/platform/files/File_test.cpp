@@ -98,9 +98,16 @@ TEST_F(Files, ReadsWithLengthAndShortReadsAtTheEnd) {
     EXPECT_EQ(file.Read(buffer, 16), 6u);
     EXPECT_EQ(file.Read(buffer, 16), 0u);
     EXPECT_EQ(file.Read(nullptr, 16), 0u);
+    // Reading goes on from any position counted from the start, the end included.
+    EXPECT_EQ(file.SeekFromStart(5), 5);
+    EXPECT_EQ(file.Read(buffer, 16), 5u);
+    EXPECT_EQ(std::string(buffer, 5), "UPPER");
+    EXPECT_EQ(file.SeekFromStart(10), 10);
+    EXPECT_EQ(file.Read(buffer, 16), 0u);
     file.Close();
     EXPECT_EQ(file.GetLength(), 0u);
     EXPECT_EQ(file.Read(buffer, 4), 0u);
+    EXPECT_EQ(file.SeekFromStart(0), -1);
     file.Close();  // closing twice is harmless
 }
 

@@ -87,3 +87,48 @@ TEST(Palette, WithoutPaletteColoursMapToNearestStaticColour) {
         DeleteObject(brushes[i]);
     }
 }
+
+// A colour exactly between two entries goes to the lower index: among the static
+// colours without a palette, and on a full system palette, both where a realized
+// colour stands between two entries and where a palette's own entries tie.
+TEST(Palette, NearestColourTiesGoToTheLowerIndex) {
+    ScopedDisplayDepth depth(8);
+    MemoryBitmap b(1, 1);
+    auto drawn = [&b](COLORREF color) {
+        SetPixel(b.Dc, 0, 0, color);
+        return b.Stored(0, 0);
+    };
+    // Black (0) and dark red (1); black (0) and navy (4); silver (7) and the
+    // grey at 247, one of the last ten.
+    EXPECT_EQ(drawn(RGB(64, 0, 0)), 0u);
+    EXPECT_EQ(drawn(RGB(0, 0, 64)), 0u);
+    EXPECT_EQ(drawn(RGB(176, 176, 178)), 7u);
+
+    // 236 colours fill every free entry: reds 0, 2, 4, ... in two rows of blue.
+    std::vector<PALETTEENTRY> entries;
+    for (int k = 0; k < 118; ++k) entries.push_back({BYTE(2 * k), 0, 200, 0});
+    for (int k = 0; k < 118; ++k) entries.push_back({BYTE(2 * k), 100, 50, 0});
+    LogPalette full(entries);
+    const HPALETTE fullPalette = CreatePalette(full.Get());
+    ASSERT_TRUE(fullPalette);
+    const HPALETTE previous = SelectPalette(b.Dc, fullPalette, FALSE);
+    ASSERT_EQ(RealizePalette(b.Dc), 236u);
+    const PALETTEENTRY* sys = platform::SystemPalette();
+    ASSERT_EQ(sys[10].peRed, 0);
+    ASSERT_EQ(sys[11].peRed, 2);
+    // Between the palette's entries 0 and 1, which hold system entries 10 and 11.
+    EXPECT_EQ(drawn(RGB(1, 0, 200)), 10u);
+    EXPECT_EQ(drawn(RGB(3, 0, 200)), 11u);
+
+    // A background palette finds no free entry: its colour maps to the nearest
+    // used one, and a tie goes to the lower.
+    LogPalette between({{5, 100, 50, 0}});
+    const HPALETTE betweenPalette = CreatePalette(between.Get());
+    SelectPalette(b.Dc, betweenPalette, TRUE);
+    EXPECT_EQ(RealizePalette(b.Dc), 0u);
+    EXPECT_EQ(drawn(RGB(5, 100, 50)), 130u);  // (4, 100, 50) at 130 over (6, 100, 50) at 131
+
+    SelectPalette(b.Dc, previous, FALSE);
+    DeleteObject(fullPalette);
+    DeleteObject(betweenPalette);
+}

@@ -147,6 +147,25 @@ TEST(Raster, StretchSamplesNearestSourcePixel) {
     EXPECT_EQ(small.Stored(0, 0), 4u);  // source (3, 2)
 }
 
+// Shrinking samples the source pixel under each destination pixel's centre:
+// from a source whose columns (and rows) all differ, 4 to 2 takes 1 and 3, and
+// 3 to 2 takes 0 and 2.
+TEST(Raster, ShrinkingPinsTheSampledColumnAndRow) {
+    struct Case {
+        int SourcePx;
+        std::uint32_t Taken[2];
+    } cases[] = {{4, {1, 3}}, {3, {0, 2}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.SourcePx);
+        MemoryBitmap src(c.SourcePx, c.SourcePx), dst(2, 2);
+        for (int y = 0; y < c.SourcePx; ++y)
+            for (int x = 0; x < c.SourcePx; ++x) src.SetStored(x, y, std::uint32_t(0x10 * y + x));
+        ASSERT_TRUE(StretchBlt(dst.Dc, 0, 0, 2, 2, src.Dc, 0, 0, c.SourcePx, c.SourcePx, SRCCOPY));
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x) EXPECT_EQ(dst.Stored(x, y), 0x10 * c.Taken[y] + c.Taken[x]) << x << "," << y;
+    }
+}
+
 // The fast paths against the general path, over operators, depths, sizes and
 // offsets chosen by a seeded generator.
 TEST(Raster, FastPathsMatchGeneralPath) {

@@ -1,0 +1,393 @@
+/* Tessel's C interface: the embedding API for programs and language bindings
+ * that cannot hold C++ types. It starts a host (a virtual headless screen or
+ * the real desktop), places toolbar controls on the host's form, drives them by
+ * member name, feeds them pointer input and time, and reads back the screen.
+ *
+ *     #include <tessel/tessel.h>
+ *
+ *     tessel_host* host = NULL;
+ *     if (tessel_host_open(NULL, &host) != TESSEL_OK) {       // headless
+ *         fprintf(stderr, "%s\n", tessel_errmsg(NULL));
+ *         return 1;
+ *     }
+ *     tessel_control_options options = TESSEL_CONTROL_OPTIONS_INIT;
+ *     options.width = 320;
+ *     options.height = 64;
+ *     tessel_control* bar = NULL;
+ *     tessel_control_create(host, &options, &bar);
+ *     tessel_value path = tessel_string("art");
+ *     tessel_set(bar, "BitmapPath", &path);
+ *     ...
+ *     tessel_control_free(bar);
+ *     tessel_host_close(host);
+ *
+ * Result codes. Every call that can fail returns TESSEL_OK (0) or one of the
+ * TESSEL_ codes below. The text of the last failure is tessel_errmsg(host):
+ * calls that name a host or one of its controls keep it in the host; calls
+ * without a host (tessel_host_open, tessel_enumerations, calls given a null
+ * handle) keep it in a text of the calling thread, read with tessel_errmsg(NULL).
+ * A successful call does not clear the text.
+ *
+ * Strings. Every string in and out is UTF-8. A string given with a pointer and
+ * a length ends at its first NUL byte, as automation carries it. Strings the
+ * library hands out belong to it; how long each stays valid is stated with it.
+ *
+ * Callbacks and re-entry. Event callbacks and the message-box callback run
+ * inside the call that caused them (tessel_click, tessel_call, tessel_wait,
+ * ...), on the caller's thread. They may call back into the host and its
+ * controls and may destroy controls (a control destroyed inside its own event
+ * goes once its code has returned). They may not close the host. A callback
+ * that returns non-zero ends the step that fired it: no further callback runs
+ * in that step, and the call that caused it returns TESSEL_ABORT once the
+ * control's own code has returned.
+ *
+ * Threads. A host, its controls and pictures belong to the thread that opened
+ * the host. One host is open at a time in a process.
+ */
+#ifndef TESSEL_TESSEL_H
+#define TESSEL_TESSEL_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Version --------------------------------------------------------------
+ * The version this header belongs to. TESSEL_VERSION_NUMBER is
+ * MAJOR * 1000000 + MINOR * 1000 + PATCH. */
+#define TESSEL_VERSION_MAJOR 1
+#define TESSEL_VERSION_MINOR 0
+#define TESSEL_VERSION_PATCH 0
+#define TESSEL_VERSION_STRING "1.0.0"
+#define TESSEL_VERSION_NUMBER 1000000
+
+/* The version of the library in use, such as "1.0.0", and its number; they may
+ * be newer than the macros when a program runs against a newer library. The
+ * string is static. Never fails. */
+const char* tessel_version(void);
+int tessel_version_number(void);
+
+/* The host: its screen, clock, form and the objects it makes. */
+typedef struct tessel_host tessel_host;
+
+/* ---- Result codes ---------------------------------------------------------- */
+#define TESSEL_OK 0
+#define TESSEL_ERROR 1        /* a failure of the host: a file, a module, the desktop */
+#define TESSEL_MISUSE 2       /* a null handle or pointer, a value out of range, a call at the wrong time */
+#define TESSEL_NOMEM 3        /* memory ran out */
+#define TESSEL_DESTROYED 4    /* the control was destroyed, or its host closed */
+#define TESSEL_UNKNOWN 5      /* no member of that name, or a member of another kind */
+#define TESSEL_TYPE 6         /* a value the member cannot take */
+#define TESSEL_READONLY 7     /* a property that can only be read */
+#define TESSEL_ARGUMENTS 8    /* the wrong number of arguments, or an argument the control refuses */
+#define TESSEL_AUTOMATION 9   /* any other failure that the control reports */
+#define TESSEL_ABORT 10       /* a callback returned non-zero and ended the step */
+
+/* The automation status behind the last failure of a host (or of the thread,
+ * host NULL): 0x80020006 for an unknown name, 0x80020005 for a type mismatch,
+ * 0x800A017F for a read-only property, the callback's own return value after
+ * TESSEL_ABORT, 0 for a failure of the host itself. */
+int32_t tessel_errstatus(const tessel_host* host);
+/* The last failure's result code (TESSEL_OK when nothing failed yet). */
+int tessel_errcode(const tessel_host* host);
+/* The last failure's text for a host, or for the calling thread when host is
+ * NULL; "" when nothing failed yet. Valid until the next failing call of the
+ * same host (or thread). Never NULL. */
+const char* tessel_errmsg(const tessel_host* host);
+/* The name of a result code, "TESSEL_TYPE" for TESSEL_TYPE; "TESSEL_?" for
+ * any other number. Static. */
+const char* tessel_errname(int code);
+
+/* ---- Handles and values ----------------------------------------------------- */
+
+/* A control on the host's form. The handle is the caller's: it stays valid,
+ * even after the control is destroyed or its host closed (calls then return
+ * TESSEL_DESTROYED), until tessel_control_free. */
+typedef struct tessel_control tessel_control;
+/* A picture for the control's picture properties (CustomBitmap), counted:
+ * tessel_picture_retain adds an owner, tessel_picture_release drops one. */
+typedef struct tessel_picture tessel_picture;
+/* What a name finds in a control's tables: tessel_find. Belongs to the host
+ * and is good for every control of the same class (tessel_control_class) of
+ * that host; it stays readable while a handle of one of the host's controls
+ * does, even after the host closes. */
+typedef struct tessel_member tessel_member;
+
+#define TESSEL_EMPTY 0
+#define TESSEL_BOOLEAN 1
+#define TESSEL_INTEGER 2
+#define TESSEL_REAL 3
+#define TESSEL_STRING 4
+#define TESSEL_PICTURE 5
+
+/* A typed automation value: a method's arguments and result, a property's
+ * value, an event's arguments. kind says which field holds it:
+ *   TESSEL_EMPTY    nothing (a method without a result)
+ *   TESSEL_BOOLEAN  integer, 0 or 1
+ *   TESSEL_INTEGER  integer: 32 bits travel; a colour (0x00BBGGRR, or
+ *                   0x800000NN for a system colour) comes back unsigned,
+ *                   every other number signed. Handles are integers too.
+ *   TESSEL_REAL     real
+ *   TESSEL_STRING   string and length, UTF-8 (string may be NULL when length is 0)
+ *   TESSEL_PICTURE  picture; NULL is the null picture
+ * Values handed out (results, event arguments) point into the library: see
+ * each call for how long. */
+typedef struct tessel_value {
+    int kind;
+    int64_t integer;
+    double real;
+    const char* string;
+    size_t length;
+    tessel_picture* picture;
+} tessel_value;
+
+/* Values to pass in, without allocating: a string value points at the text
+ * given (NUL-terminated, or NULL for ""), which must live for the call. */
+tessel_value tessel_empty(void);
+tessel_value tessel_boolean(int b);
+tessel_value tessel_integer(int64_t i);
+tessel_value tessel_real(double d);
+tessel_value tessel_string(const char* text);
+tessel_value tessel_picture_value(tessel_picture* picture);
+
+/* ---- The host ----------------------------------------------------------------- */
+
+#define TESSEL_HEADLESS 0 /* a virtual screen and a clock that only tessel_wait moves */
+#define TESSEL_DESKTOP 1  /* real windows through SDL2 on $DISPLAY or $WAYLAND_DISPLAY, real time */
+#define TESSEL_AUTO 2     /* the desktop when a display is named in the environment, else headless */
+
+typedef struct tessel_host_options {
+    int backend;      /* TESSEL_HEADLESS, TESSEL_DESKTOP or TESSEL_AUTO */
+    int width;        /* the headless screen, 1 to 32767 pixels (the desktop brings its own) */
+    int height;
+    int depth;        /* 32, or 8 for a palette screen */
+    /* Drive letters mapped to folders, each "X=DIR", for bitmap names such
+     * as "C:\art\play.bmp"; drive_count entries (drives may be NULL when 0). */
+    const char* const* drives;
+    int drive_count;
+    int quiet;        /* non-zero: message boxes are not printed to standard error */
+} tessel_host_options;
+#define TESSEL_HOST_OPTIONS_INIT {TESSEL_HEADLESS, 1024, 768, 32, NULL, 0, 0}
+
+/* Opens the host with the options (NULL: TESSEL_HOST_OPTIONS_INIT) and sets
+ * *host to it. On failure *host is NULL and tessel_errmsg(NULL) says why:
+ * TESSEL_MISUSE for options out of range or a host already open in the
+ * process, TESSEL_ERROR when the desktop cannot be had. */
+int tessel_host_open(const tessel_host_options* options, tessel_host** host);
+/* Destroys every control left (its module is released and unloaded when it
+ * allows it), the form and every object the host made, and frees the host.
+ * NULL is ignored. TESSEL_MISUSE (the host stays open) from inside a callback. */
+int tessel_host_close(tessel_host* host);
+/* 1 when the host is headless, 0 on the desktop. */
+int tessel_host_headless(const tessel_host* host);
+/* The screen's size: the virtual one headless, the real one on the desktop. */
+int tessel_screen_size(tessel_host* host, int* width, int* height);
+/* Places the form (screen coordinates) and sets its title (NULL for none); by
+ * default it is at (0, 0) and as large as the screen. Make controls after it. */
+int tessel_form(tessel_host* host, int x, int y, int width, int height, const char* title);
+/* 1 while the form's window exists (a desktop user may close it), else 0. */
+int tessel_form_alive(tessel_host* host);
+
+/* Counts of what is alive in the process, to show that nothing leaks. */
+typedef struct tessel_resources {
+    int64_t controls;     /* controls of this host */
+    int64_t objects;      /* automation objects alive (controls, pictures, fonts) */
+    int64_t gdi_objects;  /* bitmaps, contexts, pens, brushes, fonts, palettes */
+} tessel_resources;
+int tessel_host_resources(tessel_host* host, tessel_resources* counts);
+
+/* ---- Controls ------------------------------------------------------------------ */
+
+typedef struct tessel_control_options {
+    int x;            /* in the form's client area, -32768 to 32767 */
+    int y;
+    int width;        /* -1: the control's own extent */
+    int height;
+    int user_mode;    /* 1 run mode, 0 design mode */
+    const char* props;    /* a property bag file to load, or NULL for the defaults */
+    const char* progid;   /* a class registered with `tessel register`, or NULL */
+    const char* module;   /* a module file, or NULL: the TESSEL.OCX installed with the library */
+} tessel_control_options;
+#define TESSEL_CONTROL_OPTIONS_INIT {0, 0, -1, -1, 1, NULL, NULL, NULL}
+
+/* Makes a control on the form with its module's class factory (the module is
+ * loaded on first use) and sets *control to a new handle for it, or NULL on
+ * failure (TESSEL_ERROR: a module or property file that cannot be used;
+ * TESSEL_MISUSE: options out of range). May run message-box callbacks. */
+int tessel_control_create(tessel_host* host, const tessel_control_options* options, tessel_control** control);
+/* Destroys the control now, or, inside its own event, once its code returns.
+ * Its event bindings go with it; the handle stays until tessel_control_free.
+ * A control already destroyed is no failure. */
+int tessel_control_destroy(tessel_control* control);
+/* Frees the handle. A control still alive stays on the form, firing its bound
+ * events, until tessel_control_destroy through another handle or the host's
+ * close. NULL is ignored. */
+void tessel_control_free(tessel_control* control);
+/* 1 while the control is alive, else 0. */
+int tessel_control_alive(const tessel_control* control);
+/* The control's creation number within its host, from 1; 0 for NULL. */
+int tessel_control_serial(const tessel_control* control);
+/* A key that two controls share when they are of one class (same dispatch
+ * tables): a binding's cache of tessel_find results may be shared between
+ * them. NULL for a destroyed control. */
+const void* tessel_control_class(const tessel_control* control);
+/* The host of the control, or NULL once the host is closed. */
+tessel_host* tessel_control_host(const tessel_control* control);
+/* Writes the control's persisted properties as a property bag file. */
+int tessel_control_save(tessel_control* control, const char* path);
+
+/* ---- Calling members by name ------------------------------------------------------
+ * Names are found without regard to case. A result (*result, which may be NULL
+ * when unwanted) holds TESSEL_EMPTY for a method without one; its string and
+ * picture belong to the host and stay valid until the next call into the
+ * host that returns a value (tessel_picture_retain keeps a picture longer).
+ * Failures: TESSEL_UNKNOWN, TESSEL_TYPE, TESSEL_READONLY, TESSEL_ARGUMENTS,
+ * TESSEL_AUTOMATION with the control's own words in tessel_errmsg, and
+ * TESSEL_DESTROYED, TESSEL_ABORT. Event callbacks may run inside. */
+
+/* Calls a method with nargs arguments (args may be NULL when nargs is 0). */
+int tessel_call(tessel_control* control, const char* method, const tessel_value* args, int nargs,
+                tessel_value* result);
+/* Reads and writes a property. */
+int tessel_get(tessel_control* control, const char* property, tessel_value* result);
+int tessel_set(tessel_control* control, const char* property, const tessel_value* value);
+
+#define TESSEL_METHOD 0
+#define TESSEL_PROPERTY 1
+#define TESSEL_READONLY_PROPERTY 2
+#define TESSEL_EVENT 3
+
+/* Looks a name up once: *member gets what it finds (see tessel_member), and
+ * *kind (may be NULL) its kind, TESSEL_METHOD to TESSEL_EVENT. TESSEL_UNKNOWN,
+ * with *member NULL, when the control has no such name. */
+int tessel_find(tessel_control* control, const char* name, const tessel_member** member, int* kind);
+/* The member's name as the control spells it (static for the host's life) and
+ * its dispatch id. */
+const char* tessel_member_name(const tessel_member* member);
+int32_t tessel_member_id(const tessel_member* member);
+
+#define TESSEL_OP_CALL 0
+#define TESSEL_OP_GET 1
+#define TESSEL_OP_SET 2
+/* Calls, reads (nargs 0) or writes (nargs 1) a member found with tessel_find,
+ * without a name lookup: what a language binding does for every call. */
+int tessel_invoke(tessel_control* control, const tessel_member* member, int op, const tessel_value* args,
+                  int nargs, tessel_value* result);
+
+/* ---- Events ---------------------------------------------------------------------- */
+
+/* An event callback: the event's name as the control spells it ("ButtonPress")
+ * and its arguments in their declared order. Names, strings and pictures are
+ * valid only during the call. Return 0 to go on, anything else to end the
+ * step (see Callbacks and re-entry); tessel_errstatus then gives the value. */
+typedef int (*tessel_event_fn)(void* user, const char* event, const tessel_value* args, int nargs);
+
+/* Binds fn with its user pointer to the named event (any case), in place of
+ * what was bound; fn NULL unbinds. The library never frees user; fn is not
+ * called after it is unbound or replaced, the control destroyed or the host
+ * closed. TESSEL_UNKNOWN for a name that is no event. */
+int tessel_on(tessel_control* control, const char* event, tessel_event_fn fn, void* user);
+
+/* ---- Message boxes ----------------------------------------------------------------- */
+
+/* Runs while a message box is open, with its text (valid during the call).
+ * Setting *answered to 0 leaves the box to the host: closed at once headless,
+ * a real window that the user closes on the desktop; it is 1 on entry. Return
+ * 0 to go on, anything else to end the step. */
+typedef int (*tessel_message_box_fn)(void* user, const char* text, int* answered);
+
+/* Sets the message-box callback (NULL: none). Every box is also printed to
+ * standard error as "message box: TEXT" unless the host was opened quiet. */
+int tessel_on_message_box(tessel_host* host, tessel_message_box_fn fn, void* user);
+/* The number of message boxes shown so far; *count. Delivers pending
+ * messages first, so boxes they cause are counted. */
+int tessel_message_count(tessel_host* host, int* count);
+/* The text of box index (0 the oldest, below tessel_message_count): *text,
+ * valid until the next tessel_message_count. TESSEL_MISUSE out of range. */
+int tessel_message(tessel_host* host, int index, const char** text);
+
+/* ---- Input and time -------------------------------------------------------------------
+ * Each call first delivers the pending messages and paints, and delivers what
+ * its own step caused before it returns, so the screen is up to date. Event
+ * and message-box callbacks may run inside; TESSEL_ABORT when one ended the
+ * step. Coordinates are screen points, -32768 to 32767. */
+
+#define TESSEL_LEFT 0
+#define TESSEL_RIGHT 1
+#define TESSEL_MIDDLE 2
+
+/* Delivers the pending messages and paints, nothing else. */
+int tessel_idle(tessel_host* host);
+/* Moves the pointer to a screen point; the window under it gets the move. */
+int tessel_move(tessel_host* host, int x, int y);
+/* Presses and releases a mouse button where the pointer is. */
+int tessel_down(tessel_host* host, int button);
+int tessel_up(tessel_host* host, int button);
+/* A move, a left press and a left release at a screen point. */
+int tessel_click(tessel_host* host, int x, int y);
+/* The modifier keys (0 or 1 each) of later mouse messages. */
+int tessel_keys(tessel_host* host, int shift, int ctrl);
+/* Lets ms milliseconds (0 to 2147483647) pass, delivering each timer tick that
+ * falls due, in order; on the desktop time passes by itself and this only pumps. */
+int tessel_wait(tessel_host* host, int64_t ms);
+/* The host clock's time in milliseconds. */
+int tessel_now(tessel_host* host, uint64_t* ms);
+/* The desktop's event loop: returns when the form is closed, tessel_quit is
+ * called or a callback ends a step (TESSEL_ABORT). Headless it returns at once. */
+int tessel_run(tessel_host* host);
+/* Asks tessel_run to return. May be called from a callback. */
+int tessel_quit(tessel_host* host);
+
+/* ---- The screen ------------------------------------------------------------------------ */
+
+/* The colour shown at a screen point, as 0x00BBGGRR, after composition (the
+ * form, its controls, pop-ups such as tooltips); 0xFFFFFFFF outside the screen. */
+int tessel_pixel(tessel_host* host, int x, int y, uint32_t* color);
+/* Writes the screen as a PNG file. */
+int tessel_snapshot(tessel_host* host, const char* path);
+
+/* ---- Pictures, bitmaps, palettes and modules -------------------------------------------
+ * The host owns the bitmaps, palettes and modules it makes here and frees what
+ * is left when it closes. TESSEL_ERROR for a file that cannot be used. */
+
+/* A picture from a bitmap file, for CustomBitmap; the caller owns one reference. */
+int tessel_load_picture(tessel_host* host, const char* path, tessel_picture** picture);
+/* Adds an owner to a picture handed out (a result's, an event argument's)
+ * and returns it; NULL is returned as NULL. */
+tessel_picture* tessel_picture_retain(tessel_picture* picture);
+/* Drops an owner; the last one frees the picture. NULL is ignored. */
+void tessel_picture_release(tessel_picture* picture);
+/* The picture's size in pixels and the bitmap handle it holds; 0 for NULL. */
+int tessel_picture_width(const tessel_picture* picture);
+int tessel_picture_height(const tessel_picture* picture);
+uint32_t tessel_picture_handle(const tessel_picture* picture);
+
+/* A bitmap handle from a bitmap file, for SetCustomBitmapHandle. */
+int tessel_load_bitmap(tessel_host* host, const char* path, uint32_t* handle);
+/* Deletes a bitmap or palette; TESSEL_MISUSE for a handle that is no live object. */
+int tessel_delete_object(tessel_host* host, uint32_t handle);
+/* A palette of count (1 to 256) colours, each 0x00BBGGRR, for
+ * SetCustomColorPaletteHandle. */
+int tessel_create_palette(tessel_host* host, const uint32_t* colors, int count, uint32_t* handle);
+/* A folder of NAME.bmp files as a module instance, for hInstanceBitmapResource. */
+int tessel_load_module(tessel_host* host, const char* folder, uint32_t* instance);
+
+/* ---- The type library --------------------------------------------------------------------- */
+
+/* Called for each constant of each enumeration, in the type library's order,
+ * with names valid during the call. Return 0 to go on, else to stop (the call
+ * then returns TESSEL_ABORT). */
+typedef int (*tessel_constant_fn)(void* user, const char* enumeration, const char* constant, int32_t value);
+
+/* Lists the enumeration constants of a module's type library (module NULL:
+ * the TESSEL.OCX installed with the library). Needs no host; failures go to
+ * tessel_errmsg(NULL): TESSEL_ERROR for a module that cannot be loaded. */
+int tessel_enumerations(const char* module, tessel_constant_fn fn, void* user);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
