@@ -1,8 +1,14 @@
 #include "embed/desktop/Desktop.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 #include "embed/desktop/MessageBoxWindow.h"
@@ -44,6 +50,7 @@ DesktopSession::~DesktopSession() {
     SetDialogPresenter({});
     SetMessageBoxPresenter({});
     Mirrors.reset();
+    if (WakeFd >= 0) close(WakeFd);
     if (StartedSdl) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         if (SDL_WasInit(0) == 0) SDL_Quit();
@@ -59,6 +66,11 @@ void DesktopSession::LetDesktopPlace(HWND window, bool lets) { Mirrors->LetDeskt
 void DesktopSession::PresentMessageBox(MessageBoxRequest& box) { desktop::PresentMessageBox(box); }
 
 void DesktopSession::Wake() {
+    if (WakeFd >= 0) {
+        const std::uint64_t one = 1;
+        (void)!write(WakeFd, &one, sizeof one);
+        return;
+    }
     // SDL_PushEvent may be called from any thread, and it wakes a waiting
     // SDL_WaitEventTimeout.
     if (WakeEventType() == Uint32(-1)) return;
@@ -84,11 +96,51 @@ bool DesktopSession::WaitForEvents(std::optional<std::uint64_t> deadlineMs) {
         // rather than just before it and then spins.
         timeoutMs = int(std::min<std::uint64_t>(*deadlineMs - nowMs + 1, INT_MAX));
     }
-    if (SDL_WaitEventTimeout(&event, timeoutMs) != 0) {
+    if (XDisplay != nullptr) {
+        WaitOnX11(timeoutMs);
+    } else if (SDL_WaitEventTimeout(&event, timeoutMs) != 0) {
         handle(event);
-        while (SDL_PollEvent(&event) != 0) handle(event);
+    }
+    while (SDL_PollEvent(&event) != 0) handle(event);
+    return true;
+}
+
+bool DesktopSession::WaitOnX11(int timeoutMs) {
+    // Sends what is buffered; events that Xlib already read need no wait.
+    if (XEventsQueued(XDisplay, 2 /* QueuedAfterFlush */) > 0) return true;
+    pollfd ready[2] = {{XFd, POLLIN, 0}, {WakeFd, POLLIN, 0}};
+    while (poll(ready, 2, timeoutMs) < 0) {
+        if (errno != EINTR) return false;
+    }
+    if ((ready[1].revents & POLLIN) != 0) {
+        std::uint64_t count = 0;
+        (void)!read(WakeFd, &count, sizeof count);
     }
     return true;
+}
+
+void DesktopSession::FindX11Connection() {
+    if (Driver != "x11") return;
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (x11 == nullptr) return;
+    using ConnectionNumber = int (*)(void*);
+    const auto connection = reinterpret_cast<ConnectionNumber>(dlsym(x11, "XConnectionNumber"));
+    XEventsQueued = reinterpret_cast<int (*)(void*, int)>(dlsym(x11, "XEventsQueued"));
+    if (connection == nullptr || XEventsQueued == nullptr) return;
+    // The connection is the video driver's, shared by every window: a hidden
+    // window that is never shown tells it.
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+    if (probe == nullptr) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(probe, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        WakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (WakeFd >= 0) {
+            XDisplay = info.info.x11.display;
+            XFd = connection(XDisplay);
+        }
+    }
+    SDL_DestroyWindow(probe);
 }
 
 std::unique_ptr<DesktopSession> TryStartDesktop(std::string* why, const DesktopSettings& settings) {
@@ -149,6 +201,7 @@ std::unique_ptr<DesktopSession> TryStartDesktop(std::string* why, const DesktopS
     display.WidthPx = std::max(mode.w / scale, 1);
     display.HeightPx = std::max(mode.h / scale, 1);
     platform::SetDisplaySettings(display);
+    session->FindX11Connection();
     session->Install();
     return session;
 }

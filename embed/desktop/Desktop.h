@@ -54,8 +54,19 @@ private:
     friend std::unique_ptr<DesktopSession> TryStartDesktop(std::string* why, const DesktopSettings& settings);
     explicit DesktopSession(int scale);
 
+    // On X11 the wait is a poll of the X connection and of WakeFd, never
+    // SDL's own wait: that one wakes itself by sending a message to the newest
+    // window over a second connection, which the server may take after the
+    // window was destroyed, and Xlib ends the process over the error.
+    void FindX11Connection();
+    bool WaitOnX11(int timeoutMs);
+
     std::string Driver;
     int ScaleFactor = 1;
+    void* XDisplay = nullptr;
+    int XFd = -1;
+    int (*XEventsQueued)(void* display, int mode) = nullptr;
+    int WakeFd = -1;  // an eventfd that Wake writes
     platform::MonotonicClock RealClock;
     std::unique_ptr<SdlMirrors> Mirrors;
     bool StartedSdl = false;
