@@ -3,6 +3,7 @@
 #   lib/libtessel-platform.so.1...      the platform library, with its soname links
 #   lib/libtessel.so.1...               the embedding API
 #   lib/tessel/TESSEL.OCX               the module
+#   lib/tessel/libtessel-desktop.so     the desktop backend, loaded for desktop hosts only
 #   include/tessel/                     the public headers
 #   lib/pkgconfig/tessel.pc             for pkg-config
 #   lib/cmake/Tessel/                   for find_package(Tessel): the target Tessel::tessel

@@ -127,6 +127,8 @@ Control Host::CreateControl(const ControlOptions& options) {
             control->Owner = &host;
             control->Module = std::move(module);
             control->Serial = host.NextSerial++;
+            control->X = options.X;
+            control->Y = options.Y;
             Control::Impl* self = control.get();
             control->SinkCookie = control->Ctl->AdviseEvents(
                 [self](DISPID id, const std::string&, const std::vector<Variant>& args) {
@@ -152,6 +154,7 @@ Control Host::CreateControl(const ControlOptions& options) {
         }
     }
     if (!error.empty()) throw Error(error);
+    host.FitForm();
     return Control(control);
 }
 

@@ -1,12 +1,16 @@
 // tessel::Host: the session (screen, clock, form), the desktop when asked for,
 // the message-box presenter, input, time, the screen, and the objects a host
 // makes for its controls.
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "embed/HostImpl.h"
 #include "embed/Values.h"
+#include "platform/files/File.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/Picture.h"
 #include "platform/framework/Module.h"
@@ -15,8 +19,7 @@
 #include "platform/window/MessageLoop.h"
 #include "platform/wingdi.h"
 #ifdef TESSEL_HAVE_DESKTOP
-#include "embed/desktop/Desktop.h"
-#include "embed/desktop/MessageBoxWindow.h"
+#include "embed/desktop/DesktopHost.h"
 #endif
 
 namespace embed {
@@ -72,14 +75,80 @@ void Host::Impl::InstallPresenter() {
 #ifdef TESSEL_HAVE_DESKTOP
         // On the desktop a box that no handler answers is a real window that
         // the user closes.
-        if (!answered && !TearingDown && !HandlerError && Desk) embed::desktop::PresentMessageBox(box);
+        if (!answered && !TearingDown && !HandlerError && Desk) Desk->PresentMessageBox(box);
 #endif
         box.Close(IDOK);
     });
 }
 
+namespace {
+
+HWND WindowOf(const Control::Impl& control) { return HWND(std::uint32_t(control.Ctl->GetHwnd())); }
+
+// A window's rectangle in its parent's client coordinates.
+RECT PlaceInParent(HWND window, HWND parent) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    POINT corner{rect.left, rect.top};
+    ScreenToClient(parent, &corner);
+    return RECT{corner.x, corner.y, corner.x + (rect.right - rect.left), corner.y + (rect.bottom - rect.top)};
+}
+
+void MoveIfElsewhere(HWND window, HWND parent, int x, int y) {
+    const RECT now = PlaceInParent(window, parent);
+    if (now.left != x || now.top != y) MoveWindow(window, x, y, now.right - now.left, now.bottom - now.top, TRUE);
+}
+
+void RecordOpened(const std::string& path, void* context) {
+    auto& host = *static_cast<Host::Impl*>(context);
+    std::error_code ec;
+    std::string absolute = std::filesystem::absolute(path, ec).lexically_normal().string();
+    if (ec) absolute = path;
+    if (host.OpenedSeen.insert(absolute).second) host.OpenedFiles.push_back(std::move(absolute));
+}
+
+}  // namespace
+
+void Host::Impl::FitForm() {
+    if (!Desk || FormPlaced || InRun || TearingDown) return;
+    const HWND form = Sess->ExistingForm();
+    if (!form) return;
+    bool any = false;
+    RECT box{0, 0, 1, 1};
+    for (const auto& control : Controls) {
+        if (control->Ctl == nullptr || std::find(PendingDestroy.begin(), PendingDestroy.end(), control) != PendingDestroy.end())
+            continue;
+        const RECT now = PlaceInParent(WindowOf(*control), form);
+        const RECT own{control->X, control->Y, control->X + (now.right - now.left), control->Y + (now.bottom - now.top)};
+        box = any ? RECT{std::min(box.left, own.left), std::min(box.top, own.top), std::max(box.right, own.right),
+                         std::max(box.bottom, own.bottom)}
+                  : own;
+        any = true;
+    }
+    for (const auto& control : Controls) {
+        if (control->Ctl != nullptr) MoveIfElsewhere(WindowOf(*control), form, control->X - box.left, control->Y - box.top);
+    }
+    const int widthPx = std::clamp<int>(box.right - box.left, 1, 32767);
+    const int heightPx = std::clamp<int>(box.bottom - box.top, 1, 32767);
+    RECT rect{};
+    GetWindowRect(form, &rect);
+    if (rect.right - rect.left != widthPx || rect.bottom - rect.top != heightPx)
+        MoveWindow(form, rect.left, rect.top, widthPx, heightPx, TRUE);
+    Desk->LetDesktopPlace(form, true);
+}
+
+void Host::Impl::UnfitControls() {
+    const HWND form = Sess->ExistingForm();
+    if (!form) return;
+    for (const auto& control : Controls) {
+        if (control->Ctl != nullptr) MoveIfElsewhere(WindowOf(*control), form, control->X, control->Y);
+    }
+}
+
 Host::Host(const HostOptions& options) : Data(std::make_unique<Impl>()) {
+    if (options.Scale < 0 || options.Scale > 4) throw Error("the scale is 1 to 4, or 0 for the display's own");
     embed::SessionSettings settings;
+    settings.Title = options.Title;
     settings.Backend = options.Headless ? embed::BackendKind::Headless : embed::BackendKind::Desktop;
     settings.ScreenWidthPx = options.ScreenWidthPx;
     settings.ScreenHeightPx = options.ScreenHeightPx;
@@ -96,24 +165,31 @@ Host::Host(const HostOptions& options) : Data(std::make_unique<Impl>()) {
         display.BitsPerPixel = options.DepthBits;
         platform::SetDisplaySettings(display);
         std::string why;
-        Data->Desk = embed::desktop::TryStartDesktop(&why);
+        embed::desktop::DesktopSettings desktop;
+        desktop.Scale = options.Scale;
+        Data->Desk = embed::desktop::LoadDesktop(desktop, &why);
         if (!Data->Desk) throw Error("no desktop: " + why);
+        Data->ScaleFactor = Data->Desk->Scale();
         settings.ScreenWidthPx = platform::GetDisplaySettings().WidthPx;
         settings.ScreenHeightPx = platform::GetDisplaySettings().HeightPx;
 #else
         throw Error("no desktop: this build has no desktop backend");
 #endif
+    } else {
+        Data->ScaleFactor = std::max(options.Scale, 1);
     }
     Data->Sess = std::make_unique<embed::Session>(settings);
 #ifdef TESSEL_HAVE_DESKTOP
     if (Data->Desk) Data->Desk->Install();
 #endif
     Data->InstallPresenter();
+    platform::SetFileOpenObserver(&RecordOpened, Data.get());
 }
 
 Host::~Host() {
     Impl& d = *Data;
     d.TearingDown = true;
+    platform::SetFileOpenObserver(nullptr, nullptr);
     // Controls first, while everything they use is still there; then the
     // windows, the objects made for the script, the session and the desktop.
     d.PendingDestroy = d.Controls;
@@ -143,9 +219,29 @@ void Host::PlaceForm(int x, int y, int widthPx, int heightPx, std::string_view t
         ControlCode scope(*Data);
         platform::PumpMessages();
         ok = Data->Sess->PlaceForm(x, y, widthPx, heightPx, std::string(title), &error);
+        if (ok && !Data->FormPlaced) {
+            Data->FormPlaced = true;
+            Data->UnfitControls();
+#ifdef TESSEL_HAVE_DESKTOP
+            if (Data->Desk) Data->Desk->LetDesktopPlace(Data->Sess->Form(), false);
+#endif
+        }
         platform::PumpMessages();
     }
     if (!ok) throw Error(error);
+}
+
+void Host::SetFormTitle(std::string_view title) {
+    ControlCode scope(*Data);
+    Data->Sess->SetTitle(std::string(title));
+    platform::PumpMessages();
+}
+
+int Host::Scale() const { return Data->ScaleFactor; }
+
+std::vector<std::string> Host::TakeOpenedFiles() {
+    Data->OpenedSeen.clear();
+    return std::exchange(Data->OpenedFiles, {});
 }
 
 bool Host::FormAlive() const { return Data->Sess->FormAlive(); }
@@ -163,6 +259,7 @@ void Host::Destroy(Control& control) {
     // The control is gone now, unless its own code is still running (a
     // handler destroying its own control): then it goes when that returns.
     Idle();
+    Data->FitForm();
 }
 
 void Host::Idle() {
@@ -239,6 +336,7 @@ void Host::Keys(bool shift, bool ctrl) {
 
 void Host::Wait(std::uint32_t ms) {
     if (ms > 0x7FFFFFFFu) throw Error("milliseconds out of range");
+    Data->FitForm();  // on the desktop the wait shows the form
     RunStep(*Data, [&] { platform::AdvanceTime(ms); });
 }
 
@@ -246,13 +344,27 @@ std::uint64_t Host::NowMs() const { return platform::CurrentClock().NowMs(); }
 
 void Host::Run() {
     Impl& d = *Data;
+    d.FitForm();
+    // While the loop runs the form keeps its size: a person is using it.
+    struct Running {
+        Impl& Host;
+        explicit Running(Impl& host) : Host(host) { Host.InRun = true; }
+        ~Running() { Host.InRun = false; }
+    } running(d);
     ControlCode scope(d);
-    while (!d.Stopping() && !platform::QuitRequested() && d.Sess->FormAlive()) {
+    while (!d.Stopping() && !platform::QuitRequested() && d.Sess->FormAlive() && !d.Interrupted.exchange(false)) {
         if (!platform::WaitAndPump()) break;
     }
 }
 
 void Host::Quit() { platform::RequestQuit(); }
+
+void Host::Interrupt() {
+    Data->Interrupted = true;
+#ifdef TESSEL_HAVE_DESKTOP
+    if (Data->Desk) Data->Desk->Wake();
+#endif
+}
 
 std::optional<std::uint32_t> Host::Pixel(int x, int y) {
     CheckPoint(x, y);
@@ -262,10 +374,13 @@ std::optional<std::uint32_t> Host::Pixel(int x, int y) {
     return std::uint32_t(color);
 }
 
-void Host::Snapshot(const std::string& path) {
+void Host::Snapshot(const std::string& path) { Snapshot(path, Data->ScaleFactor); }
+
+void Host::Snapshot(const std::string& path, int scale) {
+    if (scale < 1 || scale > 4) throw Error("the snapshot's scale is 1 to 4");
     bool ok = true;
     std::string error;
-    RunStep(*Data, [&] { ok = platform::WriteScreenPng(path, &error); });
+    RunStep(*Data, [&] { ok = platform::WriteScreenPng(path, scale, &error); });
     if (!ok) throw Error("cannot write " + path + (error.empty() ? "" : ": " + error));
 }
 

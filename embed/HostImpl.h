@@ -2,6 +2,7 @@
 // embedding API (not a public header).
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <map>
@@ -16,7 +17,7 @@
 #include "tessel/tessel.hpp"
 
 namespace embed::desktop {
-class DesktopSession;
+class DesktopHost;
 }
 
 struct tessel::Control::Impl {
@@ -28,6 +29,8 @@ struct tessel::Control::Impl {
     std::map<DISPID, tessel::EventHandler> Handlers;
     embed::ModuleHold Module;
     int Serial = 0;
+    int X = 0;  // where it was made, in the form's client area
+    int Y = 0;
 
     // Detaches the sink, destroys the control (its window goes with it), then
     // lets go of its module.
@@ -35,8 +38,14 @@ struct tessel::Control::Impl {
 };
 
 struct tessel::Host::Impl {
-    std::unique_ptr<embed::desktop::DesktopSession> Desk;
+    std::unique_ptr<embed::desktop::DesktopHost> Desk;  // null while headless
     std::unique_ptr<embed::Session> Sess;
+    int ScaleFactor = 1;
+    bool FormPlaced = false;  // PlaceForm was called: the form no longer fits its controls
+    bool InRun = false;
+    std::atomic<bool> Interrupted{false};
+    std::vector<std::string> OpenedFiles;  // since the last TakeOpenedFiles, each once
+    std::set<std::string> OpenedSeen;
     std::vector<std::shared_ptr<tessel::Control::Impl>> Controls;
     std::vector<std::shared_ptr<tessel::Control::Impl>> PendingDestroy;
     std::set<std::uint32_t> Objects;  // bitmaps and palettes made for the script
@@ -57,6 +66,11 @@ struct tessel::Host::Impl {
     bool Stopping() const { return HandlerError != nullptr; }
     void DestroyPending();
     void InstallPresenter();
+    // On the desktop, while the form is not placed and Run is not running:
+    // makes the form's client area the bounding box of the controls.
+    void FitForm();
+    // Puts every control back where it was made (the form was placed).
+    void UnfitControls();
     // Runs a handler: what it throws is kept to end the current step.
     void RunHandler(const std::function<void()>& handler);
 };

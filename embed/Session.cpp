@@ -29,7 +29,8 @@ bool DisplayReachable() {
     return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-Session::Session(const SessionSettings& settings) : Kind(settings.Backend) {
+Session::Session(const SessionSettings& settings)
+    : Kind(settings.Backend), TitleUtf8(settings.Title.empty() ? std::string("Tessel") : settings.Title) {
     platform::DisplaySettings display;
     display.WidthPx = settings.ScreenWidthPx;
     display.HeightPx = settings.ScreenHeightPx;
@@ -71,8 +72,8 @@ HWND Session::Form() {
     windowClass.lpszClassName = FormClassName;
     RegisterClassA(&windowClass);
     const platform::DisplaySettings& display = platform::GetDisplaySettings();
-    FormWindow = CreateWindowExA(0, FormClassName, "Tessel", WS_OVERLAPPED | WS_VISIBLE, 0, 0, display.WidthPx,
-                                 display.HeightPx, nullptr, nullptr, nullptr, nullptr);
+    FormWindow = CreateWindowExA(0, FormClassName, Utf8ToAnsi(TitleUtf8).c_str(), WS_OVERLAPPED | WS_VISIBLE, 0, 0,
+                                 display.WidthPx, display.HeightPx, nullptr, nullptr, nullptr, nullptr);
     return FormWindow;
 }
 
@@ -87,9 +88,16 @@ bool Session::PlaceForm(int x, int y, int widthPx, int heightPx, const std::stri
         return false;
     }
     MoveWindow(form, x, y, widthPx, heightPx, TRUE);
-    if (!titleUtf8.empty()) SetWindowTextA(form, Utf8ToAnsi(titleUtf8).c_str());
+    if (!titleUtf8.empty()) SetTitle(titleUtf8);
     return true;
 }
+
+void Session::SetTitle(const std::string& titleUtf8) {
+    TitleUtf8 = titleUtf8;
+    if (FormAlive()) SetWindowTextA(FormWindow, Utf8ToAnsi(TitleUtf8).c_str());
+}
+
+HWND Session::ExistingForm() const { return FormAlive() ? FormWindow : HWND(); }
 
 bool Session::FormAlive() const { return FormWindow && IsWindow(FormWindow); }
 

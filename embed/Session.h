@@ -24,6 +24,7 @@ struct SessionSettings {
     int ScreenHeightPx = 768;
     int DepthBits = 32;
     std::vector<std::pair<char, std::string>> Drives;
+    std::string Title;  // the form's title; "" for "Tessel"
 };
 
 // The colour of the form where no control covers it: the classic button face.
@@ -42,9 +43,13 @@ public:
     BackendKind Backend() const { return Kind; }
     // The form; made on first use at (0, 0) and as large as the screen.
     HWND Form();
-    // Places the form (screen coordinates) and sets its title. False with a
-    // message for a size that is not positive.
+    // Places the form (screen coordinates) and sets its title (an empty one
+    // keeps the title). False with a message for a size that is not positive.
     bool PlaceForm(int x, int y, int widthPx, int heightPx, const std::string& titleUtf8, std::string* error);
+    // Sets the form's title, now or for when it is made.
+    void SetTitle(const std::string& titleUtf8);
+    // The form when it exists, else null (never makes it).
+    HWND ExistingForm() const;
     // Whether the form's window still exists (a desktop user may close it).
     bool FormAlive() const;
 
@@ -55,6 +60,7 @@ private:
     std::unique_ptr<platform::WindowBackend> DesktopBackend;  // null while headless
     HWND FormWindow;
     HBRUSH FormBrush;
+    std::string TitleUtf8;
 };
 
 }  // namespace embed

@@ -85,6 +85,13 @@ std::optional<RunOptions> ParseRunOptions(const std::vector<std::string>& args, 
             if (v.size() < 3 || v[1] != '=' || !std::isalpha(static_cast<unsigned char>(v[0])))
                 return fail("bad drive '" + v + "' (expected a letter, '=' and a folder, e.g. C=/srv/art)");
             options.Drives.emplace_back(char(std::toupper(static_cast<unsigned char>(v[0]))), v.substr(2));
+        } else if (name == "--scale") {
+            if (!value(&v)) return fail("--scale needs 1, 2, 3, 4 or auto");
+            if (v == "auto") options.Scale = 0;
+            else if (v.size() == 1 && v[0] >= '1' && v[0] <= '4') options.Scale = v[0] - '0';
+            else return fail("bad scale '" + v + "' (expected 1 to 4 or auto)");
+        } else if (name == "--watch" && !inlineValue) {
+            options.Watch = true;
         } else if (name == "--png") {
             if (!value(&v) || v.empty()) return fail("--png needs a file name");
             options.PngPath = v;
@@ -129,7 +136,8 @@ also give 3 when the type library step fails and 4 when the class step fails.
 
 const char* RunHelpText() {
     return R"(usage: tessel run [--headless] [--trace] [--screen WxH] [--depth 32|8]
-                  [--drive X=DIR] [--png FILE] SCRIPT.lua [ARGS...]
+                  [--drive X=DIR] [--scale N|auto] [--watch] [--png FILE]
+                  SCRIPT.lua [ARGS...]
 
 Runs a Lua 5.4 toolbar script against live Tessel controls. The script's
 arguments are in the global table arg (arg[0] the script, arg[1] the first
@@ -151,6 +159,14 @@ options:
                   (default 32)
   --drive X=DIR   paths that begin with the drive X: name the folder DIR
                   (may be given once for each drive)
+  --scale N|auto  show the toolbar N times larger (1 to 4), every pixel
+                  repeated so that the art stays sharp; the script still sees
+                  unscaled pixels. auto (the default): 2 on a display of 144 dpi
+                  or more, else 1. Headless it enlarges --png and host.snapshot
+  --watch         on the desktop: when the script or a file the toolbar was
+                  made from (strips, wallpaper, bundle) changes, run the script
+                  again from scratch in the same window. An error shows in the
+                  window's title and here, and the last good toolbar stays
   --png FILE      when the script has ended, write the screen to FILE as PNG
                   (headless runs)
   --help, -h      show this text
@@ -164,7 +180,9 @@ The script sees two globals:
                   c.Name, events c.ButtonPress = function(ButtonName, ButtonIndex)
                   ... end (names in any case)
   host.destroy(c), host.save(c, PATH)       destroy a control; save its properties
-  host.form{ x=, y=, width=, height=, title= }   place the host's window
+  host.form{ x=, y=, width=, height=, title= }   place the host's window; with
+                  title alone, only its title. On the desktop a form that is not
+                  placed fits its controls; its title is the script's file name
   host.move(x, y), host.down(b), host.up(b), host.click(x, y), host.keys{ shift=, ctrl= }
                   pointer input at screen points; b is "left", "right" or "middle"
   host.wait(ms), host.idle()                let time pass; deliver pending messages

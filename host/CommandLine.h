@@ -20,6 +20,8 @@ struct RunOptions {
     int DepthBits = 32;
     std::vector<std::pair<char, std::string>> Drives;  // letter, Linux folder
     std::string PngPath;                               // "" when none
+    int Scale = 0;                                     // 1 to 4; 0: by the display's density
+    bool Watch = false;                                // reload on a change of the script or its art
     std::string ScriptPath;
     std::vector<std::string> ScriptArgs;
     bool HelpAsked = false;

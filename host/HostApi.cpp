@@ -185,12 +185,21 @@ int HostForm(lua_State* L) {
     luaL_argcheck(L, x >= -32768 && x <= 32767 && y >= -32768 && y <= 32767, 1, "position out of range");
     luaL_argcheck(L, width >= 1 && width <= 32767 && height >= 1 && height <= 32767, 1, "size out of range");
     CheckStringField(L, 1, "title");
+    // A table with a title alone names the form and leaves it where it is
+    // (on the desktop: fitted to its controls).
+    bool placed = false;
+    for (const char* field : {"x", "y", "width", "height"}) {
+        placed = lua_getfield(L, 1, field) != LUA_TNIL || placed;
+        lua_pop(L, 1);
+    }
     bool ok = false;
     {
         std::string title;
         OptStringField(L, 1, "title", &title);
-        ok = ApiStep(host, L, "host.form",
-                     [&] { host.Api().PlaceForm(int(x), int(y), int(width), int(height), title); });
+        ok = ApiStep(host, L, "host.form", [&] {
+            if (placed) host.Api().PlaceForm(int(x), int(y), int(width), int(height), title);
+            else if (!title.empty()) host.Api().SetFormTitle(title);
+        });
     }
     return Done(L, host, ok, 0);
 }

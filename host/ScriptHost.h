@@ -57,6 +57,10 @@ public:
     // *message when a handler failed.
     bool RunEventLoop(std::string* message);
 
+    // Makes this script's host.on_message_box the API's message-box handler
+    // again (a reload that failed puts the last good script's back).
+    void InstallPresenter();
+
     lua_State* State() const { return L; }
     tessel::Host& Api() { return Host; }
 
@@ -93,7 +97,6 @@ public:
 
 private:
     void OpenGlobals();
-    void InstallPresenter();
     void TearDown();
     RunOutcome Finish(int status, lua_State* thread, std::string* message);
 

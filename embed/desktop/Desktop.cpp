@@ -1,8 +1,14 @@
 #include "embed/desktop/Desktop.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 #include "embed/desktop/MessageBoxWindow.h"
@@ -26,9 +32,17 @@ bool IsDesktopDriver(const char* driver) {
     return false;
 }
 
+// The event that wakes the wait from another thread; registered once.
+Uint32 WakeEventType() {
+    static const Uint32 type = SDL_RegisterEvents(1);
+    return type;
+}
+
 }  // namespace
 
-DesktopSession::DesktopSession() : Mirrors(std::make_unique<SdlMirrors>()) {}
+int ScaleForDpi(float dpi) { return dpi >= 144.0f ? 2 : 1; }
+
+DesktopSession::DesktopSession(int scale) : ScaleFactor(scale), Mirrors(std::make_unique<SdlMirrors>(scale)) {}
 
 DesktopSession::~DesktopSession() {
     if (&platform::CurrentBackend() == this) platform::SetBackend(nullptr);
@@ -36,6 +50,7 @@ DesktopSession::~DesktopSession() {
     SetDialogPresenter({});
     SetMessageBoxPresenter({});
     Mirrors.reset();
+    if (WakeFd >= 0) close(WakeFd);
     if (StartedSdl) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         if (SDL_WasInit(0) == 0) SDL_Quit();
@@ -47,13 +62,30 @@ void DesktopSession::WindowDestroyed(HWND window) { Mirrors->WindowDestroyed(win
 void DesktopSession::WindowMoved(HWND window) { Mirrors->WindowChanged(window); }
 void DesktopSession::WindowShown(HWND window, bool) { Mirrors->WindowChanged(window); }
 void DesktopSession::SurfaceUpdated(HWND window, const RECT& changedPx) { Mirrors->SurfaceUpdated(window, changedPx); }
+void DesktopSession::LetDesktopPlace(HWND window, bool lets) { Mirrors->LetDesktopPlace(window, lets); }
+void DesktopSession::PresentMessageBox(MessageBoxRequest& box) { desktop::PresentMessageBox(box); }
 
+void DesktopSession::Wake() {
+    if (WakeFd >= 0) {
+        const std::uint64_t one = 1;
+        (void)!write(WakeFd, &one, sizeof one);
+        return;
+    }
+    // SDL_PushEvent may be called from any thread, and it wakes a waiting
+    // SDL_WaitEventTimeout.
+    if (WakeEventType() == Uint32(-1)) return;
+    SDL_Event event{};
+    event.type = WakeEventType();
+    SDL_PushEvent(&event);
+}
 
 bool DesktopSession::WaitForEvents(std::optional<std::uint64_t> deadlineMs) {
     Mirrors->PresentAll();
     SDL_Event event;
     bool delivered = false;
-    while (SDL_PollEvent(&event) != 0) delivered = Mirrors->HandleEvent(event) || delivered;
+    // A wake from another thread counts as an event: the caller looks again.
+    const auto handle = [&](const SDL_Event& e) { return e.type == WakeEventType() || Mirrors->HandleEvent(e); };
+    while (SDL_PollEvent(&event) != 0) delivered = handle(event) || delivered;
     if (delivered || platform::QuitRequested()) return true;
 
     int timeoutMs = -1;  // no timer runs: only the person can wake the loop
@@ -64,16 +96,68 @@ bool DesktopSession::WaitForEvents(std::optional<std::uint64_t> deadlineMs) {
         // rather than just before it and then spins.
         timeoutMs = int(std::min<std::uint64_t>(*deadlineMs - nowMs + 1, INT_MAX));
     }
-    if (SDL_WaitEventTimeout(&event, timeoutMs) != 0) {
-        Mirrors->HandleEvent(event);
-        while (SDL_PollEvent(&event) != 0) Mirrors->HandleEvent(event);
+    if (XDisplay != nullptr) {
+        WaitOnX11(timeoutMs);
+    } else if (SDL_WaitEventTimeout(&event, timeoutMs) != 0) {
+        handle(event);
+    }
+    while (SDL_PollEvent(&event) != 0) handle(event);
+    return true;
+}
+
+bool DesktopSession::WaitOnX11(int timeoutMs) {
+    // Sends what is buffered; events that Xlib already read need no wait.
+    if (XEventsQueued(XDisplay, 2 /* QueuedAfterFlush */) > 0) return true;
+    pollfd ready[2] = {{XFd, POLLIN, 0}, {WakeFd, POLLIN, 0}};
+    while (poll(ready, 2, timeoutMs) < 0) {
+        if (errno != EINTR) return false;
+    }
+    if ((ready[1].revents & POLLIN) != 0) {
+        std::uint64_t count = 0;
+        (void)!read(WakeFd, &count, sizeof count);
     }
     return true;
 }
 
-std::unique_ptr<DesktopSession> TryStartDesktop(std::string* why) {
+void DesktopSession::FindX11Connection() {
+    if (Driver != "x11") return;
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (x11 == nullptr) return;
+    using ConnectionNumber = int (*)(void*);
+    const auto connection = reinterpret_cast<ConnectionNumber>(dlsym(x11, "XConnectionNumber"));
+    XEventsQueued = reinterpret_cast<int (*)(void*, int)>(dlsym(x11, "XEventsQueued"));
+    if (connection == nullptr || XEventsQueued == nullptr) return;
+    // The connection is the video driver's, shared by every window: a hidden
+    // window that is never shown tells it.
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+    if (probe == nullptr) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(probe, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        WakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (WakeFd >= 0) {
+            XDisplay = info.info.x11.display;
+            XFd = connection(XDisplay);
+        }
+    }
+    SDL_DestroyWindow(probe);
+}
+
+std::unique_ptr<DesktopSession> TryStartDesktop(std::string* why, const DesktopSettings& settings) {
     std::string ignored;
     if (why == nullptr) why = &ignored;
+    if (settings.Scale < 0 || settings.Scale > 4) {
+        *why = "the scale is 1 to 4, or 0 for the display's own";
+        return nullptr;
+    }
+    // The window's pixels go to the display as they are (X11's shared-memory
+    // images), never through an OpenGL texture: without a GPU that is a
+    // software rasteriser with a thread for each core, and SDL would even
+    // start one to find out.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // No thread that only moves pixels from one buffer to another.
+    SDL_SetHint(SDL_HINT_VIDEO_DOUBLE_BUFFER, "0");
     // Ctrl-C ends the program as any other; closing the form ends it cleanly.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A message box may be the only window for a moment; closing it is no quit.
@@ -100,23 +184,38 @@ std::unique_ptr<DesktopSession> TryStartDesktop(std::string* why) {
         return nullptr;
     }
 
-    std::unique_ptr<DesktopSession> session(new DesktopSession);
+    int scale = settings.Scale;
+    if (scale == 0) {
+        float diagonal = 0;
+        float horizontal = 0;
+        float vertical = 0;
+        scale = SDL_GetDisplayDPI(0, &diagonal, &horizontal, &vertical) == 0 ? ScaleForDpi(horizontal) : 1;
+    }
+    std::unique_ptr<DesktopSession> session(new DesktopSession(scale));
     session->Driver = driver;
     session->StartedSdl = true;
-    // The screen's metrics are the real display's; the depth stays the host's
-    // setting, since an 8-bit display is emulated on any desktop.
+    // The screen's metrics are the real display's in unscaled pixels; the depth
+    // stays the host's setting, since an 8-bit display is emulated on any
+    // desktop.
     platform::DisplaySettings display = platform::GetDisplaySettings();
-    display.WidthPx = mode.w;
-    display.HeightPx = mode.h;
+    display.WidthPx = std::max(mode.w / scale, 1);
+    display.HeightPx = std::max(mode.h / scale, 1);
     platform::SetDisplaySettings(display);
+    session->FindX11Connection();
     session->Install();
     return session;
+}
+
+// The entry point that libtessel finds with dlsym.
+extern "C" __attribute__((visibility("default"))) DesktopHost* tessel_desktop_start(const DesktopSettings* settings,
+                                                                                    std::string* why) {
+    return TryStartDesktop(why, settings != nullptr ? *settings : DesktopSettings{}).release();
 }
 
 void DesktopSession::Install() {
     platform::SetClock(&RealClock);
     platform::SetBackend(this);
-    SetMessageBoxPresenter(&PresentMessageBox);
+    SetMessageBoxPresenter(&desktop::PresentMessageBox);
     SetDialogPresenter(&PresentDialog);
 }
 

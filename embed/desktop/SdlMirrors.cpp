@@ -8,10 +8,6 @@
 namespace embed::desktop {
 namespace {
 
-bool SameRect(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 RECT Intersect(const RECT& a, const RECT& b) {
     return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
                 std::min(a.bottom, b.bottom)};
@@ -21,6 +17,10 @@ bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 int WidthOf(const RECT& r) { return std::max<int>(r.right - r.left, 1); }
 int HeightOf(const RECT& r) { return std::max<int>(r.bottom - r.top, 1); }
+
+// Division rounding towards minus infinity, and its remainder (0 to d - 1).
+int FloorDiv(int n, int d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
+int FloorMod(int n, int d) { return n - FloorDiv(n, d) * d; }
 
 MirrorKind KindOf(DWORD style) {
     if ((style & WS_POPUP) == 0) return MirrorKind::Form;
@@ -78,8 +78,11 @@ std::string TitleOf(HWND window) {
 
 }  // namespace
 
+SdlMirrors::SdlMirrors(int scale) : Scale(std::clamp(scale, 1, 4)) {}
+
 SdlMirrors::~SdlMirrors() {
     for (auto& [value, mirror] : Mirrors) CloseReal(mirror);
+    for (SDL_Window* spare : SpareTooltips) SDL_DestroyWindow(spare);
 }
 
 HWND SdlMirrors::RootOf(HWND window) const {
@@ -193,7 +196,32 @@ void SdlMirrors::SurfaceUpdated(HWND window, const RECT& changedPx) {
     MarkDirty(*mirror, Intersect(moved, VisiblePartInRoot(root, window)));
 }
 
+void SdlMirrors::LetDesktopPlace(HWND window, bool lets) {
+    if (Mirror* mirror = MirrorOfWindow(window)) {
+        if (mirror->Real == nullptr) mirror->DesktopPlaces = lets;
+    }
+}
+
 // ---- Presenting ----------------------------------------------------------------
+
+POINT SdlMirrors::RealPlaceOf(const RECT& layerRect) const {
+    return POINT{layerRect.left * Scale + Remainder.x, layerRect.top * Scale + Remainder.y};
+}
+
+POINT SdlMirrors::LayerPointOf(int realX, int realY) const {
+    return POINT{FloorDiv(realX - Remainder.x, Scale), FloorDiv(realY - Remainder.y, Scale)};
+}
+
+void SdlMirrors::AdoptRealPlace(Mirror& mirror, int realX, int realY) {
+    Remainder = POINT{FloorMod(realX, Scale), FloorMod(realY, Scale)};
+    const POINT layer = LayerPointOf(realX, realY);
+    mirror.AppliedReal = POINT{realX, realY};
+    const int widthPx = mirror.AppliedRect.right - mirror.AppliedRect.left;
+    const int heightPx = mirror.AppliedRect.bottom - mirror.AppliedRect.top;
+    if (layer.x == mirror.AppliedRect.left && layer.y == mirror.AppliedRect.top) return;
+    mirror.AppliedRect = RECT{layer.x, layer.y, layer.x + widthPx, layer.y + heightPx};
+    MoveWindow(mirror.Window, layer.x, layer.y, widthPx, heightPx, FALSE);
+}
 
 SDL_Window* SdlMirrors::OwnerRealWindow(const Mirror& dialog) const {
     if (const HWND owner = GetParent(dialog.Window)) {
@@ -210,10 +238,29 @@ SDL_Window* SdlMirrors::OwnerRealWindow(const Mirror& dialog) const {
 
 bool SdlMirrors::CreateReal(Mirror& mirror, const RECT& rect) {
     const std::string title = TitleOf(mirror.Window);
-    mirror.Real = SDL_CreateWindow(title.c_str(), rect.left, rect.top, WidthOf(rect), HeightOf(rect),
-                                   SDL_WINDOW_HIDDEN | FlagsOf(mirror.Kind));
+    const POINT place = RealPlaceOf(rect);
+    const bool desktopPlaces = mirror.DesktopPlaces;
+    mirror.DesktopPlaces = false;
+    if (mirror.Kind == MirrorKind::Tooltip && !SpareTooltips.empty()) {
+        mirror.Real = SpareTooltips.back();
+        SpareTooltips.pop_back();
+        SDL_SetWindowTitle(mirror.Real, title.c_str());
+        SDL_SetWindowSize(mirror.Real, WidthOf(rect) * Scale, HeightOf(rect) * Scale);
+        SDL_SetWindowPosition(mirror.Real, place.x, place.y);
+    } else {
+        mirror.Real = SDL_CreateWindow(title.c_str(), desktopPlaces ? int(SDL_WINDOWPOS_UNDEFINED) : place.x,
+                                       desktopPlaces ? int(SDL_WINDOWPOS_UNDEFINED) : place.y, WidthOf(rect) * Scale,
+                                       HeightOf(rect) * Scale, SDL_WINDOW_HIDDEN | FlagsOf(mirror.Kind));
+    }
     if (mirror.Real == nullptr) return false;
     mirror.AppliedRect = rect;
+    mirror.AppliedReal = place;
+    if (desktopPlaces) {
+        int realX = 0;
+        int realY = 0;
+        SDL_GetWindowPosition(mirror.Real, &realX, &realY);
+        AdoptRealPlace(mirror, realX, realY);
+    }
     mirror.AppliedTitle = title;
     mirror.Shown = false;
     if (mirror.Kind == MirrorKind::Dialog) {
@@ -225,6 +272,11 @@ bool SdlMirrors::CreateReal(Mirror& mirror, const RECT& rect) {
 }
 
 void SdlMirrors::CloseReal(Mirror& mirror) {
+    if (mirror.Real != nullptr && mirror.Kind == MirrorKind::Tooltip) {
+        SDL_HideWindow(mirror.Real);
+        SpareTooltips.push_back(mirror.Real);
+        mirror.Real = nullptr;
+    }
     if (mirror.Real != nullptr) SDL_DestroyWindow(mirror.Real);
     mirror.Real = nullptr;
     mirror.Shown = false;
@@ -244,12 +296,15 @@ void SdlMirrors::Present(Mirror& mirror) {
     if (!GetWindowRect(mirror.Window, &rect)) return;
     if (mirror.Real == nullptr) {
         if (!CreateReal(mirror, rect)) return;
-    } else if (!SameRect(rect, mirror.AppliedRect)) {
-        if (rect.left != mirror.AppliedRect.left || rect.top != mirror.AppliedRect.top) {
-            SDL_SetWindowPosition(mirror.Real, rect.left, rect.top);
+    } else {
+        // A pop-up follows the form's real place too (the remainder).
+        const POINT place = RealPlaceOf(rect);
+        if (place.x != mirror.AppliedReal.x || place.y != mirror.AppliedReal.y) {
+            SDL_SetWindowPosition(mirror.Real, place.x, place.y);
+            mirror.AppliedReal = place;
         }
         if (WidthOf(rect) != WidthOf(mirror.AppliedRect) || HeightOf(rect) != HeightOf(mirror.AppliedRect)) {
-            SDL_SetWindowSize(mirror.Real, WidthOf(rect), HeightOf(rect));
+            SDL_SetWindowSize(mirror.Real, WidthOf(rect) * Scale, HeightOf(rect) * Scale);
             MarkAllDirty(mirror);
         }
         mirror.AppliedRect = rect;
@@ -283,7 +338,8 @@ void SdlMirrors::Present(Mirror& mirror) {
         mirror.Shown = true;
         SDL_UpdateWindowSurface(mirror.Real);
     } else if (drew) {
-        const SDL_Rect changed{area.left, area.top, area.right - area.left, area.bottom - area.top};
+        const SDL_Rect changed{area.left * Scale, area.top * Scale, (area.right - area.left) * Scale,
+                               (area.bottom - area.top) * Scale};
         SDL_UpdateWindowSurfaceRects(mirror.Real, &changed, 1);
     }
 }
@@ -294,13 +350,32 @@ void SdlMirrors::Blit(Mirror& mirror, const RECT& areaPx) {
     const WindowComposer& composer = *mirror.Composer;
     const RECT area = Intersect(areaPx, RECT{0, 0, composer.WidthPx(), composer.HeightPx()});
     if (IsEmpty(area)) return;
+    const int widthPx = area.right - area.left;
+    const int heightPx = area.bottom - area.top;
     const std::uint32_t* first = composer.Frame() + std::ptrdiff_t(area.top) * composer.WidthPx() + area.left;
+    int pitchBytes = composer.WidthPx() * 4;
+    if (Scale > 1) {
+        // Each pixel repeated Scale times across and each row Scale times down:
+        // no filtering, so the art stays sharp.
+        const int scaledWidthPx = widthPx * Scale;
+        Scaled.resize(std::size_t(scaledWidthPx) * std::size_t(heightPx) * std::size_t(Scale));
+        std::uint32_t* out = Scaled.data();
+        for (int y = 0; y < heightPx; ++y) {
+            const std::uint32_t* row = first + std::ptrdiff_t(y) * composer.WidthPx();
+            std::uint32_t* scaledRow = out;
+            for (int x = 0; x < widthPx; ++x) {
+                for (int i = 0; i < Scale; ++i) *out++ = row[x];
+            }
+            for (int i = 1; i < Scale; ++i, out += scaledWidthPx) std::copy_n(scaledRow, scaledWidthPx, out);
+        }
+        first = Scaled.data();
+        pitchBytes = scaledWidthPx * 4;
+    }
     // SDL's RGB888 is one 32-bit word a pixel, 0x00RRGGBB: the frame as it is.
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint32_t*>(first), area.right - area.left, area.bottom - area.top, 32,
-        composer.WidthPx() * 4, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(first), widthPx * Scale,
+                                                             heightPx * Scale, 32, pitchBytes, SDL_PIXELFORMAT_RGB888);
     if (source == nullptr) return;
-    SDL_Rect place{area.left, area.top, area.right - area.left, area.bottom - area.top};
+    SDL_Rect place{area.left * Scale, area.top * Scale, widthPx * Scale, heightPx * Scale};
     SDL_BlitSurface(source, nullptr, target, &place);
     SDL_FreeSurface(source);
 }
@@ -313,14 +388,31 @@ void SdlMirrors::InjectPointer(UINT message, Mirror& mirror, int x, int y) {
     int left = 0;
     int top = 0;
     SDL_GetWindowPosition(mirror.Real, &left, &top);
-    platform::InjectMouse(message, POINT{left + x, top + y}, ModifierBits());
+    platform::InjectMouse(message, LayerPointOf(left + x, top + y), ModifierBits());
 }
 
-void SdlMirrors::InjectGlobalPointer() {
+void SdlMirrors::InjectGlobalPointer(Mirror& left) {
     int x = 0;
     int y = 0;
     SDL_GetGlobalMouseState(&x, &y);
-    platform::InjectMouse(WM_MOUSEMOVE, POINT{x, y}, ModifierBits());
+    // SDL's global position may be an old one (on X11 it is kept from raw
+    // input events, which synthetic pointer moves do not make): a place inside
+    // the window just left cannot be where the pointer went.
+    int realX = 0;
+    int realY = 0;
+    int widthPx = 0;
+    int heightPx = 0;
+    SDL_GetWindowPosition(left.Real, &realX, &realY);
+    SDL_GetWindowSize(left.Real, &widthPx, &heightPx);
+    if (x >= realX && y >= realY && x < realX + widthPx && y < realY + heightPx) {
+        // Where the pointer went is unknown: a tooltip leaves it alone, since
+        // the place next to it may well be a button; the form tells its
+        // windows that the pointer is out, just beside its corner.
+        if (left.Kind == MirrorKind::Tooltip) return;
+        x = realX - 1;
+        y = realY - 1;
+    }
+    platform::InjectMouse(WM_MOUSEMOVE, LayerPointOf(x, y), ModifierBits());
 }
 
 bool SdlMirrors::HandleEvent(const SDL_Event& event) {
@@ -370,11 +462,17 @@ void SdlMirrors::HandleWindowEvent(Mirror& mirror, const SDL_WindowEvent& event)
         // A tooltip is only ever moved by the layer; a late report of an
         // earlier place must not move it back.
         if (mirror.Kind == MirrorKind::Tooltip || !mirror.Shown) return;
-        if (event.data1 == mirror.AppliedRect.left && event.data2 == mirror.AppliedRect.top) return;
+        if (event.data1 == mirror.AppliedReal.x && event.data2 == mirror.AppliedReal.y) return;
+        if (mirror.Kind == MirrorKind::Form) {
+            AdoptRealPlace(mirror, event.data1, event.data2);
+            return;
+        }
+        const POINT layer = LayerPointOf(event.data1, event.data2);
         const int widthPx = mirror.AppliedRect.right - mirror.AppliedRect.left;
         const int heightPx = mirror.AppliedRect.bottom - mirror.AppliedRect.top;
-        mirror.AppliedRect = RECT{event.data1, event.data2, event.data1 + widthPx, event.data2 + heightPx};
-        MoveWindow(mirror.Window, event.data1, event.data2, widthPx, heightPx, FALSE);
+        mirror.AppliedReal = POINT{event.data1, event.data2};
+        mirror.AppliedRect = RECT{layer.x, layer.y, layer.x + widthPx, layer.y + heightPx};
+        MoveWindow(mirror.Window, layer.x, layer.y, widthPx, heightPx, FALSE);
         return;
     }
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
@@ -383,12 +481,14 @@ void SdlMirrors::HandleWindowEvent(Mirror& mirror, const SDL_WindowEvent& event)
             return;
         }
         const RECT& applied = mirror.AppliedRect;
-        if (event.data1 != WidthOf(applied) || event.data2 != HeightOf(applied)) {
+        if (event.data1 != WidthOf(applied) * Scale || event.data2 != HeightOf(applied) * Scale) {
             // The window manager would not give the form its size: the form
             // takes the size it got.
-            mirror.AppliedRect = RECT{applied.left, applied.top, applied.left + event.data1, applied.top + event.data2};
-                MoveWindow(mirror.Window, mirror.AppliedRect.left, mirror.AppliedRect.top, event.data1, event.data2, TRUE);
-            }
+            const int widthPx = std::max(event.data1 / Scale, 1);
+            const int heightPx = std::max(event.data2 / Scale, 1);
+            mirror.AppliedRect = RECT{applied.left, applied.top, applied.left + widthPx, applied.top + heightPx};
+            MoveWindow(mirror.Window, mirror.AppliedRect.left, mirror.AppliedRect.top, widthPx, heightPx, TRUE);
+        }
         MarkAllDirty(mirror);
         return;
     }
@@ -398,7 +498,7 @@ void SdlMirrors::HandleWindowEvent(Mirror& mirror, const SDL_WindowEvent& event)
     case SDL_WINDOWEVENT_LEAVE:
         // The pointer left for somewhere that sends this window nothing more;
         // the layer learns where it went, so that the control sees it gone.
-        InjectGlobalPointer();
+        InjectGlobalPointer(mirror);
         return;
     default:
         return;

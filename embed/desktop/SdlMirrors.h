@@ -8,6 +8,13 @@
 // and a real window that the person (or the window manager) moves moves the
 // record in turn. Child windows (the control) have no real window: they are a
 // region of their top-level window's pixels.
+//
+// At a scale N every real window is N times larger than its window, each pixel
+// repeated N x N times, and real screen points map back to the layer's: a
+// real point p is the layer's (p - R) / N, rounded down, where R (0 to N - 1
+// on each axis) is the remainder of the form's real place, so that the form
+// may sit anywhere on the real screen and every pop-up keeps its place
+// relative to the form, N times as far.
 #pragma once
 
 #include <SDL.h>
@@ -31,7 +38,7 @@ enum class MirrorKind {
 
 class SdlMirrors {
 public:
-    SdlMirrors() = default;
+    explicit SdlMirrors(int scale = 1);
     ~SdlMirrors();  // closes every real window
     SdlMirrors(const SdlMirrors&) = delete;
     SdlMirrors& operator=(const SdlMirrors&) = delete;
@@ -41,6 +48,9 @@ public:
     void WindowDestroyed(HWND window);
     void WindowChanged(HWND window);
     void SurfaceUpdated(HWND window, const RECT& changedPx);
+    // Whether the window's real one is placed by the desktop when it is made
+    // (the window then moving to where it went) or where the window is.
+    void LetDesktopPlace(HWND window, bool lets);
 
     // Brings every real window up to date with its window: place, size,
     // visibility, title and the changed pixels.
@@ -59,7 +69,9 @@ private:
         MirrorKind Kind = MirrorKind::Form;
         SDL_Window* Real = nullptr;
         bool Shown = false;
-        RECT AppliedRect{};  // the screen rectangle the real window was given or reported
+        RECT AppliedRect{};  // the layer's screen rectangle the real window was given or reported
+        POINT AppliedReal{};  // the real window's place, as given or reported
+        bool DesktopPlaces = false;
         std::string AppliedTitle;
         bool Dirty = true;
         RECT DirtyPx{};  // client coordinates; all of it while the real window is new
@@ -77,17 +89,30 @@ private:
     void CloseReal(Mirror& mirror);
     void Present(Mirror& mirror);
     void Blit(Mirror& mirror, const RECT& areaPx);
+    POINT RealPlaceOf(const RECT& layerRect) const;
+    POINT LayerPointOf(int realX, int realY) const;
+    // Takes the real form's place as the one to map from.
+    void AdoptRealPlace(Mirror& mirror, int realX, int realY);
     SDL_Window* OwnerRealWindow(const Mirror& dialog) const;
 
     void HandleWindowEvent(Mirror& mirror, const SDL_WindowEvent& event);
     void InjectPointer(UINT message, Mirror& mirror, int x, int y);
-    void InjectGlobalPointer();
+    // After the pointer left a real window: a move to where it went.
+    void InjectGlobalPointer(Mirror& left);
 
     // Keyed by handle, which is the order of creation: parents before children.
     std::map<std::uint32_t, Mirror> Mirrors;
     std::map<std::uint32_t, HWND> Children;
     // Set while composing: reading a window's surface reports it updated.
     bool Composing = false;
+    int Scale = 1;
+    POINT Remainder{0, 0};
+    // Real tooltip windows kept hidden for the next tooltip. SDL may send a
+    // wake-up to its newest window from a second X connection, which the
+    // server can take after the window's destruction on the first: a
+    // destroyed tooltip would then end the program with an X error.
+    std::vector<SDL_Window*> SpareTooltips;
+    std::vector<std::uint32_t> Scaled;  // a scaled area on its way to the real window
 };
 
 }  // namespace embed::desktop

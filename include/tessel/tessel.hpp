@@ -191,6 +191,18 @@ struct HostOptions {
     int DepthBits = 32;  // 32, or 8 for a palette screen
     // Drive letters ('C') mapped to folders, for bitmap names such as "C:\art\play.bmp".
     std::vector<std::pair<char, std::string>> Drives;
+    // How many times larger the desktop shows the form, its tooltip and its
+    // message boxes and dialogs: 1 to 4, each pixel repeated (no filtering, so
+    // the art stays sharp); 0, the default, is 2 when the display reports
+    // 144 dpi or more, else 1. Only the presentation scales: the controls,
+    // their sizes and hit tests, the pointer's coordinates (mapped back), the
+    // screen's size (the real one divided by the scale) and Pixel stay in
+    // unscaled pixels. Headless nothing is shown; the scale (0 counting as 1)
+    // enlarges what Snapshot writes. Host's constructor throws Error for
+    // another value.
+    int Scale = 0;
+    // The form's title until PlaceForm or SetFormTitle gives one; "" for "Tessel".
+    std::string Title;
 };
 
 struct ControlOptions {
@@ -230,9 +242,23 @@ public:
     int ScreenWidthPx() const;
     int ScreenHeightPx() const;
 
-    // Places the form (screen coordinates) and sets its title; by default it is
-    // at (0, 0) and as large as the screen.
+    // Places the form (screen coordinates) and sets its title (an empty title
+    // keeps the one it has).
+    //
+    // A form that is never placed is, headless, at (0, 0) and as large as the
+    // screen, so that screen and form coordinates agree. On the desktop it fits
+    // its controls: its client area is the bounding box of their rectangles
+    // (at least 1 x 1), the box's corner at the client area's corner and the
+    // controls keeping their places relative to one another, and the desktop
+    // puts the window where it puts new windows. It fits again whenever a
+    // control is made or destroyed outside Run, and when Run starts (a control
+    // may have changed its own size); not while Run runs. PlaceForm ends the
+    // fitting and puts the controls back at the positions they were made at.
     void PlaceForm(int x, int y, int widthPx, int heightPx, std::string_view title = {});
+    // Sets the form's title alone; the form stays fitted (or placed) as it is.
+    void SetFormTitle(std::string_view title);
+    // The scale in effect, 1 to 4 (see HostOptions::Scale).
+    int Scale() const;
     // Whether the form's window still exists (a desktop user may close it).
     bool FormAlive() const;
 
@@ -258,16 +284,31 @@ public:
     void Wait(std::uint32_t ms);
     std::uint64_t NowMs() const;
 
-    // The desktop's event loop: runs until the form is closed, Quit() is called
-    // or a handler throws (rethrown here). Headless it returns at once.
+    // The desktop's event loop: runs until the form is closed, Quit() is called,
+    // Interrupt() is called or a handler throws (rethrown here). Headless it
+    // returns at once.
     void Run();
     void Quit();
+    // Makes Run return soon without closing the form or asking to quit, so that
+    // Run may be called again; the one call that may come from any thread (a
+    // file watcher, say). Called outside Run, it makes the next Run return at
+    // once.
+    void Interrupt();
 
     // The colour shown at a screen point, as 0x00BBGGRR, after composition
     // (form, controls, tooltips); nothing outside the screen.
     std::optional<std::uint32_t> Pixel(int x, int y);
-    // Writes the screen as a PNG file.
+    // Writes the screen as a PNG file, enlarged by Scale().
     void Snapshot(const std::string& path);
+    // Writes the screen as a PNG file, each pixel repeated scale x scale
+    // times (1 to 4).
+    void Snapshot(const std::string& path, int scale);
+
+    // The files that the controls opened for reading since the host was made
+    // or this was last called (bitmaps, strips, wallpapers, bundles), as the
+    // paths they resolved to on disk, each once, oldest first: what a host
+    // watches to reload its toolbar.
+    std::vector<std::string> TakeOpenedFiles();
 
     // The texts of the message boxes shown so far, oldest first.
     std::vector<std::string> Messages() const;

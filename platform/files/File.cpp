@@ -40,9 +40,17 @@ const char* KindOf(mode_t mode) {
     return "not a regular file";
 }
 
+platform::FileOpenObserver OpenObserver = nullptr;
+void* OpenObserverContext = nullptr;
+
 }  // namespace
 
 namespace platform {
+
+void SetFileOpenObserver(FileOpenObserver observer, void* context) {
+    OpenObserver = observer;
+    OpenObserverContext = observer != nullptr ? context : nullptr;
+}
 
 OpenedForReading OpenRegularFileForReading(const std::string& path, std::uint64_t maxBytes) {
     OpenedForReading result;
@@ -78,6 +86,7 @@ OpenedForReading OpenRegularFileForReading(const std::string& path, std::uint64_
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     result.Descriptor = fd;
     result.SizeBytes = std::uint64_t(info.st_size);
+    if (OpenObserver != nullptr) OpenObserver(path, OpenObserverContext);
     return result;
 }
 

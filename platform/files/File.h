@@ -43,6 +43,13 @@ OpenedForReading OpenRegularFileForReading(const std::string& path, std::uint64_
 // be read, or grows past the limit while it is read.
 bool ReadRegularFile(const std::string& path, std::string* contents, std::string* error = nullptr,
                      std::uint64_t maxBytes = DefaultReadLimitBytes);
+
+// Told the Linux path of every file that OpenRegularFileForReading (and so
+// CFile::Open) opens, right after it opened: how a host learns which files
+// its toolbar was made from. One
+// observer at a time; null removes it.
+using FileOpenObserver = void (*)(const std::string& linuxPath, void* context);
+void SetFileOpenObserver(FileOpenObserver observer, void* context);
 }  // namespace platform
 
 struct CFileStatus {

@@ -96,6 +96,9 @@ void ComposeScreenNow();
 // The colour shown where no window is; black by default.
 void SetDesktopColor(COLORREF color);
 bool WriteScreenPng(const std::string& path, std::string* error = nullptr);
+// The same, each pixel repeated scale x scale times (1 to 4): the screen as a
+// desktop at that scale shows it.
+bool WriteScreenPng(const std::string& path, int scale, std::string* error);
 bool WriteWindowPng(HWND window, const std::string& path, std::string* error = nullptr);
 
 }  // namespace platform

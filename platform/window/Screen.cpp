@@ -169,6 +169,42 @@ bool WriteScreenPng(const std::string& path, std::string* error) {
     return WritePng(Screen().Bitmap, path, error);
 }
 
+bool WriteScreenPng(const std::string& path, int scale, std::string* error) {
+    if (scale == 1) return WriteScreenPng(path, error);
+    const auto fail = [error](const char* why) {
+        if (error != nullptr) *error = why;
+        return false;
+    };
+    if (scale < 1 || scale > 4) return fail("the scale is 1 to 4");
+    if (!ComposeScreen()) return fail("the screen could not be composed");
+    const SurfaceView& view = Screen().View;
+    // The same format as the screen, so that an 8-bit screen's indexes keep
+    // meaning the system palette's colours.
+    const HDC display = CreateCompatibleDC(HDC());
+    const HBITMAP scaled = display ? CreateCompatibleBitmap(display, view.WidthPx * scale, view.HeightPx * scale)
+                                   : HBITMAP();
+    if (display) DeleteDC(display);
+    SurfaceView out;
+    if (!scaled || !GetSurface(scaled, &out)) {
+        if (scaled) DeleteObject(scaled);
+        return fail("no memory for the enlarged screen");
+    }
+    const int bytes = view.Format == PixelFormat::Indexed8 ? 1 : 4;
+    for (int y = 0; y < view.HeightPx; ++y) {
+        const std::uint8_t* row = view.Pixels + std::ptrdiff_t(y) * view.PitchBytes;
+        std::uint8_t* first = out.Pixels + std::ptrdiff_t(y) * scale * out.PitchBytes;
+        std::uint8_t* to = first;
+        for (int x = 0; x < view.WidthPx; ++x) {
+            for (int i = 0; i < scale; ++i, to += bytes) std::memcpy(to, row + std::ptrdiff_t(x) * bytes, bytes);
+        }
+        for (int i = 1; i < scale; ++i)
+            std::memcpy(first + std::ptrdiff_t(i) * out.PitchBytes, first, std::size_t(view.WidthPx) * scale * bytes);
+    }
+    const bool written = WritePng(scaled, path, error);
+    DeleteObject(scaled);
+    return written;
+}
+
 bool WriteWindowPng(HWND window, const std::string& path, std::string* error) {
     const WindowRecord* record = Find(window);
     if (record == nullptr || !record->Surface) {

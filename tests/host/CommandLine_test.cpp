@@ -10,7 +10,7 @@ namespace {
 TEST(RunOptions, ReadsEveryOptionThenTheScriptAndItsArguments) {
     std::string error;
     auto options = ParseRunOptions({"--headless", "--screen", "640x480", "--depth=8", "--drive", "c=/srv/art",
-                                    "--png", "out.png", "tool.lua", "--headless", "x"},
+                                    "--scale", "3", "--watch", "--png", "out.png", "tool.lua", "--headless", "x"},
                                    &error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->Backend, BackendChoice::Headless);
@@ -21,6 +21,8 @@ TEST(RunOptions, ReadsEveryOptionThenTheScriptAndItsArguments) {
     EXPECT_EQ(options->Drives[0].first, 'C');
     EXPECT_EQ(options->Drives[0].second, "/srv/art");
     EXPECT_EQ(options->PngPath, "out.png");
+    EXPECT_EQ(options->Scale, 3);
+    EXPECT_TRUE(options->Watch);
     EXPECT_EQ(options->ScriptPath, "tool.lua");
     // Options after the script belong to the script.
     EXPECT_EQ(options->ScriptArgs, (std::vector<std::string>{"--headless", "x"}));
@@ -35,6 +37,18 @@ TEST(RunOptions, DefaultsWithoutOptions) {
     EXPECT_EQ(options->ScreenHeightPx, 768);
     EXPECT_EQ(options->DepthBits, 32);
     EXPECT_TRUE(options->PngPath.empty());
+    EXPECT_EQ(options->Scale, 0);  // auto
+    EXPECT_FALSE(options->Watch);
+}
+
+TEST(RunOptions, ScaleIsOneToFourOrAuto) {
+    const std::vector<std::pair<std::string, int>> cases = {{"1", 1}, {"2", 2}, {"4", 4}, {"auto", 0}};
+    for (const auto& [text, scale] : cases) {
+        std::string error;
+        auto options = ParseRunOptions({"--scale=" + text, "a.lua"}, &error);
+        ASSERT_TRUE(options) << text << ": " << error;
+        EXPECT_EQ(options->Scale, scale) << text;
+    }
 }
 
 TEST(RunOptions, RefusesBadInputWithOneLine) {
@@ -51,6 +65,12 @@ TEST(RunOptions, RefusesBadInputWithOneLine) {
         {"--drive", "1=/x", "a.lua"},     // not a letter
         {"--png", "", "a.lua"},           // empty file name
         {"--headless=yes", "a.lua"},      // a flag with a value
+        {"--scale", "0", "a.lua"},        // below 1
+        {"--scale", "5", "a.lua"},        // above 4
+        {"--scale", "2x", "a.lua"},       // not a number
+        {"--scale", "Auto", "a.lua"},     // auto is lower case
+        {"--scale"},                      // missing value
+        {"--watch=yes", "a.lua"},         // a flag with a value
     };
     for (const auto& args : cases) {
         std::string error;

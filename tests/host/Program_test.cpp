@@ -2,6 +2,8 @@
 // bundle subcommand, and the outcome of a script's errors.
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include "tests/host/HostTestSupport.h"
 
 namespace tessel::test {
@@ -98,6 +100,65 @@ TEST_F(Program, PngIsWrittenAfterTheScript) {
     // The IHDR chunk's width and height, big-endian.
     EXPECT_EQ(std::uint8_t(png[19]), 32);
     EXPECT_EQ(std::uint8_t(png[23]), 16);
+}
+
+// The pixels of a PNG file as 0x00RRGGBB words, rows top-down.
+struct PngPixels {
+    int WidthPx = 0;
+    int HeightPx = 0;
+    std::vector<std::uint32_t> Rgb;
+    std::uint32_t At(int x, int y) const { return Rgb[std::size_t(y) * std::size_t(WidthPx) + std::size_t(x)]; }
+};
+
+bool ReadPng(const std::string& path, PngPixels* out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
+    image.format = PNG_FORMAT_BGRA;
+    out->WidthPx = int(image.width);
+    out->HeightPx = int(image.height);
+    out->Rgb.assign(std::size_t(image.width) * image.height, 0);
+    const bool read = png_image_finish_read(&image, nullptr, out->Rgb.data(), 0, nullptr) != 0;
+    for (std::uint32_t& pixel : out->Rgb) pixel &= 0x00FFFFFF;
+    return read;
+}
+
+TEST_F(Program, HeadlessScaleEnlargesThePngAndSnapshotsPixelForPixel) {
+    // A small bitmap at an odd place on an odd-sized screen: a shifted,
+    // filtered or cut enlargement shows at its edges.
+    WriteFile(Dir / "stripes.bmp", SolidBmp(7, 5, 0x0000FF));
+    WriteFile(Dir / "tool.lua",
+              "local c = host.control{ x = 3, y = 2, width = 30, height = 20 }\n"
+              "c.BitmapPath = arg[1]\n"
+              "c:StartForm('Main') c:AddButton('A', '2,stripes.bmp,5,3') c:OpenForm('Main')\n"
+              "host.form{ title = 'named only' }\n"
+              "host.snapshot(arg[2])\n");
+    for (int depth : {32, 8}) {
+        SCOPED_TRACE(depth);
+        const std::string bits = std::to_string(depth);
+        ProgramResult plain = Run({"run", "--headless", "--depth", bits, "--screen", "41x27", "--png", "plain.png",
+                                   "tool.lua", Dir.Path, "plain-snapshot.png"});
+        ASSERT_EQ(plain.Status, 0) << plain.Err;
+        ProgramResult doubled = Run({"run", "--headless", "--depth", bits, "--scale", "3", "--screen", "41x27", "--png",
+                                     "tripled.png", "tool.lua", Dir.Path, "tripled-snapshot.png"});
+        ASSERT_EQ(doubled.Status, 0) << doubled.Err;
+        PngPixels one;
+        ASSERT_TRUE(ReadPng(Dir / "plain.png", &one));
+        // A form named only keeps the screen's size headless.
+        ASSERT_EQ(one.WidthPx, 41);
+        ASSERT_EQ(one.HeightPx, 27);
+        for (const char* name : {"tripled.png", "tripled-snapshot.png"}) {
+            PngPixels three;
+            ASSERT_TRUE(ReadPng(Dir / name, &three)) << name;
+            ASSERT_EQ(three.WidthPx, 3 * 41) << name;
+            ASSERT_EQ(three.HeightPx, 3 * 27) << name;
+            int differing = 0;
+            for (int y = 0; y < three.HeightPx; ++y)
+                for (int x = 0; x < three.WidthPx; ++x) differing += three.At(x, y) != one.At(x / 3, y / 3);
+            EXPECT_EQ(differing, 0) << name;
+        }
+        EXPECT_EQ(one.At(3 + 5, 2 + 3), 0x0000FFu);  // the bitmap's corner, blue
+    }
 }
 
 TEST_F(Program, DrivesMapToFolders) {

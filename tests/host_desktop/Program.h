@@ -24,6 +24,7 @@ public:
     // (then it is killed).
     int Wait(int timeoutMs);
     bool Running();
+    pid_t ProcessId() const { return Pid; }
 
 private:
     pid_t Pid = -1;

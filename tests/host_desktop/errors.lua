@@ -3,6 +3,8 @@
 --   tessel run errors.lua ARTDIR PLAYER
 PLAYER_ART = arg[1]
 local player = dofile(arg[2])
+-- Placed in the corner, clear of the box in the middle of the screen.
+host.form { x = 0, y = 0, width = 352, height = 96 }
 local c = player.control
 local press = c.ButtonPress
 c.ButtonPress = function(name, index)

@@ -3,6 +3,9 @@
 // delay, a click's events, the radio group switching, an error's message box
 // that a person closes, and the form's close button ending the run. What the
 // screen must show is the same script run headless through the same steps.
+// Headless the form fills the screen; on the desktop it fits the control and
+// the desktop places it, so the desktop shows headless point (x, y) at
+// (x + Dx, y + Dy).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -31,16 +34,16 @@ constexpr RECT ControlAboveTipRows{16, 16, 336, 77};
 constexpr RECT PlayButton{24, 24, 72, 72};
 constexpr RECT PauseButton{76, 24, 124, 72};
 
-// Pixels of a rectangle that differ between two pictures of the screen, and
-// the first of them.
-std::string Differences(const Screenshot& a, const Screenshot& b, const RECT& r) {
+// Pixels of a rectangle (b's coordinates) that differ between two pictures of
+// the screen, a's shifted by (dx, dy), and the first of them.
+std::string Differences(const Screenshot& a, const Screenshot& b, const RECT& r, int dx = 0, int dy = 0) {
     int count = 0;
     std::ostringstream first;
     for (int y = r.top; y < r.bottom; ++y) {
         for (int x = r.left; x < r.right; ++x) {
-            if (a.At(x, y) == b.At(x, y)) continue;
+            if (a.At(x + dx, y + dy) == b.At(x, y)) continue;
             if (count++ == 0) first << std::hex << "first at " << std::dec << x << ", " << y << ": " << std::hex
-                                    << a.At(x, y) << " against " << b.At(x, y);
+                                    << a.At(x + dx, y + dy) << " against " << b.At(x, y);
         }
     }
     return count == 0 ? std::string() : std::to_string(count) + " pixels differ, " + first.str();
@@ -89,7 +92,8 @@ protected:
         return shot;
     }
 
-    // Polls the screen until the rectangle shows what the reference shows.
+    // Polls the screen until the rectangle (headless coordinates) shows what
+    // the reference shows.
     bool ScreenMatches(const Screenshot& reference, const RECT& r, std::string* last) {
         return PollUntil([&] {
             Screenshot shot;
@@ -98,10 +102,24 @@ protected:
                 *last = why;
                 return false;
             }
-            *last = Differences(shot, reference, r);
+            *last = Differences(shot, reference, r, Dx, Dy);
             return last->empty();
         });
     }
+
+    // Moves the real pointer to a headless point, as the desktop shows it.
+    void PointAt(int x, int y, const std::string& then = "") {
+        RunTool("xdotool mousemove " + std::to_string(x + Dx) + " " + std::to_string(y + Dy) + " " + then);
+    }
+
+    // Takes the fitted form's place: the control's corner is at its corner.
+    void TakeFormPlace(const WindowGeometry& form) {
+        Dx = form.X - ControlAboveTipRows.left;
+        Dy = form.Y - ControlAboveTipRows.top;
+    }
+
+    int Dx = 0;
+    int Dy = 0;
 
     static VirtualDisplay* Display;
     static bool DisplayStarted;
@@ -129,28 +147,28 @@ TEST_F(PlayerOnDesktop, HoverTooltipClickAndRadioGroupWithTheRealPointer) {
     ASSERT_FALSE(Differences(initial, hover, ControlAboveTipRows).empty()) << "hovering changes nothing headless";
     ASSERT_FALSE(Differences(initial, clicked, PlayButton).empty()) << "the click does not switch Play on headless";
 
-    RunTool("xdotool mousemove 600 400");
+    RunTool("xdotool mousemove 2 2");
     Program player;
     ASSERT_TRUE(player.Start({Tessel, "run", Player, Art}, In("player.out"), In("player.err")));
     WindowGeometry form;
     ASSERT_TRUE(PollUntil([&] { return FindWindowNamed("^Tessel media player$", &form); }))
         << "no form window; the player said: " << player.Errors();
-    EXPECT_EQ(form.X, 0);
-    EXPECT_EQ(form.Y, 0);
-    EXPECT_EQ(form.WidthPx, ScreenWidthPx);
-    EXPECT_EQ(form.HeightPx, ScreenHeightPx);
+    // The form is the control's size: the script names it but does not place it.
+    EXPECT_EQ(form.WidthPx, 320);
+    EXPECT_EQ(form.HeightPx, 64);
+    TakeFormPlace(form);
     std::string difference;
     EXPECT_TRUE(ScreenMatches(initial, ControlAboveTipRows, &difference)) << "before hovering: " << difference;
 
     // Hover: the button lights up and the events come.
-    RunTool("xdotool mousemove 48 48");
+    PointAt(48, 48);
     ASSERT_TRUE(PollUntil([&] { return HasInOrder(player.Output(), {"ButtonGotFocus Play", "ButtonMouseMove Play"}); }))
         << player.Output();
     EXPECT_TRUE(ScreenMatches(hover, ControlAboveTipRows, &difference)) << "hover look: " << difference;
 
     // The tooltip: a window of its own, centred under the button's middle, 5
     // pixels below it, on the tooltip colour.
-    // It is the one small shown window: the form fills the screen.
+    // It is the one small shown window besides the form.
     const auto tooltipWindow = [&](WindowGeometry* found) {
         for (const WindowGeometry& w : ShownWindows()) {
             if (w.Id == form.Id || w.WidthPx >= 200 || w.HeightPx >= 60) continue;
@@ -161,9 +179,9 @@ TEST_F(PlayerOnDesktop, HoverTooltipClickAndRadioGroupWithTheRealPointer) {
     };
     WindowGeometry tip;
     ASSERT_TRUE(PollUntil([&] { return tooltipWindow(&tip); })) << "no tooltip window";
-    EXPECT_EQ(tip.X, 48);
-    EXPECT_EQ(tip.Y, 24 + 48 + 5);
-    const RECT tipRect{tip.X, tip.Y, tip.X + tip.WidthPx, tip.Y + tip.HeightPx};
+    EXPECT_EQ(tip.X, 48 + Dx);
+    EXPECT_EQ(tip.Y, 24 + 48 + 5 + Dy);
+    const RECT tipRect{tip.X - Dx, tip.Y - Dy, tip.X - Dx + tip.WidthPx, tip.Y - Dy + tip.HeightPx};
     EXPECT_TRUE(ScreenMatches(tooltip, tipRect, &difference)) << "tooltip: " << difference;
     Screenshot shot;
     std::string why;
@@ -182,22 +200,22 @@ TEST_F(PlayerOnDesktop, HoverTooltipClickAndRadioGroupWithTheRealPointer) {
     EXPECT_TRUE(ScreenMatches(clicked, ControlAboveTipRows, &difference)) << "after the click: " << difference;
 
     // Leaving: the control sees the pointer go and rests its buttons.
-    RunTool("xdotool mousemove 600 400");
+    RunTool("xdotool mousemove 2 2");
     ASSERT_TRUE(PollUntil([&] { return HasInOrder(player.Output(), {"ButtonPress Play", "ButtonLostFocus Play"}); }))
         << player.Output();
     EXPECT_TRUE(ScreenMatches(away, ControlAboveTipRows, &difference)) << "after leaving: " << difference;
     EXPECT_FALSE(Differences(initial, away, PlayButton).empty());
 
     // The radio group: Pause switched on releases Play.
-    RunTool("xdotool mousemove 100 48 click 1");
+    PointAt(100, 48, "click 1");
     ASSERT_TRUE(PollUntil([&] { return HasInOrder(player.Output(), {"ButtonLostFocus Play", "ButtonPress Pause"}); }))
         << player.Output();
-    RunTool("xdotool mousemove 600 400");
+    RunTool("xdotool mousemove 2 2");
     EXPECT_TRUE(ScreenMatches(initial, PlayButton, &difference)) << "Play after Pause: " << difference;
     EXPECT_TRUE(PollUntil([&] {
         Screenshot shot;
         std::string why;
-        return TakeScreenshot(&shot, &why) && !Differences(shot, initial, PauseButton).empty();
+        return TakeScreenshot(&shot, &why) && !Differences(shot, initial, PauseButton, Dx, Dy).empty();
     })) << "Pause does not show switched on";
 
     // The form's close button ends the run cleanly.
@@ -207,20 +225,24 @@ TEST_F(PlayerOnDesktop, HoverTooltipClickAndRadioGroupWithTheRealPointer) {
 }
 
 TEST_F(PlayerOnDesktop, AnErrorShowsAMessageBoxThatAPersonCloses) {
-    RunTool("xdotool mousemove 600 400");
+    RunTool("xdotool mousemove 2 2");
     Program player;
     ASSERT_TRUE(player.Start({Tessel, "run", Here + "/errors.lua", Art, Player}, In("errors.out"), In("errors.err")));
     ASSERT_TRUE(PollUntil([&] { return HasInOrder(player.Output(), {"ready"}); })) << player.Errors();
     WindowGeometry form;
     ASSERT_TRUE(PollUntil([&] { return FindWindowNamed("^Tessel media player$", &form); }));
+    // The script places the form: the control is back at its own position.
+    EXPECT_EQ(form.X, 0);
+    EXPECT_EQ(form.Y, 0);
+    EXPECT_EQ(form.WidthPx, 352);
     // The person clicks once the toolbar shows: Eject's red ring is on the screen.
     ASSERT_TRUE(PollUntil([&] {
         Screenshot shot;
         std::string why;
-        return TakeScreenshot(&shot, &why) && shot.At(290, 48) == RGB(162, 65, 65);
+        return TakeScreenshot(&shot, &why) && shot.At(290 + Dx, 48 + Dy) == RGB(162, 65, 65);
     }));
 
-    RunTool("xdotool mousemove 304 48 click 1");
+    PointAt(304, 48, "click 1");
     WindowGeometry box;
     ASSERT_TRUE(PollUntil([&] { return FindWindowNamed("^Tessel$", &box); }))
         << "no message box; the player said: " << player.Output() << player.Errors();
@@ -229,7 +251,7 @@ TEST_F(PlayerOnDesktop, AnErrorShowsAMessageBoxThatAPersonCloses) {
     EXPECT_NEAR(box.Y + box.HeightPx / 2, ScreenHeightPx / 2, 2);
 
     // While the box is open the toolbar goes on hearing the pointer.
-    RunTool("xdotool mousemove 152 48");
+    PointAt(152, 48);
     EXPECT_TRUE(PollUntil([&] { return HasInOrder(player.Output(), {"opening NoSuchForm", "ButtonGotFocus Stop"}); }))
         << player.Output();
     EXPECT_EQ(player.Output().find("box closed"), std::string::npos);
