@@ -99,6 +99,11 @@ int ListCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         return 1;
     }
     BundleListing listing = DescribeBundle(bytes);
+    if (listing.NotABundle) {
+        // Nothing of such a file means anything as a bundle: only that is said.
+        err << "tessel bundle list: " << args[0] << " is not a bundle: " << listing.Problems.front() << "\n";
+        return 1;
+    }
     out << args[0] << ": " << listing.Count << " entries, data area at " << listing.AreaOffset << ", "
         << listing.AreaSize << " bytes; file " << listing.FileBytes << " bytes\n";
     if (!listing.Entries.empty()) {
@@ -188,9 +193,14 @@ BundleListing DescribeBundle(const std::vector<std::uint8_t>& bytes) {
     listing.FileBytes = bytes.size();
     if (bytes.size() < BundleHeaderBytes) {
         listing.Problems.push_back("shorter than the 12-byte header (" + std::to_string(bytes.size()) + " bytes)");
+        listing.NotABundle = true;
         return listing;
     }
-    if (Get16(bytes, 0) != 0x4752) listing.Problems.push_back("wrong magic (not \"RG\"): not a bundle");
+    if (Get16(bytes, 0) != 0x4752) {
+        listing.Problems.push_back("wrong magic (not \"RG\"): not a bundle");
+        listing.NotABundle = true;
+        return listing;
+    }
     listing.Count = std::uint16_t(Get16(bytes, 2));
     listing.AreaOffset = Get32(bytes, 4);
     listing.AreaSize = Get32(bytes, 8);

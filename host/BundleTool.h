@@ -45,6 +45,7 @@ struct BundleListing {
     std::uint64_t FileBytes = 0;
     std::vector<Entry> Entries;         // those whose record and name could be read
     std::vector<std::string> Problems;  // empty for a sound bundle
+    bool NotABundle = false;            // too short for the header, or no "RG": nothing else was read
 };
 
 // Reads a bundle's header, tables and entries without trusting any of them.

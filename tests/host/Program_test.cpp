@@ -225,6 +225,13 @@ TEST_F(Program, BundleCreateThenList) {
     ProgramResult damaged = Run({"bundle", "list", "cut.rg"});
     EXPECT_EQ(damaged.Status, 1);
     EXPECT_NE(damaged.Out.find("problem: file length"), std::string::npos) << damaged.Out;
+
+    // A file that is no bundle at all: said so, and nothing else printed.
+    WriteFile(Dir / "notes.rg", "hello, not a bundle");
+    ProgramResult foreign = Run({"bundle", "list", "notes.rg"});
+    EXPECT_EQ(foreign.Status, 1);
+    EXPECT_TRUE(foreign.Out.empty()) << foreign.Out;
+    EXPECT_NE(foreign.Err.find("notes.rg is not a bundle: wrong magic"), std::string::npos) << foreign.Err;
 }
 
 TEST_F(Program, BundleCreateRefusesWithAClearError) {
