@@ -43,6 +43,12 @@ void BM_CreateLinked(benchmark::State& state) {
     HWND form = CreateWindowExA(0, "BenchEmbedForm", "form", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr, nullptr,
                                 nullptr, nullptr);
     CControlSite site;
+    // A control that stays, as the module's keeper does on the other side.
+    auto keeper = std::make_unique<CTesselCtrl>();
+    keeper->SetClientSite(&site);
+    keeper->InitNew();
+    keeper->CreateControlWindow(form, RECT{0, 0, 320, 64});
+    platform::PumpMessages();
     for (auto _ : state) {
         auto control = std::make_unique<CTesselCtrl>();
         control->SetClientSite(&site);
@@ -54,6 +60,7 @@ void BM_CreateLinked(benchmark::State& state) {
         control.reset();
         platform::PumpMessages();
     }
+    keeper.reset();
     DestroyWindow(form);
 }
 BENCHMARK(BM_CreateLinked);
