@@ -1,6 +1,5 @@
 // tessel::Control: a control made through its module's class factory, sited on
 // the host's form, called by name, and listened to.
-#include <dlfcn.h>
 
 #include "embed/HostImpl.h"
 #include "embed/Values.h"
@@ -285,13 +284,9 @@ std::int32_t RegisterModule(const std::string& path, bool registering) {
     embed::ModuleHold module = embed::AcquireModule(path, &error);
     if (!module) throw Error(error);
     const char* entryName = registering ? "DllRegisterServer" : "DllUnregisterServer";
-    void* handle = dlopen(module.Path().c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    auto entry = handle != nullptr ? reinterpret_cast<HRESULT (*)()>(dlsym(handle, entryName)) : nullptr;
-    HRESULT status = S_OK;
-    if (entry != nullptr) status = entry();
-    if (handle != nullptr) dlclose(handle);
+    auto entry = reinterpret_cast<HRESULT (*)()>(module.EntryPoint(entryName));
     if (entry == nullptr) throw Error(path + " is not a module: it has no " + entryName);
-    return std::int32_t(status);
+    return std::int32_t(entry());
 }
 
 std::string TypeLibraryOdl(const std::string& modulePath) {

@@ -48,7 +48,9 @@ void Host::Impl::DestroyPending() {
         std::shared_ptr<Control::Impl> control = std::move(PendingDestroy.back());
         PendingDestroy.pop_back();
         std::erase(Controls, control);
-        ++Depth;  // the control's own teardown may fire nothing into a handler
+        // The teardown counts as control code: a destruction asked for while it
+        // runs joins the list instead of starting a second loop.
+        ++Depth;
         control->Destroy();
         --Depth;
     }

@@ -50,6 +50,22 @@ void OfferUnload(const std::shared_ptr<LoadedModule>& module) {
     module->CanUnloadNow = nullptr;
 }
 
+// TESSEL.OCX beside this library (the build tree), else in tessel/ beside it
+// (the install tree's lib/tessel/).
+std::string FindDefaultModule() {
+    Dl_info info{};
+    std::filesystem::path here;
+    if (dladdr(reinterpret_cast<void*>(&embed::DefaultModulePath), &info) != 0 && info.dli_fname != nullptr) {
+        std::error_code ec;
+        here = std::filesystem::canonical(info.dli_fname, ec).parent_path();
+    }
+    for (const std::filesystem::path& candidate : {here / "TESSEL.OCX", here / "tessel" / "TESSEL.OCX"}) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(candidate, ec)) return candidate.string();
+    }
+    return (here / "TESSEL.OCX").string();
+}
+
 }  // namespace
 
 ModuleHold::ModuleHold(std::shared_ptr<LoadedModule> module) : Module(std::move(module)) {
@@ -100,6 +116,10 @@ std::optional<GUID> ModuleHold::ControlClass() const {
         }
     }
     return Module->ControlClass;
+}
+
+void* ModuleHold::EntryPoint(const char* name) const {
+    return Module && Module->Handle != nullptr ? dlsym(Module->Handle, name) : nullptr;
 }
 
 const std::string& ModuleHold::Path() const {
@@ -166,8 +186,6 @@ std::string ModuleOfClass(const GUID& clsid, std::string* error) {
     return *path;
 }
 
-std::string FindDefaultModule();
-
 bool ModuleLoaded(const std::string& path) { return Loaded().count(CanonicalPath(path)) != 0; }
 
 std::string DefaultModulePath() {
@@ -176,18 +194,5 @@ std::string DefaultModulePath() {
     return path;
 }
 
-std::string FindDefaultModule() {
-    Dl_info info{};
-    std::filesystem::path here;
-    if (dladdr(reinterpret_cast<void*>(&DefaultModulePath), &info) != 0 && info.dli_fname != nullptr) {
-        std::error_code ec;
-        here = std::filesystem::canonical(info.dli_fname, ec).parent_path();
-    }
-    for (const std::filesystem::path& candidate : {here / "TESSEL.OCX", here / "tessel" / "TESSEL.OCX"}) {
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(candidate, ec)) return candidate.string();
-    }
-    return (here / "TESSEL.OCX").string();
-}
 
 }  // namespace embed

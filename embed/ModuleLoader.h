@@ -36,6 +36,8 @@ public:
     // The first control class its type library describes (read once).
     std::optional<GUID> ControlClass() const;
     const std::string& Path() const;
+    // An exported entry point of the module by name; null when it has none.
+    void* EntryPoint(const char* name) const;
     void Release();
 
 private:

@@ -37,18 +37,6 @@ std::string LowerAscii(std::string text) {
     return text;
 }
 
-// The largest file either command reads: a bundle's area fits 32 bits, but no
-// toolbar's pictures come near this.
-constexpr std::uint64_t MaxInputBytes = platform::DefaultReadLimitBytes;
-
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* data, std::string* error) {
-    // Only a regular file: a FIFO, a directory or a device is refused, never waited on.
-    std::string text;
-    if (!platform::ReadRegularFile(path, &text, error, MaxInputBytes)) return false;
-    data->assign(text.begin(), text.end());
-    return true;
-}
-
 std::string BaseName(const std::string& path) {
     std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -118,6 +106,15 @@ int ListCommand(const std::vector<std::string>& args, std::ostream& out, std::os
 }
 
 }  // namespace
+
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* data, std::string* error) {
+    // Only a regular file within the platform's read limit: a FIFO, a
+    // directory or a device is refused, never waited on.
+    std::string text;
+    if (!platform::ReadRegularFile(path, &text, error)) return false;
+    data->assign(text.begin(), text.end());
+    return true;
+}
 
 std::string BitmapFileProblem(const std::vector<std::uint8_t>& data) {
     if (data.size() < 14 + 12) return "too short for a bitmap file";

@@ -32,6 +32,9 @@ bool BuildBundle(const std::vector<BundleInput>& inputs, std::vector<std::uint8_
 
 // Why bytes are not a bitmap file the control can read, or "" when they are.
 std::string BitmapFileProblem(const std::vector<std::uint8_t>& data);
+// A whole input file, read only when it is a regular file within the
+// platform's read limit; false with a sentence naming the file.
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* data, std::string* error);
 
 struct BundleListing {
     struct Entry {

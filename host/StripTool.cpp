@@ -26,21 +26,6 @@ namespace {
 
 constexpr std::uint32_t MaxSidePx = 16384;
 
-// Only a regular file is read: a FIFO, a directory or a device is refused at
-// once, never waited on or read without end.
-bool ReadBytes(const std::string& path, std::vector<std::uint8_t>* data, std::string* error) {
-    std::string text;
-    if (!platform::ReadRegularFile(path, &text, error)) return false;
-    data->assign(text.begin(), text.end());
-    return true;
-}
-
-// Written to a temporary file of its own beside the target and renamed over
-// it, so a failure leaves no half file and no existing file is written through.
-bool WriteBytesAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
-    return WriteFileAtomically(path, std::string(bytes.begin(), bytes.end()), error);
-}
-
 bool IsPng(const std::vector<std::uint8_t>& bytes) {
     return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0;
 }
@@ -218,7 +203,7 @@ bool ReadBmpImage(const std::vector<std::uint8_t>& bytes, RgbaImage* image, std:
 
 bool ReadArtFile(const std::string& path, RgbaImage* image, std::string* error) {
     std::vector<std::uint8_t> bytes;
-    if (!ReadBytes(path, &bytes, error)) return false;
+    if (!ReadWholeFile(path, &bytes, error)) return false;
     std::string why;
     bool ok = false;
     if (IsPng(bytes)) ok = ReadPngImage(bytes, image, &why);
@@ -344,7 +329,7 @@ std::vector<int> TypesForStrip(int frames, bool hasMask, bool hasDisabled) {
 
 bool ReadBundleInput(const std::string& path, BundleInput* input, std::string* error) {
     std::vector<std::uint8_t> bytes;
-    if (!ReadBytes(path, &bytes, error)) return false;
+    if (!ReadWholeFile(path, &bytes, error)) return false;
     if (!IsPng(bytes)) {
         input->Data = std::move(bytes);
         return true;
@@ -472,7 +457,10 @@ int RunStripCommand(const std::vector<std::string>& args, std::ostream& out, std
         err << "tessel strip: " << error << "\n";
         return 1;
     }
-    if (!WriteBytesAtomically(outPath, FlattenToBmp(strip, options.MatteRgb), &error)) {
+    // Written to a temporary file of its own beside the target and renamed
+    // over it, so a failure leaves no half file.
+    const std::vector<std::uint8_t> bmp = FlattenToBmp(strip, options.MatteRgb);
+    if (!WriteFileAtomically(outPath, std::string(bmp.begin(), bmp.end()), &error)) {
         err << "tessel strip: " << error << "\n";
         return 1;
     }

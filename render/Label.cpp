@@ -188,7 +188,7 @@ void CTesselCtrl::DrawLabel(HDC dc, int slot) {
     const auto i = std::size_t(slot);
     const std::string& stored = OpenFormSlots.LabelText[i];
     if (stored.empty()) return;
-    // The specification is read again only when the slot's text has changed.
+    // The label's fields are read again only when the slot's text has changed.
     const bool keep = render::GetPaintFastPaths() == render::PaintFastPaths::Enabled;
     render::ParsedLabel& parsed = ParsedLabels[i];
     if (!keep || !parsed.Parsed || parsed.Source != stored) {
