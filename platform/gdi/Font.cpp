@@ -228,6 +228,77 @@ void FaceInstance::Render(std::uint8_t byte, GlyphImage* glyph) {
     }
 }
 
+namespace {
+
+// Bounds on what a face keeps of runs: strings of labels are short, and a
+// program drawing many different strings only refills the table.
+constexpr int RunLengthLimit = 64;
+constexpr std::int64_t RunAreaLimitPx = 64 * 1024;
+constexpr std::size_t RunCountLimit = 4096;
+
+}  // namespace
+
+const TextRun* FaceInstance::Run(const char* text, int length) {
+    if (length <= 0 || length > RunLengthLimit) return nullptr;
+    const std::string_view key(text, std::size_t(length));
+    const auto found = Runs.find(key);
+    if (found != Runs.end()) return found->second.get();
+    if (Runs.size() >= RunCountLimit) Runs.clear();
+    try {
+        std::unique_ptr<TextRun> run = MakeRun(text, length);
+        return Runs.emplace(std::string(key), std::move(run)).first->second.get();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+std::unique_ptr<TextRun> FaceInstance::MakeRun(const char* text, int length) {
+    // The box of every glyph that covers anything, from the pen's start.
+    std::int64_t left = 0, right = 0, top = 0, bottom = 0, pen = 0;
+    bool any = false;
+    for (int i = 0; i < length; ++i) {
+        const GlyphImage& g = Glyph(std::uint8_t(text[i]));
+        if (!g.Coverage.empty()) {
+            const std::int64_t gx = pen + g.LeftPx, gy = -std::int64_t(g.TopPx);
+            left = any ? std::min(left, gx) : gx;
+            right = any ? std::max(right, gx + g.WidthPx) : gx + g.WidthPx;
+            top = any ? std::min(top, gy) : gy;
+            bottom = any ? std::max(bottom, gy + g.HeightPx) : gy + g.HeightPx;
+            any = true;
+        }
+        pen += g.AdvancePx;
+    }
+    if (!any || (right - left) * (bottom - top) > RunAreaLimitPx) return nullptr;
+    auto run = std::make_unique<TextRun>();
+    GlyphImage& image = run->Image;
+    image.Ready = true;
+    image.LeftPx = int(left);
+    image.TopPx = int(-top);
+    image.WidthPx = int(right - left);
+    image.HeightPx = int(bottom - top);
+    image.AdvancePx = int(pen);
+    image.Coverage.assign(std::size_t(image.WidthPx) * std::size_t(image.HeightPx), 0);
+    pen = 0;
+    for (int i = 0; i < length; ++i) {
+        const GlyphImage& g = Glyph(std::uint8_t(text[i]));
+        const std::int64_t gx = pen + g.LeftPx - left;
+        for (int y = 0; y < g.HeightPx; ++y) {
+            const std::int64_t ry = -std::int64_t(g.TopPx) + y - top;
+            const std::uint8_t* from = g.Coverage.data() + std::size_t(y) * std::size_t(g.WidthPx);
+            std::uint8_t* to = image.Coverage.data() + std::size_t(ry) * std::size_t(image.WidthPx) + std::size_t(gx);
+            for (int x = 0; x < g.WidthPx; ++x) {
+                if (from[x] == 0) continue;
+                if (to[x] == 0)
+                    to[x] = from[x];
+                else
+                    run->Overlaps.push_back({int(gx + x), int(ry), from[x]});
+            }
+        }
+        pen += g.AdvancePx;
+    }
+    return run;
+}
+
 FaceInstance* InstanceOf(FontObject& font) {
     if (font.Instance) return font.Instance.get();
     Match m;

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gdi/Cp1252.h"
@@ -28,6 +30,22 @@ struct GlyphImage {
     int HeightPx = 0;
     int AdvancePx = 0;
     std::vector<std::uint8_t> Coverage;  // WidthPx * HeightPx, rows top-down
+};
+
+// A string's glyphs laid side by side once: one coverage image placed like a
+// glyph from the pen's start, with the string's advance, holding each pixel's
+// coverage from the first glyph that covers it; where later glyphs cover a
+// pixel again, their coverage follows in Overlaps, in glyph order, so that
+// drawing the image and then the overlaps gives what drawing glyph after
+// glyph gives.
+struct TextRun {
+    struct Overlap {
+        int XPx = 0;  // from the image's first column
+        int YPx = 0;  // from the image's first row
+        std::uint8_t Coverage = 0;
+    };
+    GlyphImage Image;
+    std::vector<Overlap> Overlaps;
 };
 
 class FaceInstance;
@@ -58,6 +76,11 @@ public:
     }
     const std::string& File() const { return Path; }
 
+    // The run of a string, made at first use and kept, for strings drawn
+    // again and again such as labels; null for a string that covers nothing,
+    // or one too long or too large to keep.
+    const TextRun* Run(const char* text, int length);
+
     // Opens the face; null when FreeType cannot read the file.
     static std::shared_ptr<FaceInstance> Open(const std::string& path, int index, int height, bool embolden,
                                               bool oblique);
@@ -65,6 +88,7 @@ public:
 private:
     FaceInstance() = default;
     void Render(std::uint8_t byte, GlyphImage* glyph);
+    std::unique_ptr<TextRun> MakeRun(const char* text, int length);
 
     void* Face = nullptr;  // FT_Face, kept opaque so FreeType's headers stay in Font.cpp
     std::string Path;
@@ -73,6 +97,12 @@ private:
     int Ascent = 0;
     int Descent = 0;
     std::array<GlyphImage, 256> Glyphs;
+    struct RunHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    // null: the string has no run
+    std::unordered_map<std::string, std::unique_ptr<TextRun>, RunHash, std::equal_to<>> Runs;
 };
 
 // The face instance serving a font, found and cached at first use; null when

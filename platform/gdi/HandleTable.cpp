@@ -20,6 +20,7 @@ std::uint32_t HandleTable::Add(std::unique_ptr<Object> object) noexcept {
         }
         Slot& slot = Slots[index];
         const auto kind = std::uint32_t(object->Kind);
+        slot.Kind = object->Kind;
         slot.Entry = std::move(object);
         ++Live;
         return (kind << 28) | (std::uint32_t(slot.Generation) << IndexBits) | index;
@@ -28,25 +29,11 @@ std::uint32_t HandleTable::Add(std::unique_ptr<Object> object) noexcept {
     }
 }
 
-Object* HandleTable::Find(std::uint32_t value, ObjectKind kind) const noexcept {
-    const std::uint32_t index = value & IndexMask;
-    if (index >= Slots.size()) return nullptr;
-    const Slot& slot = Slots[index];
-    if (!slot.Entry || slot.Entry->Kind != kind) return nullptr;
-    if ((value >> 28) != std::uint32_t(kind)) return nullptr;
-    if (((value >> IndexBits) & 0xFF) != slot.Generation) return nullptr;
-    return slot.Entry.get();
-}
-
-ObjectKind HandleTable::KindOf(std::uint32_t value) const noexcept {
-    const auto kind = ObjectKind(value >> 28);
-    return Find(value, kind) ? kind : ObjectKind::None;
-}
-
 std::unique_ptr<Object> HandleTable::Remove(std::uint32_t value, ObjectKind kind) noexcept {
     if (!Find(value, kind)) return nullptr;
     Slot& slot = Slots[value & IndexMask];
     std::unique_ptr<Object> object = std::move(slot.Entry);
+    slot.Kind = ObjectKind::None;
     // The generation wraps after 255 reuses of one slot; a handle that old is
     // the only one that could alias a new object.
     slot.Generation = std::uint8_t(slot.Generation == 255 ? 1 : slot.Generation + 1);

@@ -47,10 +47,22 @@ public:
     // Stores the object and returns its handle value; 0 when the table is full
     // or memory runs out (the object is then destroyed).
     std::uint32_t Add(std::unique_ptr<Object> object) noexcept;
-    // The live object of that kind behind the value, or null.
-    Object* Find(std::uint32_t value, ObjectKind kind) const noexcept;
+    // The live object of that kind behind the value, or null. Every call of
+    // the layer looks its handles up, so this is inline and reads the slot
+    // alone.
+    Object* Find(std::uint32_t value, ObjectKind kind) const noexcept {
+        const std::uint32_t index = value & IndexMask;
+        if (index >= Slots.size()) return nullptr;
+        const Slot& slot = Slots[index];
+        if (slot.Kind != kind || (value >> 28) != std::uint32_t(kind)) return nullptr;
+        if (((value >> IndexBits) & 0xFF) != slot.Generation) return nullptr;
+        return slot.Entry.get();
+    }
     // The kind of a live handle, None for anything else.
-    ObjectKind KindOf(std::uint32_t value) const noexcept;
+    ObjectKind KindOf(std::uint32_t value) const noexcept {
+        const auto kind = ObjectKind(value >> 28);
+        return kind != ObjectKind::None && Find(value, kind) ? kind : ObjectKind::None;
+    }
     // Takes the object out of the table; null when the value is not live.
     std::unique_ptr<Object> Remove(std::uint32_t value, ObjectKind kind) noexcept;
     std::size_t LiveCount() const noexcept { return Live; }
@@ -63,6 +75,7 @@ public:
 private:
     struct Slot {
         std::unique_ptr<Object> Entry;
+        ObjectKind Kind = ObjectKind::None;  // the entry's, None while the slot is free
         std::uint8_t Generation = 1;
     };
     static constexpr std::uint32_t IndexBits = 20;

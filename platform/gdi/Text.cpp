@@ -1,10 +1,16 @@
 // Text: extents, the text attributes of a context and TextOutA.
 //
-// Glyphs come from the font's face instance as 8-bit coverage. On Xrgb8888 they
-// are blended onto the destination in the text colour; an Indexed8 pixel takes
+// Glyphs come from the font's face instance as 8-bit coverage (with the fast
+// paths, a string's glyphs come as one run). On Xrgb8888 they are blended onto
+// the destination in the text colour; an Indexed8 pixel takes
 // the text colour where the coverage reaches one half, since blending would
 // need colours the palette lacks.
 #include <algorithm>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "platform/gdi/ColorMap.h"
 #include "platform/gdi/Font.h"
@@ -42,31 +48,111 @@ inline std::uint32_t Blend(std::uint32_t d, std::uint32_t c, std::uint32_t a) {
     return rb | (g << 8);
 }
 
-// One row of a glyph blended in the text colour. Blend leaves the pixel as it
-// is at coverage 0 and gives the colour at 255, so the row needs no branch and
-// the compiler can widen it. Glyph rows are short, so it is inlined rather
-// than dispatched by instruction set.
-inline void BlendRow(std::uint32_t* __restrict px, const std::uint8_t* __restrict cov, std::size_t count,
-              std::uint32_t stored) {
-    for (std::size_t x = 0; x < count; ++x) px[x] = Blend(px[x], stored, cov[x]);
+// One row of coverage blended in the text colour; a pixel at coverage 0 stays
+// as it is. Several pixels at a time in 16-bit lanes, which hold every
+// intermediate of Blend exactly, so the integers are Blend's: eight with AVX2
+// where the processor has it, then four with SSE2, then one by one.
+#if defined(__x86_64__)
+__attribute__((target("avx2"), always_inline)) inline __m256i BlendLanes(__m256i d16, __m256i a16, __m256i color) {
+    const __m256i t = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(d16, _mm256_sub_epi16(_mm256_set1_epi16(255), a16)),
+                                                        _mm256_mullo_epi16(color, a16)),
+                                       _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
 }
 
+__attribute__((target("avx2"))) std::size_t BlendEights(std::uint32_t* __restrict px,
+                                                         const std::uint8_t* __restrict cov, std::size_t count,
+                                                         std::uint32_t stored) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i color = _mm256_cvtepu8_epi16(_mm_set1_epi32(int(stored)));
+    const __m256i channels = _mm256_set1_epi32(0x00FFFFFF);
+    // Coverage byte k of the eight to bytes 4k to 4k + 3 (each half of the
+    // register shuffles its own copy of the eight).
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6,
+                                            6, 6, 6, 7, 7, 7, 7);
+    std::size_t x = 0;
+    for (; x + 8 <= count; x += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, cov + x, 8);
+        if (eight == 0) continue;
+        const __m256i a = _mm256_shuffle_epi8(_mm256_set1_epi64x(std::int64_t(eight)), spread);
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + x));
+        const __m256i low = BlendLanes(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(d)),
+                                       _mm256_cvtepu8_epi16(_mm256_castsi256_si128(a)), color);
+        const __m256i high = BlendLanes(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(d, 1)),
+                                        _mm256_cvtepu8_epi16(_mm256_extracti128_si256(a, 1)), color);
+        // The pack interleaves the halves' quarters; the permute puts them back.
+        __m256i r = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
+        r = _mm256_and_si256(r, channels);
+        r = _mm256_blendv_epi8(r, d, _mm256_cmpeq_epi32(a, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + x), r);
+    }
+    return x;
+}
+
+// Read at load time, before the processor model may have been filled in for
+// this library: hence the explicit init.
+const bool HasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+inline void BlendRow(std::uint32_t* __restrict px, const std::uint8_t* __restrict cov, std::size_t count,
+                     std::uint32_t stored) {
+    std::size_t x = 0;
+#if defined(__x86_64__)
+    if (HasAvx2 && count >= 8) x = BlendEights(px, cov, count, stored);
+#endif
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i color = _mm_unpacklo_epi8(_mm_set1_epi32(int(stored)), zero);
+    const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+    const __m128i channels = _mm_set1_epi32(0x00FFFFFF);
+    auto blend = [&](__m128i d16, __m128i a16) {
+        const __m128i t = _mm_add_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(full, a16)), _mm_mullo_epi16(color, a16)), half);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    for (; x + 4 <= count; x += 4) {
+        std::uint32_t four;
+        std::memcpy(&four, cov + x, 4);
+        if (four == 0) continue;
+        __m128i a = _mm_cvtsi32_si128(int(four));
+        a = _mm_unpacklo_epi8(a, a);
+        a = _mm_unpacklo_epi16(a, a);  // each pixel's coverage in its four bytes
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x));
+        __m128i r = _mm_packus_epi16(blend(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(a, zero)),
+                                     blend(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(a, zero)));
+        r = _mm_and_si128(r, channels);
+        const __m128i bare = _mm_cmpeq_epi32(a, zero);
+        r = _mm_or_si128(_mm_and_si128(bare, d), _mm_andnot_si128(bare, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(px + x), r);
+    }
+#endif
+    for (; x < count; ++x)
+        if (cov[x] != 0) px[x] = Blend(px[x], stored, cov[x]);
+}
+
+// A glyph (or a string's run) drawn with its origin at the pen on the baseline,
+// clipped. The general path goes pixel by pixel; the fast one by rows.
 void DrawGlyph(const GlyphImage& g, BitmapObject& b, const RECT& clip, std::int64_t penX, std::int64_t baseline,
-               std::uint32_t stored) {
+               std::uint32_t stored, bool fast) {
     const std::int64_t gx = penX + g.LeftPx, gy = baseline - g.TopPx;
     const std::int64_t x0 = std::max<std::int64_t>(gx, clip.left), x1 = std::min<std::int64_t>(gx + g.WidthPx, clip.right);
     const std::int64_t y0 = std::max<std::int64_t>(gy, clip.top), y1 = std::min<std::int64_t>(gy + g.HeightPx, clip.bottom);
     if (x0 >= x1 || y0 >= y1) return;
+    const bool indexed = b.Format == PixelFormat::Indexed8;
     for (std::int64_t y = y0; y < y1; ++y) {
         const std::uint8_t* cov = g.Coverage.data() + std::size_t(y - gy) * g.WidthPx - gx;
         std::uint8_t* row = b.Row(int(y));
-        if (b.Format == PixelFormat::Indexed8) {
+        if (indexed) {
             for (std::int64_t x = x0; x < x1; ++x)
                 if (cov[x] >= 128) row[x] = std::uint8_t(stored);
             continue;
         }
         auto* px = reinterpret_cast<std::uint32_t*>(row);
-        if (GetFastPaths() == FastPaths::Enabled) {
+        if (fast) {
             BlendRow(px + x0, cov + x0, std::size_t(x1 - x0), stored);
             continue;
         }
@@ -79,6 +165,24 @@ void DrawGlyph(const GlyphImage& g, BitmapObject& b, const RECT& clip, std::int6
             }
             px[x] = Blend(px[x], stored, std::uint32_t(a));
         }
+    }
+}
+
+// A string's run: its image, then the pixels that later glyphs cover again.
+void DrawRun(const TextRun& run, BitmapObject& b, const RECT& clip, std::int64_t penX, std::int64_t baseline,
+             std::uint32_t stored) {
+    DrawGlyph(run.Image, b, clip, penX, baseline, stored, true);
+    const std::int64_t gx = penX + run.Image.LeftPx, gy = baseline - run.Image.TopPx;
+    for (const TextRun::Overlap& o : run.Overlaps) {
+        const std::int64_t x = gx + o.XPx, y = gy + o.YPx;
+        if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) continue;
+        std::uint8_t* row = b.Row(int(y));
+        if (b.Format == PixelFormat::Indexed8) {
+            if (o.Coverage >= 128) row[x] = std::uint8_t(stored);
+            continue;
+        }
+        auto* px = reinterpret_cast<std::uint32_t*>(row) + x;
+        *px = Blend(*px, stored, o.Coverage);
     }
 }
 
@@ -156,10 +260,16 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
     }
     const std::uint32_t stored = ColorToStored(b.Format, c->TextColor, c);
     const std::int64_t baseline = top + face->AscentPx();
+    const bool fast = GetFastPaths() == FastPaths::Enabled;
+    // The fast path draws the string's run, its glyphs laid out once and kept.
+    if (const TextRun* run = fast ? face->Run(text, length) : nullptr) {
+        DrawRun(*run, b, t.Clip, left, baseline, stored);
+        return TRUE;
+    }
     std::int64_t pen = left;
     for (int i = 0; i < length; ++i) {
         const GlyphImage& g = face->Glyph(std::uint8_t(text[i]));
-        if (!g.Coverage.empty()) DrawGlyph(g, b, t.Clip, pen, baseline, stored);
+        if (!g.Coverage.empty()) DrawGlyph(g, b, t.Clip, pen, baseline, stored, fast);
         pen += g.AdvancePx;
     }
     return TRUE;

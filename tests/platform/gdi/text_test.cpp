@@ -176,24 +176,28 @@ TEST(Text, EightBitDisplayDrawsInThePaletteColour) {
     DeleteObject(f);
 }
 
-// The branch-free glyph blend against the pixel-by-pixel one: random texts,
-// sizes, colours, backgrounds and positions, clipped at every edge.
+// The fast glyph blend, by rows and through each string's kept run, against
+// the pixel-by-pixel one: random texts (spaces and overlapping italics among
+// them), sizes, colours, backgrounds with their unused top byte set, and
+// positions clipped at every edge; each text is drawn twice, the second time
+// from its kept run.
 TEST(Text, TheFastGlyphBlendGivesTheSameIntegers) {
     std::mt19937 random(20240614);
-    for (int round = 0; round < 60; ++round) {
-        const int w = 5 + int(random() % 60), h = 5 + int(random() % 30);
+    for (int round = 0; round < 80; ++round) {
+        const int w = 5 + int(random() % 90), h = 5 + int(random() % 30);
         MemoryBitmap fast(w, h), slow(w, h);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                const std::uint32_t v = random() & 0xFFFFFF;
+                const std::uint32_t v = random();
                 fast.SetStored(x, y, v);
                 slow.SetStored(x, y, v);
             }
         std::string text;
-        for (int n = 1 + int(random() % 6); n > 0; --n) text += char(0x21 + random() % 0x5E);
+        for (int n = 1 + int(random() % 12); n > 0; --n) text += char(0x20 + random() % 0x5F);
         const HFONT font = Font(-int(6 + random() % 20), random() % 2 ? FW_BOLD : FW_NORMAL, "Arial", random() % 2);
         const COLORREF color = RGB(random() & 0xFF, random() & 0xFF, random() & 0xFF);
         const int x = int(random() % (w + 10)) - 10, y = int(random() % (h + 10)) - 10;
+        const int x2 = int(random() % (w + 10)) - 10, y2 = int(random() % (h + 10)) - 10;
         for (MemoryBitmap* b : {&fast, &slow}) {
             platform::gdi::SetFastPaths(b == &fast ? platform::gdi::FastPaths::Enabled
                                                    : platform::gdi::FastPaths::Disabled);
@@ -201,12 +205,14 @@ TEST(Text, TheFastGlyphBlendGivesTheSameIntegers) {
             SetBkMode(b->Dc, TRANSPARENT);
             SetTextColor(b->Dc, color);
             TextOutA(b->Dc, x, y, text.c_str(), int(text.size()));
+            TextOutA(b->Dc, x2, y2, text.c_str(), int(text.size()));
             SelectObject(b->Dc, previous);
         }
         platform::gdi::SetFastPaths(platform::gdi::FastPaths::Enabled);
         DeleteObject(font);
         for (int yy = 0; yy < h; ++yy)
             for (int xx = 0; xx < w; ++xx)
-                ASSERT_EQ(fast.Stored(xx, yy), slow.Stored(xx, yy)) << "round " << round << " at " << xx << "," << yy;
+                ASSERT_EQ(fast.Stored(xx, yy), slow.Stored(xx, yy))
+                    << "round " << round << " text '" << text << "' at " << xx << "," << yy;
     }
 }
