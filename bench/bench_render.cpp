@@ -25,6 +25,7 @@
 #include "platform/window/MessageLoop.h"
 #include "render/Blit.h"
 #include "render/BlitScope.h"
+#include "platform/gdi/Raster.h"
 
 namespace {
 
@@ -244,6 +245,55 @@ void BM_FullOnDrawVsPixman(benchmark::State& state) {
     state.counters["ours/pixman"] = theirs > 0 ? ours / theirs : 0;
 }
 BENCHMARK(BM_FullOnDrawVsPixman)->Unit(benchmark::kMicrosecond);
+
+// The least any paint of these pixels can do, beside pixman's in one loop: the
+// background copied whole, then each button composed in one pass from its own
+// strip (its image and mask frames) and the background, straight onto a canvas,
+// with no labels, borders, handles or per-button work of any kind.
+void BM_FloorVsPixman(benchmark::State& state) {
+    Toolbar toolbar;
+    PixmanToolbar reference(toolbar);
+    platform::SurfaceView background;
+    platform::GetSurface(toolbar.Control->ComposedBackground, &background);
+    std::vector<std::uint8_t> canvas(std::size_t(background.PitchBytes) * background.HeightPx);
+    struct Button {
+        const std::uint8_t* Image;
+        const std::uint8_t* Mask;
+        int Pitch, X, Y;
+    };
+    std::vector<Button> buttons;
+    for (int slot = 1; slot <= ButtonCount; ++slot) {
+        platform::SurfaceView strip;
+        platform::GetSurface(toolbar.Control->FindRecord("button_1_" + FromNumber(slot))->Bitmap, &strip);
+        const auto i = std::size_t(slot);
+        buttons.push_back({strip.Pixels, strip.Pixels + std::size_t(3 * ButtonPx) * strip.PitchBytes, strip.PitchBytes,
+                           toolbar.Control->OpenFormSlots.X[i], toolbar.Control->OpenFormSlots.Y[i]});
+    }
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const auto a = std::chrono::steady_clock::now();
+        std::memcpy(canvas.data(), background.Pixels, canvas.size());
+        for (const Button& b : buttons)
+            for (int row = 0; row < ButtonPx; ++row) {
+                const std::size_t at = std::size_t(b.Y + row) * background.PitchBytes + std::size_t(b.X) * 4;
+                platform::gdi::MaskedRow(canvas.data() + at, background.Pixels + at,
+                                         b.Image + std::size_t(row) * b.Pitch, b.Mask + std::size_t(row) * b.Pitch,
+                                         ButtonPx * 4);
+            }
+        benchmark::ClobberMemory();
+        const auto b = std::chrono::steady_clock::now();
+        reference.Paint();
+        benchmark::ClobberMemory();
+        const auto c = std::chrono::steady_clock::now();
+        ours += std::chrono::duration<double>(b - a).count();
+        theirs += std::chrono::duration<double>(c - b).count();
+    }
+    const double n = double(state.iterations());
+    state.counters["floor_us"] = ours / n * 1e6;
+    state.counters["pixman_us"] = theirs / n * 1e6;
+    state.counters["floor/pixman"] = theirs > 0 ? ours / theirs : 0;
+}
+BENCHMARK(BM_FloorVsPixman)->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace
