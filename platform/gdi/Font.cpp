@@ -231,10 +231,11 @@ void FaceInstance::Render(std::uint8_t byte, GlyphImage* glyph) {
 namespace {
 
 // Bounds on what a face keeps of runs: strings of labels are short, and a
-// program drawing many different strings only refills the table.
+// program drawing many different strings only empties the table and fills it
+// again.
 constexpr int RunLengthLimit = 64;
 constexpr std::int64_t RunAreaLimitPx = 64 * 1024;
-constexpr std::size_t RunCountLimit = 4096;
+constexpr std::size_t RunBytesLimit = 4 * 1024 * 1024;
 
 }  // namespace
 
@@ -243,9 +244,15 @@ const TextRun* FaceInstance::Run(const char* text, int length) {
     const std::string_view key(text, std::size_t(length));
     const auto found = Runs.find(key);
     if (found != Runs.end()) return found->second.get();
-    if (Runs.size() >= RunCountLimit) Runs.clear();
     try {
         std::unique_ptr<TextRun> run = MakeRun(text, length);
+        const std::size_t bytes = key.size() + sizeof(TextRun) +
+                                  (run ? run->Image.Coverage.size() + run->Overlaps.size() * sizeof(TextRun::Overlap) : 0);
+        if (RunBytes + bytes > RunBytesLimit) {
+            Runs.clear();
+            RunBytes = 0;
+        }
+        RunBytes += bytes;
         return Runs.emplace(std::string(key), std::move(run)).first->second.get();
     } catch (const std::bad_alloc&) {
         return nullptr;

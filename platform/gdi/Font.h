@@ -103,6 +103,7 @@ private:
     };
     // null: the string has no run
     std::unordered_map<std::string, std::unique_ptr<TextRun>, RunHash, std::equal_to<>> Runs;
+    std::size_t RunBytes = 0;  // roughly what Runs holds
 };
 
 // The face instance serving a font, found and cached at first use; null when
