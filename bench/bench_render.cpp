@@ -155,19 +155,23 @@ void BM_DrawMasked48InPaintScope(benchmark::State& state) {
 BENCHMARK(BM_DrawMasked48InPaintScope);
 
 #ifdef TESSEL_BENCH_PIXMAN
-// The toolbar's pixels for pixman: the composed background, one 48 x 48 button
-// image and its a8 mask (0xFF where the image shows), all from the control's own
-// bitmaps, and a canvas the size of the control.
+// The toolbar's pixels for pixman: the composed background, a 48 x 48 button
+// image and its a8 mask (0xFF where the image shows) for the buttons, all from
+// the control's own bitmaps, and a canvas the size of the control. The buttons
+// share the first button's image and mask, which stay in the nearest cache, or
+// each has its own from its own strip, as the control's buttons do.
+enum class Strips { Shared, OwnPerButton };
+
 struct PixmanToolbar {
-    std::vector<std::uint32_t> BackgroundPixels, CanvasPixels, ImagePixels;
-    std::vector<std::uint8_t> MaskPixels;
+    std::vector<std::uint32_t> BackgroundPixels, CanvasPixels;
+    std::vector<std::vector<std::uint32_t>> ImagePixels;
+    std::vector<std::vector<std::uint8_t>> MaskPixels;
     pixman_image_t* Background = nullptr;
     pixman_image_t* Canvas = nullptr;
-    pixman_image_t* Image = nullptr;
-    pixman_image_t* Mask = nullptr;
+    std::vector<pixman_image_t*> Images, Masks;  // one pair, or one per button
     std::vector<std::pair<int, int>> Places;
 
-    explicit PixmanToolbar(Toolbar& toolbar) {
+    explicit PixmanToolbar(Toolbar& toolbar, Strips strips = Strips::Shared) {
         platform::SurfaceView view;
         platform::GetSurface(toolbar.Control->ComposedBackground, &view);
         BackgroundPixels.resize(std::size_t(view.WidthPx) * view.HeightPx);
@@ -175,23 +179,31 @@ struct PixmanToolbar {
             std::memcpy(&BackgroundPixels[std::size_t(y) * view.WidthPx], view.Pixels + std::size_t(y) * view.PitchBytes,
                         std::size_t(view.WidthPx) * 4);
         CanvasPixels.resize(BackgroundPixels.size());
-        SymbolRecord* record = toolbar.Control->FindRecord("button_1_1");
-        platform::GetSurface(record->Bitmap, &view);
-        ImagePixels.resize(ButtonPx * ButtonPx);
-        MaskPixels.resize(ButtonPx * ButtonPx);
-        for (int y = 0; y < ButtonPx; ++y)
-            for (int x = 0; x < ButtonPx; ++x) {
-                std::uint32_t image, mask;
-                std::memcpy(&image, view.Pixels + std::size_t(y) * view.PitchBytes + 4 * x, 4);
-                std::memcpy(&mask, view.Pixels + std::size_t(y + 3 * ButtonPx) * view.PitchBytes + 4 * x, 4);
-                ImagePixels[std::size_t(y) * ButtonPx + x] = image | 0xFF000000u;
-                MaskPixels[std::size_t(y) * ButtonPx + x] = (mask & 0xFFFFFF) == 0 ? 0xFF : 0x00;
-            }
+        const int pairs = strips == Strips::Shared ? 1 : ButtonCount;
+        ImagePixels.resize(std::size_t(pairs));
+        MaskPixels.resize(std::size_t(pairs));
+        for (int k = 0; k < pairs; ++k) {
+            SymbolRecord* record = toolbar.Control->FindRecord("button_1_" + FromNumber(k + 1));
+            platform::GetSurface(record->Bitmap, &view);
+            auto& image = ImagePixels[std::size_t(k)];
+            auto& mask = MaskPixels[std::size_t(k)];
+            image.resize(ButtonPx * ButtonPx);
+            mask.resize(ButtonPx * ButtonPx);
+            for (int y = 0; y < ButtonPx; ++y)
+                for (int x = 0; x < ButtonPx; ++x) {
+                    std::uint32_t imagePx, maskPx;
+                    std::memcpy(&imagePx, view.Pixels + std::size_t(y) * view.PitchBytes + 4 * x, 4);
+                    std::memcpy(&maskPx, view.Pixels + std::size_t(y + 3 * ButtonPx) * view.PitchBytes + 4 * x, 4);
+                    image[std::size_t(y) * ButtonPx + x] = imagePx | 0xFF000000u;
+                    mask[std::size_t(y) * ButtonPx + x] = (maskPx & 0xFFFFFF) == 0 ? 0xFF : 0x00;
+                }
+            Images.push_back(
+                pixman_image_create_bits(PIXMAN_a8r8g8b8, ButtonPx, ButtonPx, image.data(), ButtonPx * 4));
+            Masks.push_back(pixman_image_create_bits(PIXMAN_a8, ButtonPx, ButtonPx,
+                                                     reinterpret_cast<std::uint32_t*>(mask.data()), ButtonPx));
+        }
         Background = pixman_image_create_bits(PIXMAN_x8r8g8b8, 1024, 256, BackgroundPixels.data(), 1024 * 4);
         Canvas = pixman_image_create_bits(PIXMAN_x8r8g8b8, 1024, 256, CanvasPixels.data(), 1024 * 4);
-        Image = pixman_image_create_bits(PIXMAN_a8r8g8b8, ButtonPx, ButtonPx, ImagePixels.data(), ButtonPx * 4);
-        Mask = pixman_image_create_bits(PIXMAN_a8, ButtonPx, ButtonPx, reinterpret_cast<std::uint32_t*>(MaskPixels.data()),
-                                        ButtonPx);
         for (int slot = 1; slot <= ButtonCount; ++slot)
             Places.emplace_back(toolbar.Control->OpenFormSlots.X[std::size_t(slot)],
                                 toolbar.Control->OpenFormSlots.Y[std::size_t(slot)]);
@@ -199,13 +211,16 @@ struct PixmanToolbar {
     ~PixmanToolbar() {
         pixman_image_unref(Background);
         pixman_image_unref(Canvas);
-        pixman_image_unref(Image);
-        pixman_image_unref(Mask);
+        for (pixman_image_t* image : Images) pixman_image_unref(image);
+        for (pixman_image_t* mask : Masks) pixman_image_unref(mask);
     }
     void Paint() {
         pixman_image_composite32(PIXMAN_OP_SRC, Background, nullptr, Canvas, 0, 0, 0, 0, 0, 0, 1024, 256);
-        for (const auto& [x, y] : Places)
-            pixman_image_composite32(PIXMAN_OP_OVER, Image, Mask, Canvas, 0, 0, 0, 0, x, y, ButtonPx, ButtonPx);
+        for (std::size_t k = 0; k < Places.size(); ++k) {
+            const std::size_t pair = Images.size() == 1 ? 0 : k;
+            pixman_image_composite32(PIXMAN_OP_OVER, Images[pair], Masks[pair], Canvas, 0, 0, 0, 0, Places[k].first,
+                                     Places[k].second, ButtonPx, ButtonPx);
+        }
     }
 };
 
@@ -221,9 +236,9 @@ BENCHMARK(BM_PixmanToolbar)->Unit(benchmark::kMicrosecond);
 
 // Our full paint and pixman's, alternated in one loop so that both meet the same
 // machine; the counters give each one's average and our paint over pixman's.
-void BM_FullOnDrawVsPixman(benchmark::State& state) {
+void FullOnDrawVsPixman(benchmark::State& state, Strips strips) {
     Toolbar toolbar;
-    PixmanToolbar reference(toolbar);
+    PixmanToolbar reference(toolbar, strips);
     const HWND window = toolbar.Control->m_hWnd;
     const RECT bounds{0, 0, 1024, 256};
     const HDC dc = GetDC(window);
@@ -244,7 +259,11 @@ void BM_FullOnDrawVsPixman(benchmark::State& state) {
     state.counters["pixman_us"] = theirs / n * 1e6;
     state.counters["ours/pixman"] = theirs > 0 ? ours / theirs : 0;
 }
+void BM_FullOnDrawVsPixman(benchmark::State& state) { FullOnDrawVsPixman(state, Strips::Shared); }
 BENCHMARK(BM_FullOnDrawVsPixman)->Unit(benchmark::kMicrosecond);
+// The same with pixman drawing each button from its own strip, as ours does.
+void BM_FullOnDrawVsPixmanOwnStrips(benchmark::State& state) { FullOnDrawVsPixman(state, Strips::OwnPerButton); }
+BENCHMARK(BM_FullOnDrawVsPixmanOwnStrips)->Unit(benchmark::kMicrosecond);
 
 // The least any paint of these pixels can do, beside pixman's in one loop: the
 // background copied whole, then each button composed in one pass from its own
