@@ -295,10 +295,13 @@ std::unique_ptr<TextRun> FaceInstance::MakeRun(const char* text, int length) {
             std::uint8_t* to = image.Coverage.data() + std::size_t(ry) * std::size_t(image.WidthPx) + std::size_t(gx);
             for (int x = 0; x < g.WidthPx; ++x) {
                 if (from[x] == 0) continue;
-                if (to[x] == 0)
+                if (to[x] == 0) {
                     to[x] = from[x];
-                else
+                } else {
+                    // Glyphs piled on each other gain nothing from a run.
+                    if (run->Overlaps.size() >= image.Coverage.size()) return nullptr;
                     run->Overlaps.push_back({int(gx + x), int(ry), from[x]});
+                }
             }
         }
         pen += g.AdvancePx;
