@@ -234,18 +234,15 @@ void BM_PixmanToolbar(benchmark::State& state) {
 }
 BENCHMARK(BM_PixmanToolbar)->Unit(benchmark::kMicrosecond);
 
-// Our full paint and pixman's, alternated in one loop so that both meet the same
-// machine; the counters give each one's average and our paint over pixman's.
-void FullOnDrawVsPixman(benchmark::State& state, Strips strips) {
-    Toolbar toolbar;
-    PixmanToolbar reference(toolbar, strips);
-    const HWND window = toolbar.Control->m_hWnd;
-    const RECT bounds{0, 0, 1024, 256};
-    const HDC dc = GetDC(window);
+// A paint and pixman's, alternated in one loop so that both meet the same
+// machine; the counters give each one's average and the first over pixman's.
+template <class Paint>
+void AlternateWithPixman(benchmark::State& state, PixmanToolbar& reference, const std::string& name, Paint paint) {
     double ours = 0, theirs = 0;
     for (auto _ : state) {
         const auto a = std::chrono::steady_clock::now();
-        toolbar.Control->OnDraw(dc, bounds, bounds);
+        paint();
+        benchmark::ClobberMemory();
         const auto b = std::chrono::steady_clock::now();
         reference.Paint();
         benchmark::ClobberMemory();
@@ -253,11 +250,21 @@ void FullOnDrawVsPixman(benchmark::State& state, Strips strips) {
         ours += std::chrono::duration<double>(b - a).count();
         theirs += std::chrono::duration<double>(c - b).count();
     }
-    ReleaseDC(window, dc);
     const double n = double(state.iterations());
-    state.counters["ours_us"] = ours / n * 1e6;
+    state.counters[name + "_us"] = ours / n * 1e6;
     state.counters["pixman_us"] = theirs / n * 1e6;
-    state.counters["ours/pixman"] = theirs > 0 ? ours / theirs : 0;
+    state.counters[name + "/pixman"] = theirs > 0 ? ours / theirs : 0;
+}
+
+// Our full paint beside pixman's.
+void FullOnDrawVsPixman(benchmark::State& state, Strips strips) {
+    Toolbar toolbar;
+    PixmanToolbar reference(toolbar, strips);
+    const HWND window = toolbar.Control->m_hWnd;
+    const RECT bounds{0, 0, 1024, 256};
+    const HDC dc = GetDC(window);
+    AlternateWithPixman(state, reference, "ours", [&] { toolbar.Control->OnDraw(dc, bounds, bounds); });
+    ReleaseDC(window, dc);
 }
 void BM_FullOnDrawVsPixman(benchmark::State& state) { FullOnDrawVsPixman(state, Strips::Shared); }
 BENCHMARK(BM_FullOnDrawVsPixman)->Unit(benchmark::kMicrosecond);
@@ -288,9 +295,7 @@ void BM_FloorVsPixman(benchmark::State& state) {
         buttons.push_back({strip.Pixels, strip.Pixels + std::size_t(3 * ButtonPx) * strip.PitchBytes, strip.PitchBytes,
                            toolbar.Control->OpenFormSlots.X[i], toolbar.Control->OpenFormSlots.Y[i]});
     }
-    double ours = 0, theirs = 0;
-    for (auto _ : state) {
-        const auto a = std::chrono::steady_clock::now();
+    AlternateWithPixman(state, reference, "floor", [&] {
         std::memcpy(canvas.data(), background.Pixels, canvas.size());
         for (const Button& b : buttons)
             for (int row = 0; row < ButtonPx; ++row) {
@@ -299,18 +304,7 @@ void BM_FloorVsPixman(benchmark::State& state) {
                                          b.Image + std::size_t(row) * b.Pitch, b.Mask + std::size_t(row) * b.Pitch,
                                          ButtonPx * 4);
             }
-        benchmark::ClobberMemory();
-        const auto b = std::chrono::steady_clock::now();
-        reference.Paint();
-        benchmark::ClobberMemory();
-        const auto c = std::chrono::steady_clock::now();
-        ours += std::chrono::duration<double>(b - a).count();
-        theirs += std::chrono::duration<double>(c - b).count();
-    }
-    const double n = double(state.iterations());
-    state.counters["floor_us"] = ours / n * 1e6;
-    state.counters["pixman_us"] = theirs / n * 1e6;
-    state.counters["floor/pixman"] = theirs > 0 ? ours / theirs : 0;
+    });
 }
 BENCHMARK(BM_FloorVsPixman)->Unit(benchmark::kMicrosecond);
 #endif
