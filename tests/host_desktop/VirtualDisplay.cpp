@@ -93,6 +93,19 @@ std::string RunTool(const std::string& command, int* status) {
     return output;
 }
 
+std::string Differences(const Screenshot& a, const Screenshot& b, const RECT& r, int dx, int dy) {
+    int count = 0;
+    std::ostringstream first;
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) {
+            if (a.At(x + dx, y + dy) == b.At(x, y)) continue;
+            if (count++ == 0) first << "first at " << x << ", " << y << ": " << std::hex << a.At(x + dx, y + dy)
+                                    << " against " << b.At(x, y) << std::dec;
+        }
+    }
+    return count == 0 ? std::string() : std::to_string(count) + " pixels differ, " + first.str();
+}
+
 bool TakeScreenshot(Screenshot* shot, std::string* why) {
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("tessel-desktop-shot-" + std::to_string(getpid()) + ".png"))

@@ -39,6 +39,11 @@ struct Screenshot {
     COLORREF At(int x, int y) const;
 };
 
+// The pixels of rectangle r (b's coordinates) that differ between two pictures
+// of the screen, a's shifted by (dx, dy): empty when none do, else how many and
+// the first of them.
+std::string Differences(const Screenshot& a, const Screenshot& b, const RECT& r, int dx = 0, int dy = 0);
+
 // The whole screen, through ImageMagick's import, as PNG read back.
 bool TakeScreenshot(Screenshot* shot, std::string* why);
 // A PNG file's pixels.

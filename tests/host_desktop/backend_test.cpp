@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "VirtualDisplay.h"
+#include "DisplaySuite.h"
 #include "embed/desktop/Desktop.h"
 #include "embed/desktop/MessageBoxWindow.h"
 #include "embed/desktop/SdlMirrors.h"
@@ -24,8 +24,6 @@ using namespace desktop_test;
 
 namespace {
 
-constexpr int ScreenWidthPx = 800;
-constexpr int ScreenHeightPx = 600;
 
 struct Received {
     HWND Window;
@@ -49,22 +47,11 @@ LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-class DesktopBackend : public ::testing::Test {
+class DesktopBackend : public DisplaySuite<800, 600> {
 protected:
-    static void SetUpTestSuite() {
-        Display = new VirtualDisplay;
-        std::string why;
-        DisplayStarted = Display->Start(ScreenWidthPx, ScreenHeightPx, &why);
-        DisplayProblem = why;
-    }
-    static void TearDownTestSuite() {
-        delete Display;
-        Display = nullptr;
-    }
-
     void SetUp() override {
-        // A test that cannot get a display fails: it is never skipped.
-        ASSERT_TRUE(DisplayStarted) << "no X display for the desktop tests: " << DisplayProblem;
+        DisplaySuite::SetUp();
+        if (HasFatalFailure()) return;
         platform::DisplaySettings display;
         display.BitsPerPixel = DepthBits();
         platform::SetDisplaySettings(display);
@@ -123,16 +110,10 @@ protected:
         });
     }
 
-    static VirtualDisplay* Display;
-    static bool DisplayStarted;
-    static std::string DisplayProblem;
     std::unique_ptr<embed::desktop::DesktopSession> Session;
     std::vector<HBRUSH> Brushes;
 };
 
-VirtualDisplay* DesktopBackend::Display = nullptr;
-bool DesktopBackend::DisplayStarted = false;
-std::string DesktopBackend::DisplayProblem;
 
 constexpr COLORREF Red = RGB(200, 0, 0);
 constexpr COLORREF Blue = RGB(0, 0, 210);

@@ -11,33 +11,16 @@
 #include <sstream>
 
 #include "Program.h"
-#include "VirtualDisplay.h"
+#include "DisplaySuite.h"
 
 using namespace desktop_test;
 
 namespace {
 
-constexpr int ScreenWidthPx = 1024;
-constexpr int ScreenHeightPx = 768;
-
 const std::string Tessel = std::string(TESSEL_BINARY_DIR) + "/bin/tessel";
 const std::string Art = std::string(TESSEL_BINARY_DIR) + "/examples-art";
 const std::string Player = std::string(TESSEL_SOURCE_DIR) + "/examples/player.lua";
 const std::string Here = std::string(TESSEL_SOURCE_DIR) + "/tests/host_desktop";
-
-// Pixels of rectangle r of b that differ from a's at r moved by (dx, dy).
-std::string Differences(const Screenshot& a, const Screenshot& b, const RECT& r, int dx, int dy) {
-    int count = 0;
-    std::ostringstream first;
-    for (int y = r.top; y < r.bottom; ++y) {
-        for (int x = r.left; x < r.right; ++x) {
-            if (a.At(x + dx, y + dy) == b.At(x, y)) continue;
-            if (count++ == 0) first << "first at " << x << ", " << y << ": " << std::hex << a.At(x + dx, y + dy)
-                                    << " against " << b.At(x, y) << std::dec;
-        }
-    }
-    return count == 0 ? std::string() : std::to_string(count) + " pixels differ, " + first.str();
-}
 
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t found = 0;
@@ -80,19 +63,11 @@ std::size_t ThreadCount(pid_t pid) {
     return threads;
 }
 
-class EverydayDesktop : public ::testing::Test {
+class EverydayDesktop : public DisplaySuite<1024, 768> {
 protected:
-    static void SetUpTestSuite() {
-        Display = new VirtualDisplay;
-        DisplayStarted = Display->Start(ScreenWidthPx, ScreenHeightPx, &DisplayProblem);
-    }
-    static void TearDownTestSuite() {
-        delete Display;
-        Display = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(DisplayStarted) << "no X display for the desktop tests: " << DisplayProblem;
+        DisplaySuite::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(std::filesystem::exists(Art + "/player.rg")) << "the examples' art is not built in " << Art;
         Dir = std::filesystem::temp_directory_path() / ("tessel-everyday-" + std::to_string(getpid()));
         std::filesystem::remove_all(Dir);
@@ -108,15 +83,8 @@ protected:
         return TakeScreenshot(shot, &why);
     }
 
-    static VirtualDisplay* Display;
-    static bool DisplayStarted;
-    static std::string DisplayProblem;
     std::filesystem::path Dir;
 };
-
-VirtualDisplay* EverydayDesktop::Display = nullptr;
-bool EverydayDesktop::DisplayStarted = false;
-std::string EverydayDesktop::DisplayProblem;
 
 TEST_F(EverydayDesktop, AnUnplacedFormFitsItsControlsAsTheyComeAndIsNamedAfterTheScript) {
     // The second control comes after the first was shown: the form grows to

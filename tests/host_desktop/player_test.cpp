@@ -13,14 +13,11 @@
 #include <sstream>
 
 #include "Program.h"
-#include "VirtualDisplay.h"
+#include "DisplaySuite.h"
 
 using namespace desktop_test;
 
 namespace {
-
-constexpr int ScreenWidthPx = 1024;
-constexpr int ScreenHeightPx = 768;
 
 const std::string Tessel = std::string(TESSEL_BINARY_DIR) + "/bin/tessel";
 const std::string Art = std::string(TESSEL_BINARY_DIR) + "/examples-art";
@@ -33,21 +30,6 @@ const std::string Here = std::string(TESSEL_SOURCE_DIR) + "/tests/host_desktop";
 constexpr RECT ControlAboveTipRows{16, 16, 336, 77};
 constexpr RECT PlayButton{24, 24, 72, 72};
 constexpr RECT PauseButton{76, 24, 124, 72};
-
-// Pixels of a rectangle (b's coordinates) that differ between two pictures of
-// the screen, a's shifted by (dx, dy), and the first of them.
-std::string Differences(const Screenshot& a, const Screenshot& b, const RECT& r, int dx = 0, int dy = 0) {
-    int count = 0;
-    std::ostringstream first;
-    for (int y = r.top; y < r.bottom; ++y) {
-        for (int x = r.left; x < r.right; ++x) {
-            if (a.At(x + dx, y + dy) == b.At(x, y)) continue;
-            if (count++ == 0) first << std::hex << "first at " << std::dec << x << ", " << y << ": " << std::hex
-                                    << a.At(x + dx, y + dy) << " against " << b.At(x, y);
-        }
-    }
-    return count == 0 ? std::string() : std::to_string(count) + " pixels differ, " + first.str();
-}
 
 // Whether text holds lines that begin so, in this order (others may come between).
 bool HasInOrder(const std::string& text, const std::vector<std::string>& starts) {
@@ -64,19 +46,11 @@ bool HasInOrder(const std::string& text, const std::vector<std::string>& starts)
     return true;
 }
 
-class PlayerOnDesktop : public ::testing::Test {
+class PlayerOnDesktop : public DisplaySuite<1024, 768> {
 protected:
-    static void SetUpTestSuite() {
-        Display = new VirtualDisplay;
-        DisplayStarted = Display->Start(ScreenWidthPx, ScreenHeightPx, &DisplayProblem);
-    }
-    static void TearDownTestSuite() {
-        delete Display;
-        Display = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(DisplayStarted) << "no X display for the desktop tests: " << DisplayProblem;
+        DisplaySuite::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(std::filesystem::exists(Art + "/player.rg")) << "the examples' art is not built in " << Art;
         Dir = std::filesystem::temp_directory_path() / ("tessel-desktop-" + std::to_string(getpid()));
         std::filesystem::create_directories(Dir);
@@ -121,15 +95,8 @@ protected:
     int Dx = 0;
     int Dy = 0;
 
-    static VirtualDisplay* Display;
-    static bool DisplayStarted;
-    static std::string DisplayProblem;
     std::filesystem::path Dir;
 };
-
-VirtualDisplay* PlayerOnDesktop::Display = nullptr;
-bool PlayerOnDesktop::DisplayStarted = false;
-std::string PlayerOnDesktop::DisplayProblem;
 
 TEST_F(PlayerOnDesktop, HoverTooltipClickAndRadioGroupWithTheRealPointer) {
     {
