@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     h.Reset();
     // The harness's own control is left alone; each input gets a fresh one, so
     // destruction can be fuzzed too.
-    Run run{h, std::make_unique<CTesselCtrl>()};
+    Run run{h, std::make_unique<CTesselCtrl>(), {}, {}};
     run.Ctrl->SetClientSite(&h.Site);
     run.Ctrl->InitNew();
     run.Ctrl->CreateControlWindow(h.Form.m_hWnd, RECT{0, 0, 320, 200});
