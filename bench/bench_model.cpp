@@ -114,23 +114,31 @@ void BM_RecordByName(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordByName)->Arg(10000);
 
-void BM_OpenForm40(benchmark::State& state) {
+// OpenForm of a 40-button form, alternating between the first and the last of
+// `forms` such forms, so every call fills all 40 slots.
+void OpenForm40(benchmark::State& state, int forms) {
     Stage stage;
     CTesselCtrl& c = *stage.Ctrl;
-    for (const char* form : {"Left", "Right"}) {
-        c.StartForm(form);
-        for (int i = 0; i < 40; ++i) c.AddButton(std::string(form) + std::to_string(i), "0,,0,0,8,8");
+    for (int f = 0; f < forms; ++f) {
+        c.StartForm("Form" + std::to_string(f));
+        for (int i = 0; i < 40; ++i) c.AddButton("F" + std::to_string(f) + "B" + std::to_string(i), "0,,0,0,8,8");
     }
-    bool left = true;
+    const std::string first = "Form0", last = "Form" + std::to_string(forms - 1);
+    bool atFirst = true;
     for (auto _ : state) {
-        // Alternating, so every call fills all 40 slots.
-        benchmark::DoNotOptimize(c.OpenForm(left ? "Left" : "Right"));
-        left = !left;
+        benchmark::DoNotOptimize(c.OpenForm(atFirst ? first : last));
+        atFirst = !atFirst;
     }
     if (c.SlotCount != 40) state.SkipWithError("the form did not open");
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_OpenForm40(benchmark::State& state) { OpenForm40(state, 2); }
 BENCHMARK(BM_OpenForm40);
+
+// The same while 100 000 buttons are defined.
+void BM_OpenForm40Of100000(benchmark::State& state) { OpenForm40(state, 2500); }
+BENCHMARK(BM_OpenForm40Of100000)->Unit(benchmark::kMicrosecond);
 
 // AddButton while 100 000 buttons are defined, in forms of 40: the average over
 // all of them and over the last tenth, which runs against the fullest tables.
@@ -161,25 +169,6 @@ void BM_AddButton100000(benchmark::State& state) {
     state.counters["us/add_last10%"] = lastTenthSeconds / n / (Count / 10) * 1e6;
 }
 BENCHMARK(BM_AddButton100000)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-// OpenForm of a 40-button form while 100 000 buttons are defined.
-void BM_OpenForm40Of100000(benchmark::State& state) {
-    Stage stage;
-    CTesselCtrl& c = *stage.Ctrl;
-    constexpr int Forms = 2500;
-    for (int f = 0; f < Forms; ++f) {
-        c.StartForm("Form" + std::to_string(f));
-        for (int i = 0; i < 40; ++i) c.AddButton("F" + std::to_string(f) + "B" + std::to_string(i), "0,,0,0,8,8");
-    }
-    bool first = true;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(c.OpenForm(first ? "Form0" : "Form2499"));
-        first = !first;
-    }
-    if (c.SlotCount != 40) state.SkipWithError("the form did not open");
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_OpenForm40Of100000)->Unit(benchmark::kMicrosecond);
 
 // A bundle of 1 000 entries of 96 x 96 24-bit pictures, about 27 MB.
 std::vector<std::uint8_t> LargeBundle(int entries) {

@@ -236,7 +236,11 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
     if (!ResolveTarget(dc, &c, &t) || length < 0 || (!text && length > 0)) return FALSE;
     FaceInstance* face = FaceOf(*c);
     if (!face) return FALSE;
-    const int width = WidthOf(*face, text, length);
+    // The fast path draws the string's run, its glyphs laid out once and kept,
+    // which also knows the string's advance.
+    const bool fast = GetFastPaths() == FastPaths::Enabled;
+    const TextRun* run = fast ? face->Run(text, length) : nullptr;
+    const int width = run ? run->Image.AdvancePx : WidthOf(*face, text, length);
     std::int64_t left = std::int64_t(x) + t.Origin.x;
     switch (c->TextAlign & HorizontalAlignMask) {
     case TA_CENTER: left -= width / 2; break;
@@ -260,9 +264,7 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
     }
     const std::uint32_t stored = ColorToStored(b.Format, c->TextColor, c);
     const std::int64_t baseline = top + face->AscentPx();
-    const bool fast = GetFastPaths() == FastPaths::Enabled;
-    // The fast path draws the string's run, its glyphs laid out once and kept.
-    if (const TextRun* run = fast ? face->Run(text, length) : nullptr) {
+    if (run) {
         DrawRun(*run, b, t.Clip, left, baseline, stored);
         return TRUE;
     }
