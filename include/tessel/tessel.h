@@ -58,16 +58,21 @@ extern "C" {
  * The version this header belongs to. TESSEL_VERSION_NUMBER is
  * MAJOR * 1000000 + MINOR * 1000 + PATCH. */
 #define TESSEL_VERSION_MAJOR 1
-#define TESSEL_VERSION_MINOR 0
+#define TESSEL_VERSION_MINOR 1
 #define TESSEL_VERSION_PATCH 0
-#define TESSEL_VERSION_STRING "1.0.0"
-#define TESSEL_VERSION_NUMBER 1000000
+#define TESSEL_VERSION_STRING "1.1.0"
+#define TESSEL_VERSION_NUMBER 1001000
 
 /* The version of the library in use, such as "1.0.0", and its number; they may
  * be newer than the macros when a program runs against a newer library. The
  * string is static. Never fails. */
 const char* tessel_version(void);
 int tessel_version_number(void);
+/* Compares the major version a program was built with (pass
+ * TESSEL_VERSION_MAJOR) with the library's: TESSEL_OK when they agree, else
+ * TESSEL_MISUSE with the two versions in tessel_errmsg(NULL). A program
+ * calls it once at its start, before tessel_host_open. */
+int tessel_check_version(int major);
 
 /* The host: its screen, clock, form and the objects it makes. */
 typedef struct tessel_host tessel_host;
@@ -157,6 +162,7 @@ tessel_value tessel_picture_value(tessel_picture* picture);
 #define TESSEL_HEADLESS 0 /* a virtual screen and a clock that only tessel_wait moves */
 #define TESSEL_DESKTOP 1  /* real windows through SDL2 on $DISPLAY or $WAYLAND_DISPLAY, real time */
 #define TESSEL_AUTO 2     /* the desktop when a display is named in the environment, else headless */
+#define TESSEL_SURFACE 3  /* the application owns windows, loop and clock: see Surfaces below */
 
 typedef struct tessel_host_options {
     int backend;      /* TESSEL_HEADLESS, TESSEL_DESKTOP or TESSEL_AUTO */
@@ -176,6 +182,11 @@ typedef struct tessel_host_options {
  * TESSEL_MISUSE for options out of range or a host already open in the
  * process, TESSEL_ERROR when the desktop cannot be had. */
 int tessel_host_open(const tessel_host_options* options, tessel_host** host);
+/* The registry file that ProgIds are looked up in, for the hosts opened
+ * after this call (NULL: $TESSEL_REGISTRY, else
+ * ~/.local/share/tessel/registry.reg). The text is copied. TESSEL_MISUSE while
+ * a host is open. */
+int tessel_set_registry(const char* path);
 /* Destroys every control left (its module is released and unloaded when it
  * allows it), the form and every object the host made, and frees the host.
  * NULL is ignored. TESSEL_MISUSE (the host stays open) from inside a callback. */
@@ -339,6 +350,101 @@ int tessel_now(tessel_host* host, uint64_t* ms);
 int tessel_run(tessel_host* host);
 /* Asks tessel_run to return. May be called from a callback. */
 int tessel_quit(tessel_host* host);
+
+/* ---- Surfaces ---------------------------------------------------------------------------
+ * In a TESSEL_SURFACE host nothing of Tessel's shows on screen: each control
+ * draws into a frame buffer of its own that the application shows in its own
+ * window, feeding it pointer input in surface coordinates (logical pixels,
+ * (0, 0) the control's top-left corner) and driving time from its own loop.
+ * These calls take any control of such a host (TESSEL_MISUSE for a control of
+ * another kind of host) and deliver what they cause before they return, as
+ * the input calls above do; event and message-box callbacks may run inside.
+ * The notification callbacks (damage, popup, timers) run inside Tessel's
+ * calls and must not call into the library: they only schedule. */
+
+/* A rectangle, half-open: x + width and y + height lie outside. */
+typedef struct tessel_rect {
+    int x, y, width, height;
+} tessel_rect;
+
+/* Pixels handed out: 32-bit premultiplied ARGB in native byte order (one
+ * uint32_t a pixel, 0xAARRGGBB; Cairo's CAIRO_FORMAT_ARGB32), top row first,
+ * in device pixels (the logical size times the scale). damage lists the parts
+ * changed since the last read (the whole buffer on the first read, after a
+ * resize or a change of scale). Everything belongs to the library and stays
+ * valid, unchanged, until the next call into the host or its controls. */
+typedef struct tessel_frame {
+    const uint32_t* pixels;
+    int width;
+    int height;
+    int stride;  /* bytes from one row to the next */
+    const tessel_rect* damage;
+    int damage_count;
+} tessel_frame;
+
+typedef void (*tessel_notify_fn)(void* user);
+
+/* Delivers the pending messages and paints, then fills *frame with the
+ * control's pixels and the damage since the last read, which it clears. */
+int tessel_surface_read(tessel_control* control, tessel_frame* frame);
+/* Called when the surface has something new to show (a paint is pending or
+ * changed pixels), at most once between two reads; NULL unbinds. */
+int tessel_surface_on_damage(tessel_control* control, tessel_notify_fn fn, void* user);
+/* Pointer input in surface coordinates. A press captures: the moves and the
+ * release that follow reach this control wherever they are. */
+int tessel_surface_move(tessel_control* control, int x, int y);
+int tessel_surface_down(tessel_control* control, int x, int y, int button);
+int tessel_surface_up(tessel_control* control, int x, int y, int button);
+/* The pointer left the surface. */
+int tessel_surface_leave(tessel_control* control);
+/* The modifier keys (0 or 1 each) of later pointer input on any surface. */
+int tessel_surface_modifiers(tessel_control* control, int shift, int ctrl);
+/* Where the surface's top-left corner is on the screen and the screen's size
+ * (logical pixels), which the tooltip is placed against; by default (0, 0) on
+ * a 1024 x 768 screen. */
+int tessel_surface_place(tessel_control* control, int screen_x, int screen_y, int screen_width,
+                         int screen_height);
+/* The device scale, 1 to 4 (TESSEL_MISUSE otherwise), and the one in effect. */
+int tessel_surface_set_scale(tessel_control* control, int scale);
+int tessel_surface_scale(tessel_control* control, int* scale);
+
+/* The tooltip, as a popup of the application's toolkit: where it is in screen
+ * coordinates (logical pixels) and whether it shows. */
+typedef struct tessel_popup {
+    int visible;
+    int x, y, width, height;
+} tessel_popup;
+typedef void (*tessel_popup_fn)(void* user, const tessel_popup* popup);
+/* Called when the tooltip shows, moves, changes or hides; NULL unbinds. The
+ * popup is valid during the call. */
+int tessel_surface_on_popup(tessel_control* control, tessel_popup_fn fn, void* user);
+int tessel_surface_popup(tessel_control* control, tessel_popup* popup);
+/* The tooltip's pixels, as tessel_surface_read gives the control's; an empty
+ * frame (width 0) while it is hidden. */
+int tessel_surface_read_popup(tessel_control* control, tessel_frame* frame);
+
+/* Time from the application's loop, on tessel_now's clock (the monotonic
+ * clock in a surface host). *due_ms is when the earliest timer falls due, and
+ * *pending 1, or *pending 0 when no timer runs (nothing polls: with no timer
+ * and no input the library does no work). */
+int tessel_next_timer(tessel_host* host, int* pending, uint64_t* due_ms);
+/* Delivers every timer tick due by now, in order, with what they cause. */
+int tessel_run_timers(tessel_host* host);
+/* Called when the next due time changes (a timer started, stopped or ran);
+ * NULL unbinds. */
+int tessel_on_timers_changed(tessel_host* host, tessel_notify_fn fn, void* user);
+
+/* ---- Logging ------------------------------------------------------------------------------ */
+
+#define TESSEL_LOG_INFO 0
+#define TESSEL_LOG_WARNING 1
+#define TESSEL_LOG_ERROR 2
+/* A log line: each message box's text (TESSEL_LOG_INFO), each error a control
+ * reports and each warning of the host; text valid during the call. */
+typedef void (*tessel_log_fn)(void* user, int level, const char* text);
+/* Sends the host's messages to fn instead of standard error; NULL restores
+ * standard error. */
+int tessel_on_log(tessel_host* host, tessel_log_fn fn, void* user);
 
 /* ---- The screen ------------------------------------------------------------------------ */
 

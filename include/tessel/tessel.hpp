@@ -26,9 +26,17 @@
 // step, and the exception leaves the call that fired the event once the
 // control's code has returned.
 //
-// Threads. A host and its controls belong to the thread that made the host.
-// One host lives at a time in a process: the platform it stands on (screen,
-// windows, clock) is the process's own.
+// Threads. A host and its controls belong to the thread that made the host;
+// a call from another thread throws Error and changes nothing. One host lives
+// at a time in a process: the platform it stands on (screen, windows, clock)
+// is the process's own, and a second Host throws Error.
+//
+// Three kinds of host. Headless: a virtual screen and a clock that only Wait
+// moves. Desktop: Tessel's own windows through SDL2 and Run's event loop.
+// Surface: the application owns the windows, the event loop and the clock;
+// each control draws into a frame buffer of its own (Control::Surface) that
+// the application shows where it likes, feeding it input and time and showing
+// the tooltip and message boxes in its own toolkit.
 //
 // Strings are UTF-8; a string ends at its first NUL.
 #pragma once
@@ -44,15 +52,19 @@
 #include <vector>
 
 #define TESSEL_VERSION_MAJOR 1
-#define TESSEL_VERSION_MINOR 0
+#define TESSEL_VERSION_MINOR 1
 #define TESSEL_VERSION_PATCH 0
-#define TESSEL_VERSION_STRING "1.0.0"
+#define TESSEL_VERSION_STRING "1.1.0"
 
 namespace tessel {
 
-// The library's version, "1.0.0"; may differ from TESSEL_VERSION_STRING when a
+// The library's version, "1.1.0"; may differ from TESSEL_VERSION_STRING when a
 // program runs against a newer library than it was built with.
 const char* Version();
+// The library's major version. Host's constructor compares it with the major
+// version of the header the program was built with (HostOptions carries it)
+// and throws Error on a mismatch.
+int VersionMajor();
 
 // The one exception type of the API. Code() is the automation status behind
 // the failure (0x80020006 for an unknown name, 0x80020005 for a type mismatch,
@@ -141,6 +153,104 @@ struct Member {
 
 class Host;
 
+// A rectangle, half-open: X + WidthPx and Y + HeightPx lie outside.
+struct Rect {
+    int X = 0;
+    int Y = 0;
+    int WidthPx = 0;
+    int HeightPx = 0;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// Pixels a surface hands out: 32-bit premultiplied ARGB in native byte order
+// (one std::uint32_t a pixel, 0xAARRGGBB), what QImage::Format_ARGB32_Premultiplied
+// and Cairo's CAIRO_FORMAT_ARGB32 take without conversion. Row 0 is the top.
+// Pixels belong to the surface and stay valid, unchanged, until the next call
+// into the host or any of its controls.
+struct FrameBuffer {
+    const std::uint32_t* Pixels = nullptr;
+    int WidthPx = 0;  // device pixels: the logical size times the surface's scale
+    int HeightPx = 0;
+    int StrideBytes = 0;  // from one row to the next
+    // The parts that changed since the last read (device pixels, inside the
+    // buffer, not overlapping); the whole buffer on the first read and after
+    // a resize or a change of scale. Only these need copying to the screen.
+    std::vector<Rect> Damage;
+};
+
+// Where a surface's tooltip is, in screen coordinates (logical pixels): the
+// control placed it by its own edge rules against the screen the surface was
+// told of (Surface::Place).
+struct PopupState {
+    bool Visible = false;
+    int X = 0;
+    int Y = 0;
+    int WidthPx = 0;
+    int HeightPx = 0;
+};
+
+class Control;
+
+// The frame buffer and input of one control of a surface host (Control::Surface).
+// A Surface is a handle: copies name the same surface, which lives as long as
+// its control. Once the control is destroyed every call throws Error("the
+// control is destroyed"). Input calls deliver what they cause before they
+// return, as Host's input calls do; event and message-box handlers may run
+// inside them (see Re-entry).
+class Surface {
+public:
+    Surface() = default;
+    bool Alive() const;
+
+    // Delivers the pending messages and paints, then hands out the control's
+    // pixels with the damage since the last read, which it clears.
+    FrameBuffer Read();
+    // The control's size in logical pixels (it may change itself, as when
+    // a form of another size opens: Read's buffer follows).
+    int WidthPx() const;
+    int HeightPx() const;
+    // Called when the surface has something new to show: a paint is pending
+    // or has changed pixels. The application schedules a repaint of its own
+    // (QWidget::update, gtk_widget_queue_draw) and calls Read from it. Called
+    // inside Tessel's calls, at most once between two reads; it must not call
+    // into the host (only schedule). An empty callback unbinds.
+    void OnDamage(std::function<void()> callback);
+
+    // Pointer input in surface coordinates (logical pixels, (0, 0) the
+    // control's top-left corner). A press captures: the moves and the release
+    // that follow reach this control wherever they are, as a real pointer's do.
+    void PointerMove(int x, int y);
+    void PointerDown(int x, int y, MouseButton button);
+    void PointerUp(int x, int y, MouseButton button);
+    // The pointer left the surface (and no button holds it).
+    void PointerLeave();
+    // The modifier keys of later pointer input.
+    void SetModifiers(bool shift, bool ctrl);
+    // Where the surface's top-left corner is on the screen and how large the
+    // screen is (logical pixels): the tooltip is placed against them. Before
+    // the first call the surface is at (0, 0) on a 1024 x 768 screen.
+    void Place(int screenX, int screenY, int screenWidthPx, int screenHeightPx);
+    // The device scale, 1 to 4 (a window's device pixel ratio); Error for
+    // another value. The frame buffer is scale x the logical size, each
+    // logical pixel repeated; input and geometry stay logical.
+    void SetScale(int scale);
+    int Scale() const;
+
+    // The tooltip as a popup of the application's toolkit. The callback runs
+    // when it shows, moves, changes or hides (it must not call into the host,
+    // only schedule); ReadPopup hands out its pixels (scaled like Read's) with
+    // their damage, an empty buffer while it is hidden.
+    void OnPopup(std::function<void(const PopupState& popup)> callback);
+    PopupState Popup() const;
+    FrameBuffer ReadPopup();
+
+    struct Impl;
+    explicit Surface(std::shared_ptr<Impl> impl) : Data(std::move(impl)) {}
+
+private:
+    std::shared_ptr<Impl> Data;
+};
+
 // One control on the host's form. A Control is a handle: copies name the same
 // control. After Host::Destroy (or the host's end) every call but Alive() and
 // Serial() throws Error("the control is destroyed").
@@ -171,6 +281,10 @@ public:
     // Writes the persisted properties as a property bag file.
     void Save(const std::string& path);
 
+    // The control's frame buffer and input; Error unless its host is a
+    // surface host (HostOptions::Surface).
+    tessel::Surface Surface();
+
     struct Impl;
     explicit Control(std::shared_ptr<Impl> impl) : Data(std::move(impl)) {}
     const std::shared_ptr<Impl>& Internal() const { return Data; }
@@ -180,7 +294,16 @@ private:
     std::shared_ptr<Impl> Data;
 };
 
+enum class LogLevel { Info, Warning, Error };
+
 struct HostOptions {
+    // A surface host (see Three kinds of host): nothing of Tessel's shows on
+    // screen; time is the monotonic clock, which the application's loop
+    // drives through NextTimerDueMs and RunTimers; message boxes go to
+    // OnMessageBox's handler (unanswered, they close at once as headless).
+    // Headless and Scale are not looked at; the screen is what the surfaces
+    // say (Surface::Place).
+    bool Surface = false;
     // Headless: a virtual screen and a clock that only Wait moves; nothing is
     // shown. Desktop: real windows through SDL2 on the display of $DISPLAY or
     // $WAYLAND_DISPLAY, real pointer and real time; Host's constructor throws
@@ -203,6 +326,11 @@ struct HostOptions {
     int Scale = 0;
     // The form's title until PlaceForm or SetFormTitle gives one; "" for "Tessel".
     std::string Title;
+    // The registry file that ProgIds are looked up in (and `tessel register`
+    // writes); "" for $TESSEL_REGISTRY, else ~/.local/share/tessel/registry.reg.
+    std::string RegistryPath;
+    // The major version of the header the program was built with; leave it.
+    int HeaderVersionMajor = TESSEL_VERSION_MAJOR;
 };
 
 struct ControlOptions {
@@ -312,6 +440,31 @@ public:
 
     // The texts of the message boxes shown so far, oldest first.
     std::vector<std::string> Messages() const;
+    // Surface hosts: the application's loop drives time with these. The time
+    // (on NowMs's clock, the monotonic clock) at which the earliest timer
+    // falls due, or nothing when no timer runs; the application calls
+    // RunTimers then. Nothing polls: with no timer and no input Tessel does
+    // no work at all.
+    std::optional<std::uint64_t> NextTimerDueMs() const;
+    // Delivers every timer tick due by now, in order, with what they cause.
+    void RunTimers();
+    // Called when NextTimerDueMs changes (a timer started, stopped or ran), so
+    // that the application moves its own single-shot timer; it must not call
+    // into the host. An empty callback unbinds.
+    void OnTimersChanged(std::function<void()> callback);
+
+    // Where the host's messages go: each message box's text (Info), each
+    // error a control reports and each warning of the host, with a level. With
+    // no callback they go to standard error as today. An empty callback
+    // restores that.
+    void OnLog(std::function<void(LogLevel level, const std::string& text)> callback);
+
+    // Ends the host now, as the destructor does: destroys every control, frees
+    // every object and unloads the modules. Every later call on the host or its
+    // controls throws Error("the host is shut down"); a new Host may then be
+    // made. Error (and nothing happens) inside a handler.
+    void Shutdown();
+
     // Runs while a box is open; returning true answers it. With no handler, or
     // one that returns false, a headless box is closed at once and a desktop box
     // is a real window that the user closes. Every box is printed to standard
