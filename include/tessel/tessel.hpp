@@ -191,6 +191,8 @@ struct PopupState {
 
 class Control;
 
+enum class MouseButton { Left, Right, Middle };
+
 // The frame buffer and input of one control of a surface host (Control::Surface).
 // A Surface is a handle: copies name the same surface, which lives as long as
 // its control. Once the control is destroyed every call throws Error("the
@@ -347,8 +349,6 @@ struct ControlOptions {
     std::string ProgId;
     std::string ModulePath;
 };
-
-enum class MouseButton { Left, Right, Middle };
 
 // An enumeration of the control's type library, with its constants in order.
 struct Enumeration {
