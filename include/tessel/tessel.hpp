@@ -197,6 +197,8 @@ class Control;
 // control is destroyed"). Input calls deliver what they cause before they
 // return, as Host's input calls do; event and message-box handlers may run
 // inside them (see Re-entry).
+enum class MouseButton;
+
 class Surface {
 public:
     Surface() = default;
@@ -348,7 +350,7 @@ struct ControlOptions {
     std::string ModulePath;
 };
 
-enum class MouseButton { Left, Right, Middle };
+enum class MouseButton : int { Left, Right, Middle };
 
 // An enumeration of the control's type library, with its constants in order.
 struct Enumeration {
