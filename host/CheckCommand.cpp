@@ -106,7 +106,7 @@ CheckSession::CheckSession(const std::string& scriptPath, const std::vector<std:
     std::string message;
     RunOutcome outcome = Script->RunString(CheckRecorder, "=tessel check", &message);
     if (outcome == RunOutcome::Failed) {
-        FailureText = message;
+        FailureText = "tessel check: " + message;
         return;
     }
     lua_getglobal(L, "__tessel_check");
@@ -124,6 +124,7 @@ CheckSession::CheckSession(const std::string& scriptPath, const std::vector<std:
             FailureText.empty())
             FailureText = "tessel check: " + rulesMessage;
     }
+    Opened = Api->TakeOpenedFiles();
     std::stable_sort(Found.begin(), Found.end(), [](const CheckFinding& a, const CheckFinding& b) {
         return LineOf(a.Where) < LineOf(b.Where);
     });

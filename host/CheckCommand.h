@@ -53,12 +53,16 @@ public:
     static std::string Format(const CheckFinding& finding);
 
     lua_State* State() const { return Script->State(); }
+    // The files the controls opened (strips, wallpapers, bundles), as they
+    // resolved on disk: what a watcher watches.
+    const std::vector<std::string>& OpenedFiles() const { return Opened; }
 
 private:
     std::unique_ptr<tessel::Host> Api;
     std::unique_ptr<ScriptHost> Script;
     std::string FailureText;
     std::vector<CheckFinding> Found;
+    std::vector<std::string> Opened;
 };
 
 // The subcommand (args without "check"): 0 when no error was found, 1 with

@@ -49,6 +49,7 @@ function recorders.startform(rec, c, call, name)
   if find(rec, name) or rec.forms[lower(name)] then return end
   local form = { name = name, where = call.where }
   rec.forms[lower(name)] = form
+  rec.formorder[#rec.formorder + 1] = form
   rec.form = form
 end
 function recorders.addbutton(rec, c, call, name, attrib)
@@ -135,7 +136,7 @@ function recorders.openform(rec, c, call, name)
 end
 local function fresh(rec)
   rec.forms, rec.buttons, rec.byname, rec.groups, rec.form, rec.handle = {}, {}, {}, {}, nil, false
-  rec.open, rec.late, rec.early, rec.custom = nil, {}, {}, false
+  rec.open, rec.late, rec.early, rec.custom, rec.formorder = nil, {}, {}, false, {}
 end
 function recorders.resetcontrol(rec) fresh(rec) end
 function recorders.changebuttonbitmap(rec, c, call, name, file) rec.used[#rec.used + 1] = tostring(file) end

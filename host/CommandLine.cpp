@@ -116,8 +116,12 @@ commands:
   bundle list FILE                     show a bundle's entries, or what is wrong with it
   strip [OPTIONS] OUT.bmp FRAME...     stack PNG or BMP frames into a strip, with a mask
                                        from alpha (see tessel strip --help)
-  check SCRIPT.lua [ARGS...]           run a script headless and list what looks wrong
-                                       (see tessel check --help)
+  check [--strict] SCRIPT.lua [ARGS...]
+                                       run a script headless and list what looks wrong,
+                                       by file and line (see tessel check --help)
+  preview SCRIPT.lua [ARGS...] --png SHEET.png
+                                       draw every form, button and look on one sheet
+                                       (see tessel preview --help)
   register [MODULE]                    register the module's classes and type library
                                        (MODULE: the module file, by default the
                                        TESSEL.OCX installed with the program)
