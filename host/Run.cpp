@@ -23,7 +23,10 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 // scratch each time it or a file its toolbar was made from changes, in the
 // same window. A new run goes beside the running toolbar, which goes only
 // once the new one succeeded; a failed run is undone and the last good
-// toolbar stays, the error in the title and on standard error.
+// toolbar stays, the error in the title and on standard error. A handler
+// that fails stops that script's handlers for good, but its toolbar stays
+// on show (still drawn, hovered and pressed by the control itself) until the
+// next change brings a new run.
 int RunWatched(tessel::Host& api, const RunOptions& options, const std::string& title, std::ostream& err) {
     FileWatcher watcher(api);
     if (!watcher.Working()) {
@@ -31,6 +34,7 @@ int RunWatched(tessel::Host& api, const RunOptions& options, const std::string& 
         return 1;
     }
     std::unique_ptr<ScriptHost> good;
+    bool goodStopped = false;  // its handlers failed: it is only shown
     std::vector<std::string> watched{options.ScriptPath};
     bool formSeen = false;
     for (;;) {
@@ -51,6 +55,7 @@ int RunWatched(tessel::Host& api, const RunOptions& options, const std::string& 
         } else {
             good.reset();
             good = std::move(fresh);
+            goodStopped = false;
             good->InstallPresenter();
             watched = {options.ScriptPath};
             watched.insert(watched.end(), opened.begin(), opened.end());
@@ -82,12 +87,12 @@ int RunWatched(tessel::Host& api, const RunOptions& options, const std::string& 
                     loopMessage = e.what();
                 }
             }
-            if (failed) {
-                // The script's handlers are stopped for good: its toolbar goes,
-                // and the form waits empty for the fix.
+            if (failed && !goodStopped) {
+                // Said once; the stopped script's later events end the loop's
+                // step without running anything, and the loop goes on.
                 err << "tessel: " << loopMessage << "\n" << std::flush;
-                good.reset();
                 api.SetFormTitle(title + " (error: " + FirstLine(loopMessage) + ")");
+                goodStopped = good != nullptr;
             }
         }
     }
