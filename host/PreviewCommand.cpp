@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -106,11 +107,18 @@ public:
         SelectObject(src, old);
         DeleteDC(src);
     }
-    // The sheet as a 24-bit bitmap file, for a control to show it.
-    bool SaveBmp(const std::string& path) {
+    int WidthPx() const {
+        platform::SurfaceView view;
+        return Bitmap != nullptr && platform::GetSurface(Bitmap, &view) ? view.WidthPx : 0;
+    }
+    // Columns left to left + widthPx of the sheet as a 24-bit bitmap file, for
+    // a control to show as its wallpaper.
+    bool SaveBmp(const std::string& path, int left, int widthPx) {
         platform::SurfaceView view;
         if (Bitmap == nullptr || !platform::GetSurface(Bitmap, &view)) return false;
-        const int rowBytes = (view.WidthPx * 3 + 3) & ~3;
+        widthPx = std::min(widthPx, view.WidthPx - left);
+        if (left < 0 || widthPx <= 0) return false;
+        const int rowBytes = (widthPx * 3 + 3) & ~3;
         const std::uint32_t bits = std::uint32_t(rowBytes) * std::uint32_t(view.HeightPx);
         std::vector<std::uint8_t> file(54 + bits, 0);
         auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(file.data() + at, &v, 4); };
@@ -119,18 +127,19 @@ public:
         put32(2, 54 + bits);
         put32(10, 54);
         put32(14, 40);
-        put32(18, std::uint32_t(view.WidthPx));
+        put32(18, std::uint32_t(widthPx));
         put32(22, std::uint32_t(view.HeightPx));
         file[26] = 1;
         file[28] = 24;
         for (int y = 0; y < view.HeightPx; ++y) {
             std::uint8_t* row = file.data() + 54 + std::size_t(view.HeightPx - 1 - y) * std::size_t(rowBytes);
-            for (int x = 0; x < view.WidthPx; ++x) {
+            for (int x = 0; x < widthPx; ++x) {
+                const std::size_t at = std::size_t(y) * std::size_t(view.PitchBytes);
                 std::uint32_t stored = 0;
                 if (view.Format == platform::PixelFormat::Xrgb8888)
-                    std::memcpy(&stored, view.Pixels + std::size_t(y) * std::size_t(view.PitchBytes) + std::size_t(x) * 4, 4);
+                    std::memcpy(&stored, view.Pixels + at + std::size_t(left + x) * 4, 4);
                 else
-                    stored = view.Pixels[std::size_t(y) * std::size_t(view.PitchBytes) + std::size_t(x)];
+                    stored = view.Pixels[at + std::size_t(left + x)];
                 const COLORREF c = platform::StoredToColor(view.Format, stored);
                 row[x * 3 + 0] = std::uint8_t(c >> 16);
                 row[x * 3 + 1] = std::uint8_t(c >> 8);
@@ -317,8 +326,14 @@ for _, op in ipairs(ops) do op() end
 )lua";
 
 // Draws the sheet of a checked run into path.
-// With bmpPath not empty, also as a bitmap file there.
-bool DrawSheet(const CheckSession& session, const std::string& path, const std::string& bmpPath, std::string* error) {
+// The widest part of the sheet one control of the --watch window shows: a
+// control wider and higher than a quarter of the screen's width is cut down.
+constexpr int WatchTileWidthPx = 192;
+
+// With watchFolder not empty, also as bitmap files there: sheet-0.bmp,
+// sheet-1.bmp ..., columns of WatchTileWidthPx side by side.
+bool DrawSheet(const CheckSession& session, const std::string& path, const std::string& watchFolder,
+               std::string* error) {
     lua_State* L = session.State();
     Sheet sheet;
     lua_newtable(L);
@@ -353,9 +368,12 @@ bool DrawSheet(const CheckSession& session, const std::string& path, const std::
         lua_pop(L, 1);
         return false;
     }
-    if (!bmpPath.empty() && !sheet.SaveBmp(bmpPath)) {
-        *error = "cannot write " + bmpPath;
-        return false;
+    for (int tile = 0; !watchFolder.empty() && tile * WatchTileWidthPx < sheet.WidthPx(); ++tile) {
+        const std::string bmp = watchFolder + "/sheet-" + std::to_string(tile) + ".bmp";
+        if (!sheet.SaveBmp(bmp, tile * WatchTileWidthPx, WatchTileWidthPx)) {
+            *error = "cannot write " + bmp;
+            return false;
+        }
     }
     return path.empty() || sheet.Save(path, error);
 }
@@ -416,7 +434,7 @@ bool ParsePreview(const std::vector<std::string>& args, PreviewOptions* options,
 }
 
 // One sheet, in this process. With watchFolder (the --watch window's), the
-// sheet also goes there as sheet.bmp and the files the run opened as
+// sheet also goes there in columns (sheet-N.bmp) and the files the run opened as
 // opened.txt, one a line.
 int PreviewOnce(const PreviewOptions& options, const std::string& watchFolder, std::ostream& err) {
     std::string error;
@@ -427,8 +445,7 @@ int PreviewOnce(const PreviewOptions& options, const std::string& watchFolder, s
             err << session.Failure() << "\n";
             status = 1;
         }
-        const std::string bmp = watchFolder.empty() ? "" : watchFolder + "/sheet.bmp";
-        if (!DrawSheet(session, options.PngPath, bmp, &error)) {
+        if (!DrawSheet(session, options.PngPath, watchFolder, &error)) {
             err << "tessel preview: " << error << "\n";
             status = 1;
         }
@@ -441,8 +458,8 @@ int PreviewOnce(const PreviewOptions& options, const std::string& watchFolder, s
 }
 
 // [SECTION] --watch: the sheet is drawn by a child process (this program,
-// `tessel preview` without --watch) and shown in a control that holds it as
-// its one button's picture; the window fits it.
+// `tessel preview` without --watch) and shown as the wallpapers of a row of
+// controls, one column of the sheet each; the window fits them.
 int PreviewWatched(const PreviewOptions& options, std::ostream& err) {
     tessel::HostOptions settings;
     settings.Headless = false;
@@ -462,16 +479,17 @@ int PreviewWatched(const PreviewOptions& options, std::ostream& err) {
         return 1;
     }
     char folderPattern[] = "/tmp/tessel-preview-XXXXXX";
-    const char* folder = ::mkdtemp(folderPattern);
-    if (folder == nullptr) {
+    const char* made = ::mkdtemp(folderPattern);
+    if (made == nullptr) {
         err << "tessel preview: cannot make a folder for the sheet\n";
         return 1;
     }
-    const std::string sheetPath = std::string(folder) + "/sheet.bmp";
-    const std::string listPath = std::string(folder) + "/opened.txt";
-    std::optional<tessel::Control> shown;
-    int status = 0;
+    const std::string folder = made;
+    std::vector<tessel::Control> shown;
     for (;;) {
+        std::error_code ec;
+        for (int tile = 0; std::filesystem::remove(folder + "/sheet-" + std::to_string(tile) + ".bmp", ec); ++tile) {
+        }
         // The child draws the sheet; its standard error is ours.
         std::vector<std::string> words = {"/proc/self/exe", "preview"};
         if (!options.PngPath.empty()) words.insert(words.end(), {"--png", options.PngPath});
@@ -482,46 +500,47 @@ int PreviewWatched(const PreviewOptions& options, std::ostream& err) {
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
-        std::error_code ec;
-        std::filesystem::remove(sheetPath, ec);
         const pid_t child = ::fork();
         if (child == 0) {
-            ::setenv("TESSEL_PREVIEW_WATCH", folder, 1);
+            ::setenv("TESSEL_PREVIEW_WATCH", folder.c_str(), 1);
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
         int raw = 0;
         if (child > 0) ::waitpid(child, &raw, 0);
-        const std::string drawn = sheetPath;
         std::vector<std::string> watched{options.ScriptPath};
         {
-            std::ifstream list(listPath);
+            std::ifstream list(folder + "/opened.txt");
             for (std::string line; std::getline(list, line);)
                 if (!line.empty()) watched.push_back(line);
         }
         watcher.Watch(watched);
         try {
-            const tessel::Picture picture = api->LoadPicture(drawn);
-            if (shown) api->Destroy(*shown);
-            tessel::ControlOptions place;
-            place.WidthPx = picture.WidthPx();
-            place.HeightPx = picture.HeightPx();
-            tessel::Control c = api->CreateControl(place);
-            c.Set("CustomBitmap", picture);
-            c.Call("StartForm", {"Sheet"});
-            c.Call("AddButton", {"Sheet", "1,sheet,0,0," + std::to_string(place.WidthPx) + "," +
-                                              std::to_string(place.HeightPx)});
-            c.Call("OpenForm", {"Sheet"});
-            shown = c;
-            api->SetFormTitle(title + (WIFEXITED(raw) && WEXITSTATUS(raw) == 0 ? "" : " (the script failed)"));
+            for (tessel::Control& c : shown) api->Destroy(c);
+            shown.clear();
+            for (int tile = 0;; ++tile) {
+                const std::string name = "sheet-" + std::to_string(tile) + ".bmp";
+                if (!std::filesystem::exists(folder + "/" + name)) break;
+                const tessel::Picture part = api->LoadPicture(folder + "/" + name);
+                tessel::ControlOptions place;
+                place.X = tile * WatchTileWidthPx;
+                place.WidthPx = part.WidthPx();
+                place.HeightPx = part.HeightPx();
+                tessel::Control c = api->CreateControl(place);
+                c.Set("BitmapPath", folder);
+                c.Set("Wallpaper", name);
+                shown.push_back(c);
+            }
+            const bool clean = WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+            api->SetFormTitle(shown.empty() ? title + " (no sheet)" : clean ? title : title + " (the script failed)");
         } catch (const tessel::Error& e) {
             err << "tessel preview: " << e.what() << "\n";
             api->SetFormTitle(title + " (no sheet: " + e.what() + ")");
         }
         while (!watcher.TakeChange()) {
             if (!api->FormAlive()) {
-                std::filesystem::remove_all(folder);
-                return status;
+                std::filesystem::remove_all(folder, ec);
+                return 0;
             }
             try {
                 api->Run();
