@@ -169,8 +169,10 @@ options:
                   or more, else 1. Headless it enlarges --png and host.snapshot
   --watch         on the desktop: when the script or a file the toolbar was
                   made from (strips, wallpaper, bundle) changes, run the script
-                  again from scratch in the same window. An error shows in the
-                  window's title and here, and the last good toolbar stays
+                  again from scratch in the same window. An error (in the
+                  script or in a handler) shows in the window's title and
+                  here, and the last good toolbar stays; a message box still
+                  open when the script changes closes by itself
   --png FILE      when the script has ended, write the screen to FILE as PNG
                   (headless runs)
   --help, -h      show this text
