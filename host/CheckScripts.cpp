@@ -194,6 +194,11 @@ host.control = function(t)
   proxies[proxy] = c
   return proxy
 end
+-- host.on_message_box is a handler too: it is kept from the host, so boxes
+-- close at once as they do without one.
+setmetatable(host, { __newindex = function(t, k, v)
+  if k ~= "on_message_box" then rawset(t, k, v) end
+end })
 host.destroy = function(p, ...) return real_destroy(proxies[p] or p, ...) end
 host.save = function(p, ...) return real_save(proxies[p] or p, ...) end
 )lua";

@@ -165,6 +165,8 @@ TEST_F(CheckCommand, CorrectToolbarsStayClean) {
          "c:SetButtonLabel('A', 'a')\nc:SetButtonLabel('B', 'b')\nc:SetButtonToolTip('D', 'Disabled')\n"
          "c:SetButtonGroup('A; B')\nc:SetButtonState('D', 1, false)\n"
          "c.ButtonPress = function(name) error('a handler ran under check') end\n"
+         "host.on_message_box = function() error('a handler ran under check') end\n"
+         "c:OpenForm('Nowhere')\n"
          "c:OpenForm('Main')\nc:PressButton('A')"},
         {"a label set after the form is opened again",
          "c:AddButton('A', '2,a.bmp,0,0')\nc:StartForm('Other')\nc:OpenForm('Main')\n"
