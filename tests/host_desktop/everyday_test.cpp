@@ -314,4 +314,35 @@ TEST_F(EverydayDesktop, WatchKeepsTheToolbarAfterAHandlerErrorAndClosesAMessageB
     EXPECT_EQ(watch.Wait(20000), 0) << watch.Errors();
 }
 
+TEST_F(EverydayDesktop, PreviewWatchShowsTheSheetAndDrawsItAgainOnASave) {
+    const std::string script = In("p.lua");
+    const auto version = [&](int buttons) {
+        std::string text = "local c = host.control { x = 0, y = 0, width = 240, height = 60 }\n"
+                           "c.BitmapPath = arg[1]\nc:StartForm('Main')\n";
+        for (int i = 0; i < buttons; ++i)
+            text += "c:AddButton('B" + std::to_string(i) + "', '2,next.bmp," + std::to_string(i * 70) + ",0')\n";
+        WriteFile(script, text + "c:OpenForm('Main')\n");
+    };
+    version(1);
+    Program preview;
+    ASSERT_TRUE(preview.Start({Tessel, "preview", "--watch", script, Art}, In("p.out"), In("p.err")));
+    WindowGeometry sheet;
+    ASSERT_TRUE(PollUntil([&] { return FindWindowNamed("^preview: p\\.lua$", &sheet) && sheet.HeightPx > 60; }))
+        << preview.Errors();
+    const int firstHeight = sheet.HeightPx;
+    // The sheet on show: the paper's grey, and next.bmp's resting frame.
+    Screenshot shot;
+    ASSERT_TRUE(PollUntil([&] { return Shot(&shot) && shot.At(sheet.X + 2, sheet.Y + 2) == RGB(0xF4, 0xF4, 0xF4); }));
+
+    // Two more buttons: the sheet grows by their rows, in the same window.
+    version(3);
+    WindowGeometry grown;
+    ASSERT_TRUE(PollUntil([&] { return FindWindowNamed("^preview: p\\.lua$", &grown) && grown.HeightPx > firstHeight; }))
+        << preview.Errors();
+    EXPECT_EQ(grown.Id, sheet.Id);
+    std::string why;
+    ASSERT_TRUE(RequestClose(grown.Id, &why)) << why;
+    EXPECT_EQ(preview.Wait(20000), 0) << preview.Errors();
+}
+
 }  // namespace
