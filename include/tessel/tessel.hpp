@@ -191,14 +191,14 @@ struct PopupState {
 
 class Control;
 
+enum class MouseButton { Left, Right, Middle };
+
 // The frame buffer and input of one control of a surface host (Control::Surface).
 // A Surface is a handle: copies name the same surface, which lives as long as
 // its control. Once the control is destroyed every call throws Error("the
 // control is destroyed"). Input calls deliver what they cause before they
 // return, as Host's input calls do; event and message-box handlers may run
 // inside them (see Re-entry).
-enum class MouseButton;
-
 class Surface {
 public:
     Surface() = default;
@@ -349,8 +349,6 @@ struct ControlOptions {
     std::string ProgId;
     std::string ModulePath;
 };
-
-enum class MouseButton : int { Left, Right, Middle };
 
 // An enumeration of the control's type library, with its constants in order.
 struct Enumeration {

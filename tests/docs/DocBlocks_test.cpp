@@ -46,6 +46,9 @@ struct Block {
     std::string Text;
 };
 
+// How a test names its block in its output.
+void PrintTo(const Block& b, std::ostream* os) { *os << b.File << ":" << b.Line << " (" << b.Language << ")"; }
+
 std::vector<Block> ProgramBlocks() {
     std::vector<Block> blocks;
     for (const char* name : {"docs/guide.md", "docs/embedding.md"}) {
