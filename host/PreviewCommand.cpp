@@ -284,8 +284,13 @@ for ci, rec in ipairs(check.controls) do
           end
           tallest = b.h + 2 + LINE
         else
-          local why = (b.base == 0 and "no strip: an area of the background")
-            or (b.picture and "the CustomBitmap picture") or "no strip: the bitmap was not found"
+          local why = (not b.base and "the attribute text cannot be read: see tessel check below")
+            or (b.base == 0 and "no strip: an area of the background")
+            or (not b.frames and "no frames: an unknown type code")
+            or (b.picture and "the CustomBitmap picture")
+            or (b.handle and "the host's bitmap (SetCustomBitmapHandle)")
+            or (b.hinst ~= 0 and "a bitmap resource of the module")
+            or "no strip: the bitmap was not found"
           local w, h = math.max(b.w or 0, 8), math.max(b.h or 0, 8)
           outline(x, y, w, h)
           box(x, y, w, h, back)
