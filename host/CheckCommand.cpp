@@ -149,6 +149,7 @@ file and line:
                           ".bmp" or naming a PNG, bitmaps no source serves,
                           unknown type codes, strips whose height is not a
                           whole number of frames, AddButton before StartForm,
+                          names already taken, OpenForm of no form,
                           label texts holding a few of the sixteen fields,
                           labels and radio groups set while their form is
                           open, radio groups of one member, written with ",",

@@ -8,6 +8,7 @@
 //     select the CustomBitmap picture by mistake ("play", "new.png"), a bitmap
 //     that no source serves, an unknown type code, a strip whose height is not
 //     a whole number of the type's frames, AddButton before any StartForm, a
+//     StartForm or AddButton of a name already taken, OpenForm of no form, a
 //     label text holding some of the label's sixteen fields, a label or radio
 //     group set while its form is open, radio groups of one member, written
 //     with commas, without a toggle member, or mixing toggles with plain

@@ -46,7 +46,10 @@ check.find = find
 local recorders = {}
 function recorders.startform(rec, c, call, name)
   name = tostring(name)
-  if find(rec, name) or rec.forms[lower(name)] then return end
+  if find(rec, name) or rec.forms[lower(name)] then
+    rec.taken[#rec.taken + 1] = { name = name, where = call.where, what = "StartForm" }
+    return
+  end
   local form = { name = name, where = call.where }
   rec.forms[lower(name)] = form
   rec.formorder[#rec.formorder + 1] = form
@@ -58,6 +61,8 @@ function recorders.addbutton(rec, c, call, name, attrib)
   if call.result ~= 1 then
     if not rec.form then
       rec.early[#rec.early + 1] = { name = name, where = call.where }
+    elseif find(rec, name) or rec.forms[lower(name)] then
+      rec.taken[#rec.taken + 1] = { name = name, where = call.where, what = "AddButton" }
     end
     return
   end
@@ -125,7 +130,13 @@ function recorders.setbuttonxy(rec, c, call, name, x, y)
   if b then b.x, b.y = x, y end
 end
 function recorders.openform(rec, c, call, name)
-  if call.result ~= 1 then return end
+  if call.result ~= 1 then
+    local n = trim(tostring(name))
+    if not find(rec, n) and not rec.forms[lower(n)] then
+      rec.unknownforms[#rec.unknownforms + 1] = { name = n, where = call.where }
+    end
+    return
+  end
   local f = lower(trim((tostring(name):match("^[^;]*"))))
   local form = rec.forms[f]
   rec.open = form
@@ -137,6 +148,7 @@ end
 local function fresh(rec)
   rec.forms, rec.buttons, rec.byname, rec.groups, rec.form, rec.handle = {}, {}, {}, {}, nil, false
   rec.open, rec.late, rec.early, rec.custom, rec.formorder = nil, {}, {}, false, {}
+  rec.taken, rec.unknownforms = {}, {}
 end
 function recorders.resetcontrol(rec) fresh(rec) end
 function recorders.changebuttonbitmap(rec, c, call, name, file) rec.used[#rec.used + 1] = tostring(file) end
@@ -435,6 +447,14 @@ for _, rec in ipairs(check.controls) do
   for _, e in ipairs(rec.early) do
     err(e.where, ("AddButton(\"%s\") comes before any StartForm, so the button is not made: call StartForm first")
       :format(e.name))
+  end
+  for _, t in ipairs(rec.taken) do
+    err(t.where, ("%s(\"%s\") names a form or button that exists already, so nothing is made: forms and buttons share one name space, without regard to case")
+      :format(t.what, t.name))
+  end
+  for _, u in ipairs(rec.unknownforms) do
+    err(u.where, ("OpenForm(\"%s\") names no form, so the control keeps what it showed: start it with StartForm first")
+      :format(u.name))
   end
   for _, b in ipairs(rec.buttons) do
     local f = attribute(b)

@@ -88,7 +88,7 @@ TEST_F(CheckCommand, EachMistakeGivesOneErrorAtItsLine) {
         {"a PNG's name", "c:AddButton('A', '2,new.png,0,0')" + tip,
          "t.lua:4: error: the bitmap \"new.png\" of A is not a .bmp name, so the button draws the CustomBitmap "
          "picture instead"},
-        {"AddButton before StartForm", "c:ResetControl()\nc:AddButton('A', '2,a.bmp,0,0')",
+        {"AddButton before StartForm", "c:ResetControl()\nc:AddButton('A', '2,a.bmp,0,0')\nc:StartForm('Main')",
          "t.lua:5: error: AddButton(\"A\") comes before any StartForm, so the button is not made: call StartForm first"},
         {"label of another method's fields", "c:AddButton('A', '2,a.bmp,0,0')\nc:SetButtonLabel('A', 'New,0,2')",
          "t.lua:5: error: the label text \"New,0,2\" of A has 3 fields: give the text alone"},
@@ -113,6 +113,10 @@ TEST_F(CheckCommand, EachMistakeGivesOneErrorAtItsLine) {
          "c:SetButtonLabel('A', 'a')\nc:SetButtonLabel('B', 'b')\nc:SetButtonLabel('R', 'r')\n"
          "c:SetButtonGroup('A;B;R')",
          "t.lua:10: error: the radio group \"A;B;R\" holds the toggle R with the plain A, B"},
+        {"a name taken", "c:AddButton('A', '2,a.bmp,0,0')" + tip + "\nc:AddButton('main', '2,b.bmp,30,0')",
+         "t.lua:6: error: AddButton(\"main\") names a form or button that exists already"},
+        {"a form that does not exist", "c:AddButton('A', '2,a.bmp,0,0')" + tip + "\nc:OpenForm('Mian')",
+         "t.lua:6: error: OpenForm(\"Mian\") names no form"},
         {"group of one", "c:AddButton('A', '3,t.bmp,0,0')" + tip + "\nc:SetButtonGroup('A;Nobody')",
          "t.lua:6: error: the radio group \"A;Nobody\" has the one member A"},
     };
@@ -166,7 +170,7 @@ TEST_F(CheckCommand, CorrectToolbarsStayClean) {
          "c:SetButtonGroup('A; B')\nc:SetButtonState('D', 1, false)\n"
          "c.ButtonPress = function(name) error('a handler ran under check') end\n"
          "host.on_message_box = function() error('a handler ran under check') end\n"
-         "c:OpenForm('Nowhere')\n"
+         "c:GetButtonTag('Nobody')\n"
          "c:OpenForm('Main')\nc:PressButton('A')"},
         {"a label set after the form is opened again",
          "c:AddButton('A', '2,a.bmp,0,0')\nc:StartForm('Other')\nc:OpenForm('Main')\n"
