@@ -186,12 +186,16 @@ Host::Host(const HostOptions& options) : Data(std::make_unique<Impl>()) {
 #endif
     Data->InstallPresenter();
     platform::SetFileOpenObserver(&RecordOpened, Data.get());
+    // Run cannot return while a box is open inside it: an interrupt closes
+    // the box first (as OK), and Run then returns.
+    platform::SetModalBreak([impl = Data.get()] { return impl->Interrupted.load(); });
 }
 
 Host::~Host() {
     Impl& d = *Data;
     d.TearingDown = true;
     platform::SetFileOpenObserver(nullptr, nullptr);
+    platform::SetModalBreak({});
     // Controls first, while everything they use is still there; then the
     // windows, the objects made for the script, the session and the desktop.
     d.PendingDestroy = d.Controls;

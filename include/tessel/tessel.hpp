@@ -420,7 +420,8 @@ public:
     // Makes Run return soon without closing the form or asking to quit, so that
     // Run may be called again; the one call that may come from any thread (a
     // file watcher, say). Called outside Run, it makes the next Run return at
-    // once.
+    // once. A message box or dialog open at the time (or opened before Run
+    // returns) closes as if answered OK, since Run cannot return past it.
     void Interrupt();
 
     // The colour shown at a screen point, as 0x00BBGGRR, after composition

@@ -26,7 +26,11 @@ TEST_F(ScriptInterface, MembersAreFoundInAnyCaseAndValuesKeepTheirLuaTypes) {
         assert(c:getcontrolwidth() == 200 and c:GetControlHeight() == 60)
         c.BackColor = 0x80000005                  -- a system colour, as unsigned
         assert(c.BackColor == 0x80000005, c.BackColor)
-        c:StartForm("Main")
+        -- A method that returns nothing gives no value, as a Lua function
+        -- without a return: not even a nil.
+        assert(select("#", c:StartForm("Main")) == 0)
+        assert(select("#", c:Repaint()) == 0)
+        assert(select("#", c:GetControlWidth()) == 1)
         assert(c:ADDBUTTON("A", "0,,4,4,20,20") == 1)
         assert(c:EndForm() == 1)
         assert(c:OpenForm("main") == 1)
