@@ -1,6 +1,7 @@
 /* The C interface seen from a C program alone: the header compiles as C, and
  * each group of calls keeps its contract (results, errors, callbacks, handle
  * lifetimes). Exits 0 when every check holds, 1 after printing the failures. */
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -303,6 +304,55 @@ static void objects(tessel_host* host) {
     tessel_picture_release(NULL);
 }
 
+/* ---- Another thread ---------------------------------------------------------- */
+
+struct off_thread {
+    tessel_host* host;
+    tessel_control* bar;
+    int rcs[6];
+    int alive;
+    char message[200];
+};
+
+static void* call_from_another_thread(void* user) {
+    struct off_thread* t = (struct off_thread*)user;
+    tessel_value path = tessel_string("changed");
+    tessel_control* made = NULL;
+    t->rcs[0] = tessel_click(t->host, 40, 40);
+    t->rcs[1] = tessel_set(t->bar, "BitmapPath", &path);
+    t->rcs[2] = tessel_control_create(t->host, NULL, &made);
+    t->rcs[3] = tessel_control_destroy(t->bar);
+    t->rcs[4] = tessel_idle(t->host);
+    t->rcs[5] = tessel_host_close(t->host);
+    t->alive = tessel_control_alive(t->bar);
+    /* The refusal is this thread's own error, whichever handle is asked. */
+    snprintf(t->message, sizeof t->message, "%s", tessel_errmsg(t->host));
+    return NULL;
+}
+
+static void another_thread_is_refused(tessel_host* host, tessel_control* bar) {
+    tessel_value path = tessel_string("kept");
+    CHECK_RC(host, tessel_set(bar, "BitmapPath", &path), TESSEL_OK);
+    struct off_thread t;
+    memset(&t, 0, sizeof t);
+    t.host = host;
+    t.bar = bar;
+    t.alive = -1;
+    pthread_t thread;
+    CHECK(pthread_create(&thread, NULL, call_from_another_thread, &t) == 0);
+    pthread_join(thread, NULL);
+    for (int i = 0; i < 6; ++i) CHECK(t.rcs[i] == TESSEL_MISUSE);
+    CHECK(t.alive == 0);
+    CHECK(strstr(t.message, "another thread") != NULL);
+    /* Nothing changed. */
+    tessel_value result;
+    CHECK_RC(host, tessel_get(bar, "BitmapPath", &result), TESSEL_OK);
+    CHECK(result.kind == TESSEL_STRING && strcmp(result.string, "kept") == 0);
+    tessel_resources counts;
+    CHECK_RC(host, tessel_host_resources(host, &counts), TESSEL_OK);
+    CHECK(counts.controls == 1 && tessel_control_alive(bar) == 1);
+}
+
 static void nothing_is_left_behind(tessel_host* host) {
     tessel_resources start, end;
     /* One round first: what the platform keeps for good is there before counting. */
@@ -347,6 +397,7 @@ int main(void) {
     members_by_name(host, bar);
     events_and_steps(host, bar);
     a_handler_destroys_its_control(host);
+    another_thread_is_refused(host, bar);
     message_boxes(host, bar);
     the_screen(host);
     objects(host);

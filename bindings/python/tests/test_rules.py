@@ -1,0 +1,134 @@
+"""The rules of using a host: one thread (another thread's call is refused
+and changes nothing), a refused close that lets nothing go, and a handler's
+exception that belongs to its own step only."""
+from __future__ import annotations
+
+import os
+import threading
+import unittest
+
+from support import ART_DIR, HostTest
+
+import tessel
+
+BUTTON = "0,,10,10,20,20"  # a 20 x 20 button without a bitmap at (10, 10)
+
+
+class Rules(HostTest):
+    def setUp(self) -> None:
+        super().setUp()
+        c = self.host.control(x=20, y=20, width=100, height=40)
+        c.StartForm("Main")
+        c.AddButton("Go", BUTTON)
+        c.EndForm()
+        c.OpenForm("Main")
+        self.c = c
+        self.go = (40, 40)
+
+    def from_another_thread(self, call) -> BaseException | None:
+        caught: list = []
+
+        def run() -> None:
+            try:
+                call()
+            except BaseException as error:  # noqa: B036
+                caught.append(error)
+
+        worker = threading.Thread(target=run)
+        worker.start()
+        worker.join()
+        return caught[0] if caught else None
+
+    def test_calls_from_another_thread_are_refused(self) -> None:
+        self.c.BitmapPath = "kept"
+        calls = {
+            "control": lambda: self.host.control(x=0, y=0, width=10, height=10),
+            "destroy": lambda: self.host.destroy(self.c),
+            "click": lambda: self.host.click(*self.go),
+            "set": lambda: setattr(self.c, "BitmapPath", "changed"),
+            "call": lambda: self.c.AddButton("X", "0,,40,10,10,10"),
+            "pixel": lambda: self.host.pixel(1, 1),
+            "close": self.host.close,
+        }
+        for name, call in calls.items():
+            with self.subTest(call=name):
+                error = self.from_another_thread(call)
+                self.assertIsInstance(error, tessel.MisuseError)
+                self.assertIn("another thread", str(error))
+        # Nothing changed: the control lives, its property is as it was, no X.
+        self.assertTrue(self.c.alive)
+        self.assertEqual(self.c.BitmapPath, "kept")
+        self.assertEqual(self.c.GetButtonX("X"), 0)
+        self.assertEqual(self.host.resources()["controls"], 1)
+
+    def test_controls_made_and_destroyed_by_another_thread_while_this_one_clicks(self) -> None:
+        stop = threading.Event()
+        refused: list = []
+
+        def churn() -> None:
+            while not stop.is_set():
+                try:
+                    self.host.destroy(self.host.control(x=200, y=20, width=50, height=40))
+                except tessel.MisuseError:
+                    refused.append(1)
+
+        worker = threading.Thread(target=churn)
+        worker.start()
+        try:
+            for _ in range(200):
+                self.host.click(*self.go)
+        finally:
+            stop.set()
+            worker.join()
+        self.assertGreater(len(refused), 0)
+        self.assertEqual(self.host.resources()["controls"], 1)
+
+    def test_a_close_refused_inside_a_handler_lets_nothing_go(self) -> None:
+        picture = self.host.load_picture(os.path.join(ART_DIR, "play.bmp"))
+        size = (picture.width, picture.height)
+        refusals = []
+
+        def press(name, index):
+            try:
+                self.host.close()
+            except tessel.MisuseError as error:
+                refusals.append(str(error))
+
+        self.c.ButtonPress = press
+        self.host.click(*self.go)
+        self.assertEqual(len(refusals), 1)
+        self.assertEqual((picture.width, picture.height), size)
+        self.assertNotEqual(size, (0, 0))
+
+    def test_a_handlers_exception_does_not_reach_a_later_failure(self) -> None:
+        # A handler catches the exception of a nested step; the click then
+        # ends well, and a later unrelated failure raises its own error.
+        def box(text):
+            raise ValueError("from the box")
+
+        def press(name, index):
+            try:
+                self.c.SetButtonTag("Nobody", "x")  # reports an error: the box raises
+            except ValueError:
+                pass
+
+        self.host.on_message_box = box
+        self.c.ButtonPress = press
+        self.host.click(*self.go)
+        self.host.on_message_box = None
+        with self.assertRaises(tessel.UnknownMemberError):
+            self.c.NoSuchMethod()
+        with self.assertRaises(tessel.ArgumentError):
+            self.c.AddButton("OnlyOne")
+
+    def test_an_unknown_event_is_an_unknown_name(self) -> None:
+        with self.assertRaises(tessel.UnknownMemberError) as caught:
+            self.c.on("NoSuchEvent")(lambda: None)
+        self.assertEqual(str(caught.exception), "Unknown name: NoSuchEvent")
+        with self.assertRaises(tessel.UnknownMemberError) as caught:
+            self.c.on("AddButton")(lambda: None)  # a method, not an event
+        self.assertEqual(str(caught.exception), "Unknown name: AddButton")
+
+
+if __name__ == "__main__":
+    unittest.main()
