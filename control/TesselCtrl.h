@@ -112,8 +112,8 @@ public:
     std::uint32_t KeyFlags = 0;
     POINT LastPointerPos{};
     BOOL TrackTimerOn = FALSE;
-    std::string GroupList;
-    // What GroupList holds, indexed by group token; rebuilt when the list changes.
+    interact::GroupListText GroupList;
+    // What GroupList holds, indexed by group token; kept up with the list's changes.
     interact::GroupIndex Groups;
     std::int32_t TipTimerId = 0;
     std::string TipText;
