@@ -31,8 +31,12 @@ embed::ModuleHold ModuleFor(const ControlOptions& options, GUID* clsid, bool* ha
     std::string error;
     *haveClsid = false;
     if (!options.ProgId.empty()) {
-        if (!AfxClsidFromProgId(options.ProgId, clsid))
+        if (!AfxClsidFromProgId(options.ProgId, clsid)) {
+            // A registry that cannot be read says so; else the name is not in it.
+            const std::string why = AfxGetLastRegistrationError();
+            if (!why.empty()) throw Error("ProgID " + options.ProgId + ": " + why);
             throw Error("ProgID not registered: " + options.ProgId + " (run tessel register first)");
+        }
         *haveClsid = true;
         path = embed::ModuleOfClass(*clsid, &error);
         if (path.empty()) throw Error("ProgID " + options.ProgId + ": " + error);

@@ -454,7 +454,10 @@ void Host::Snapshot(const std::string& path, int scale) {
     bool ok = true;
     std::string error;
     RunStep(*Data, [&] { ok = platform::WriteScreenPng(path, scale, &error); });
-    if (!ok) throw Error("cannot write " + path + (error.empty() ? "" : ": " + error));
+    // A message of the PNG writer already names the file; others get it added.
+    if (!ok)
+        throw Error(error.rfind("cannot write ", 0) == 0 ? error
+                                                         : "cannot write " + path + (error.empty() ? "" : ": " + error));
 }
 
 Host::ResourceCounts Host::Resources() const {

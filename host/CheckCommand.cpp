@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 
+#include "host/ScriptFile.h"
 #include "host/ScriptHost.h"
 #include "include/tessel/tessel.hpp"
 #include "platform/files/File.h"
@@ -348,9 +349,8 @@ int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std
             << " (see tessel check --help)\n";
         return 2;
     }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(args[0], ec)) {
-        err << "tessel check: no such script: " << args[0] << "\n";
+    if (const std::string problem = ScriptPathProblem(args[0]); !problem.empty()) {
+        err << "tessel check: " << problem << "\n";
         return 2;
     }
     std::vector<std::string> findings;

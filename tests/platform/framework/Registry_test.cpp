@@ -1,6 +1,7 @@
 #include "platform/framework/Registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -162,6 +163,38 @@ TEST_F(RegistryTest, ASymbolicLinkIsFollowedAndItsTargetReplaced) {
     EXPECT_NE(ReadAll(target.string()).find("[New]"), std::string::npos);
     // The temporary file was made beside the target and is gone.
     for (const auto& entry : fs::directory_iterator(Folder / "real")) EXPECT_EQ(entry.path().filename(), "registry.reg");
+}
+
+TEST_F(RegistryTest, WhatIsNotARegularFileIsNeverWrittenOver) {
+    fs::create_directories(Folder);
+    const fs::path fifo = Folder / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path folder = Folder / "folder";
+    fs::create_directories(folder);
+    const fs::path linkToFifo = Folder / "link";
+    fs::create_symlink("pipe", linkToFifo);
+    const struct {
+        const char* Case;
+        fs::path Target;
+        fs::file_type Type;
+    } cases[] = {
+        {"a pipe", fifo, fs::file_type::fifo},
+        {"a folder", folder, fs::file_type::directory},
+        {"a link to a pipe", linkToFifo, fs::file_type::fifo},
+        {"a device", "/dev/null", fs::file_type::character},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        std::string error;
+        EXPECT_FALSE(WriteFileAtomically(c.Target.string(), "data", &error));
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.Target.string()), std::string::npos) << error;
+        EXPECT_EQ(fs::status(c.Target).type(), c.Type);
+    }
+    // Nothing was left beside them.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(Folder)) ++entries;
+    EXPECT_EQ(entries, 3u);
 }
 
 TEST_F(RegistryTest, TemporaryFilesHaveNamesOfTheirOwnAndStaleOnesAreRemoved) {
