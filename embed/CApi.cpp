@@ -326,6 +326,9 @@ int tessel_host_open(const tessel_host_options* given, tessel_host** out) {
                                (options.backend == TESSEL_AUTO && !embed::DisplayReachable());
         hostOptions.ScreenWidthPx = options.width;
         hostOptions.ScreenHeightPx = options.height;
+        if (hostOptions.Headless && std::int64_t(options.width) * options.height > std::int64_t(1) << 26)
+            return Misuse(nullptr, "a headless screen holds at most 67108864 pixels (8192 x 8192, say), not " +
+                                       std::to_string(options.width) + " x " + std::to_string(options.height));
         hostOptions.DepthBits = options.depth;
         for (int i = 0; i < options.drive_count; ++i) {
             const char* drive = options.drives[i];

@@ -15,6 +15,7 @@
 #include "platform/framework/Picture.h"
 #include "platform/framework/Module.h"
 #include "platform/gdi/HandleTable.h"
+#include "platform/gdi/Objects.h"
 #include "platform/gdi/Surface.h"
 #include "platform/window/MessageLoop.h"
 #include "platform/wingdi.h"
@@ -180,6 +181,12 @@ Host::Host(const HostOptions& options) : Data(std::make_unique<Impl>()) {
     if (options.ScreenWidthPx < 1 || options.ScreenHeightPx < 1 || options.ScreenWidthPx > 32767 ||
         options.ScreenHeightPx > 32767)
         throw Error("the screen's width and height are 1 to 32767 pixels");
+    // The virtual screen is one bitmap of the graphics layer, which holds at
+    // most MaxPixels pixels.
+    if (options.Headless && std::int64_t(options.ScreenWidthPx) * options.ScreenHeightPx > platform::gdi::MaxPixels)
+        throw Error("a headless screen holds at most " + std::to_string(platform::gdi::MaxPixels) +
+                    " pixels (8192 x 8192, say), not " + std::to_string(options.ScreenWidthPx) + " x " +
+                    std::to_string(options.ScreenHeightPx));
     if (options.DepthBits != 32 && options.DepthBits != 8) throw Error("the screen's depth is 32 or 8 bits");
     if (!options.Headless) {
 #ifdef TESSEL_HAVE_DESKTOP

@@ -2,6 +2,8 @@
 // one thread a host, re-entry (a handler destroying its control, deleting its
 // host, throwing between a press and a release) and the texts of its errors.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <functional>
@@ -181,6 +183,42 @@ TEST(Messages, AnUnknownEventIsAnUnknownName) {
     tessel::Host host;
     tessel::Control c = Toolbar(host);
     EXPECT_EQ(ErrorOf([&] { c.On("NoSuchEvent", [](const tessel::Args&) {}); }), "Unknown name: NoSuchEvent");
+}
+
+TEST(Limits, AHeadlessScreenTheGraphicsLayerCannotMakeIsRefused) {
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{16384, 16384}, {32767, 2049}, {8193, 8192}}) {
+        tessel::HostOptions options;
+        options.ScreenWidthPx = w;
+        options.ScreenHeightPx = h;
+        const std::string error = ErrorOf([&] { tessel::Host host(options); });
+        EXPECT_NE(error.find("at most 67108864 pixels"), std::string::npos) << w << "x" << h << ": " << error;
+    }
+    tessel::HostOptions wide;
+    wide.ScreenWidthPx = 32767;
+    wide.ScreenHeightPx = 16;
+    tessel::Host host(wide);
+    EXPECT_EQ(host.ScreenWidthPx(), 32767);
+    EXPECT_TRUE(host.Pixel(32766, 15).has_value());
+}
+
+TEST(Saving, ControlSaveNeverWritesOverWhatIsNotARegularFile) {
+    char pattern[] = "/tmp/tessel-rules-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    const std::string fifo = dir + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    tessel::Host host;
+    tessel::Control c = Toolbar(host);
+    for (const std::string& target : {fifo, dir}) {
+        const std::string error = ErrorOf([&] { c.Save(target); });
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    }
+    struct stat info {};
+    ASSERT_EQ(stat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    c.Save(dir + "/saved.bag");
+    unlink((dir + "/saved.bag").c_str());
+    unlink(fifo.c_str());
+    rmdir(dir.c_str());
 }
 
 }  // namespace

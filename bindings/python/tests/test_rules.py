@@ -130,5 +130,14 @@ class Rules(HostTest):
         self.assertEqual(str(caught.exception), "Unknown name: AddButton")
 
 
+class ScreenLimits(unittest.TestCase):
+    def test_a_headless_screen_too_large_to_make_is_refused(self) -> None:
+        with self.assertRaises(tessel.MisuseError) as caught:
+            tessel.Host(headless=True, screen=(16384, 16384), quiet=True)
+        self.assertIn("at most 67108864 pixels", str(caught.exception))
+        with tessel.Host(headless=True, screen=(32767, 16), quiet=True) as host:
+            self.assertEqual(host.screen, (32767, 16))
+
+
 if __name__ == "__main__":
     unittest.main()
