@@ -149,6 +149,23 @@ TEST(Reentry, NoHandlerOfAControlDestroyedInItsOwnButtonDownRuns) {
     EXPECT_FALSE(c.Alive());
 }
 
+TEST(Reentry, AfterAHandlerThrowsNoFurtherHandlerOfItsStepRuns) {
+    // Each event in turn throws; what ran is the events before it, and it.
+    const std::vector<std::string> click = {"ButtonGotFocus", "ButtonMouseMove", "ButtonDown", "ButtonUp",
+                                            "ButtonLostFocus"};
+    for (std::size_t thrower = 0; thrower < click.size(); ++thrower) {
+        SCOPED_TRACE(click[thrower]);
+        tessel::Host host;
+        tessel::Control c = Toolbar(host);
+        std::vector<std::string> log;
+        LogEvents(c, log, [&](const std::string& name) {
+            if (name == click[thrower]) throw std::runtime_error(name);
+        });
+        EXPECT_THROW(host.Click(15, 15), std::runtime_error);
+        EXPECT_EQ(log, std::vector<std::string>(click.begin(), click.begin() + std::ptrdiff_t(thrower) + 1));
+    }
+}
+
 TEST(Reentry, AThrowingHandlerDuringAClickLetsTheLeftButtonGo) {
     tessel::Host host;
     tessel::Control c = Toolbar(host, true);
