@@ -184,6 +184,39 @@ static void members_by_name(tessel_host* host, tessel_control* bar) {
     CHECK_RC(host, tessel_on(bar, "GetControlWidth", on_event, NULL), TESSEL_UNKNOWN);
 }
 
+/* Values at their edges: a colour of all ones, a number too large for its
+ * parameter, and strings given by pointer and length. */
+static void values_at_their_edges(tessel_host* host, tessel_control* bar) {
+    tessel_value value = tessel_integer(0xFFFFFFFF);
+    tessel_value result;
+    CHECK_RC(host, tessel_set(bar, "BackColor", &value), TESSEL_OK);
+    CHECK_RC(host, tessel_get(bar, "BackColor", &result), TESSEL_OK);
+    CHECK(result.kind == TESSEL_INTEGER && result.integer == 0xFFFFFFFF);
+    value = tessel_integer(0x00C0C0C0);
+    CHECK_RC(host, tessel_set(bar, "BackColor", &value), TESSEL_OK);
+
+    tessel_value args[3] = {tessel_string("Go"), tessel_integer(70000), tessel_boolean(1)};
+    CHECK_RC(host, tessel_call(bar, "SetButtonState", args, 3, &result), TESSEL_TYPE);
+    CHECK(tessel_errstatus(host) == (int32_t)0x8002000A);
+
+    /* The length is honoured: a shorter one cuts the text, and the text ends
+     * at an embedded NUL. */
+    const char* text = "art/longer";
+    value = tessel_string(text);
+    value.length = 3;
+    CHECK_RC(host, tessel_set(bar, "BitmapPath", &value), TESSEL_OK);
+    CHECK_RC(host, tessel_get(bar, "BitmapPath", &result), TESSEL_OK);
+    CHECK(result.kind == TESSEL_STRING && result.length == 3 && strcmp(result.string, "art") == 0);
+    static const char withNul[] = {'a', 'b', '\0', 'c', 'd'};
+    value.string = withNul;
+    value.length = sizeof withNul;
+    CHECK_RC(host, tessel_set(bar, "BitmapPath", &value), TESSEL_OK);
+    CHECK_RC(host, tessel_get(bar, "BitmapPath", &result), TESSEL_OK);
+    CHECK(result.kind == TESSEL_STRING && strcmp(result.string, "ab") == 0);
+    value = tessel_string("");
+    CHECK_RC(host, tessel_set(bar, "BitmapPath", &value), TESSEL_OK);
+}
+
 static void events_and_steps(tessel_host* host, tessel_control* bar) {
     struct seen s;
     memset(&s, 0, sizeof s);
@@ -395,6 +428,7 @@ int main(void) {
     if (bar == NULL) return 1;
     CHECK(tessel_control_serial(bar) == 1 && tessel_control_alive(bar) == 1 && tessel_control_host(bar) == host);
     members_by_name(host, bar);
+    values_at_their_edges(host, bar);
     events_and_steps(host, bar);
     a_handler_destroys_its_control(host);
     another_thread_is_refused(host, bar);

@@ -121,6 +121,15 @@ class Rules(HostTest):
         with self.assertRaises(tessel.ArgumentError):
             self.c.AddButton("OnlyOne")
 
+    def test_values_at_their_edges(self) -> None:
+        for name in ("BackColor", "ForeColor", "LabelForeColor", "BorderShadowColor"):
+            setattr(self.c, name, 0xFFFFFFFF)
+            self.assertEqual(getattr(self.c, name), 0xFFFFFFFF, name)
+        # Too large for its parameter (a short) is a type error, not an argument error.
+        with self.assertRaises(tessel.TypeMismatchError) as caught:
+            self.c.SetButtonState("Go", 70000, True)
+        self.assertIn("Overflow", str(caught.exception))
+
     def test_an_unknown_event_is_an_unknown_name(self) -> None:
         with self.assertRaises(tessel.UnknownMemberError) as caught:
             self.c.on("NoSuchEvent")(lambda: None)
