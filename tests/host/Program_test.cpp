@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "tests/host/HostTestSupport.h"
+#include "tests/host/PngWriter.h"
 
 namespace tessel::test {
 namespace {
@@ -233,6 +234,33 @@ TEST_F(Program, BundleCreateThenList) {
     EXPECT_EQ(foreign.Status, 1);
     EXPECT_TRUE(foreign.Out.empty()) << foreign.Out;
     EXPECT_NE(foreign.Err.find("notes.rg is not a bundle: wrong magic"), std::string::npos) << foreign.Err;
+}
+
+TEST_F(Program, AnUpperCasePngInputBecomesABmpEntryTheControlFinds) {
+    PngSpec spec;
+    spec.WidthPx = 4;
+    spec.HeightPx = 12;
+    spec.ColorType = PNG_COLOR_TYPE_RGB;
+    for (int i = 0; i < 4 * 12; ++i)
+        for (std::uint32_t channel : {0x11u, 0x22u, 0x33u}) spec.Samples.push_back(channel);
+    const std::vector<std::uint8_t> png = PngBytes(spec);
+    WriteFile(Dir / "ICON.PNG", std::string(png.begin(), png.end()));
+    ProgramResult made = Run({"bundle", "create", "out.rg", "ICON.PNG"});
+    ASSERT_EQ(made.Status, 0) << made.Err;
+    ProgramResult listed = Run({"bundle", "list", "out.rg"});
+    EXPECT_NE(listed.Out.find("ICON.bmp"), std::string::npos) << listed.Out;
+    EXPECT_EQ(listed.Out.find(".PNG"), std::string::npos) << listed.Out;
+    // The control asks for icon.bmp (any case) and finds the entry.
+    WriteFile(Dir / "icon.lua",
+              "local c = host.control{ width = 50, height = 50 }\n"
+              "c.BitmapResource = 'out.rg'\n"
+              "c:StartForm('Main')\n"
+              "assert(c:AddButton('I', '2,icon.bmp,0,0') == 1)\n"
+              "c:OpenForm('Main')\n"
+              "assert(#host.messages() == 0, host.messages()[1])\n"
+              "assert(host.pixel(2, 2) == 0x332211, string.format('%x', host.pixel(2, 2)))\n");
+    ProgramResult run = Run({"run", "icon.lua"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
 }
 
 TEST_F(Program, BundleCreateRefusesWithAClearError) {
