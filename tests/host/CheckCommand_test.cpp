@@ -83,6 +83,22 @@ TEST_F(CheckCommand, EachFaultGivesOneFindingNamedByItsButton) {
     }
 }
 
+TEST_F(CheckCommand, ButtonsThatOnlyShareAnEdgeDoNotOverlap) {
+    // Rectangles are half-open: A covers x 0 to 23, B starts at 24; C sits on
+    // A's bottom edge.
+    const ProgramResult r = Check(
+        "assert(c:AddButton('A', '2,a.bmp,0,0') == 1)\n"
+        "assert(c:AddButton('B', '2,b.bmp,24,0') == 1)\n"
+        "assert(c:AddButton('C', '2,a.bmp,0,24') == 1)\n"
+        "c:OpenForm('Main')");
+    EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
+    EXPECT_EQ(r.Out, "");
+    const ProgramResult overlapping = Check(
+        "assert(c:AddButton('A', '2,a.bmp,0,0') == 1)\n"
+        "assert(c:AddButton('B', '2,b.bmp,23,0') == 1)");
+    EXPECT_EQ(overlapping.Out.rfind("B: overlaps A", 0), 0u) << overlapping.Out;
+}
+
 TEST_F(CheckCommand, ASoundScriptHasNoFindingAndBehavesAsUnderRun) {
     const ProgramResult r = Check(
         "c.BitmapResource = 'art.rg'\n"
