@@ -121,6 +121,20 @@ class Rules(HostTest):
         with self.assertRaises(tessel.ArgumentError):
             self.c.AddButton("OnlyOne")
 
+    def test_a_raising_handler_during_a_click_lets_the_left_button_go(self) -> None:
+        def down(name, index):
+            raise KeyError("stop")
+
+        self.c.ButtonDown = down
+        with self.assertRaises(KeyError):
+            self.host.click(*self.go)
+        self.c.ButtonDown = None
+        flags = []
+        self.c.ButtonMouseMove = lambda name, index, f: flags.append(f)
+        self.host.move(100, 55)  # empty space in the control
+        self.host.move(*self.go)
+        self.assertEqual(flags, [0])
+
     def test_values_at_their_edges(self) -> None:
         for name in ("BackColor", "ForeColor", "LabelForeColor", "BorderShadowColor"):
             setattr(self.c, name, 0xFFFFFFFF)
