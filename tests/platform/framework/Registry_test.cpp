@@ -1,9 +1,12 @@
 #include "platform/framework/Registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -173,6 +176,14 @@ TEST_F(RegistryTest, WhatIsNotARegularFileIsNeverWrittenOver) {
     fs::create_directories(folder);
     const fs::path linkToFifo = Folder / "link";
     fs::create_symlink("pipe", linkToFifo);
+    // A socket stands for the devices: a test never risks a real one.
+    const fs::path socketPath = Folder / "socket";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     const struct {
         const char* Case;
         fs::path Target;
@@ -181,7 +192,7 @@ TEST_F(RegistryTest, WhatIsNotARegularFileIsNeverWrittenOver) {
         {"a pipe", fifo, fs::file_type::fifo},
         {"a folder", folder, fs::file_type::directory},
         {"a link to a pipe", linkToFifo, fs::file_type::fifo},
-        {"a device", "/dev/null", fs::file_type::character},
+        {"a socket", socketPath, fs::file_type::socket},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case);
@@ -191,10 +202,11 @@ TEST_F(RegistryTest, WhatIsNotARegularFileIsNeverWrittenOver) {
         EXPECT_NE(error.find(c.Target.string()), std::string::npos) << error;
         EXPECT_EQ(fs::status(c.Target).type(), c.Type);
     }
+    ::close(listener);
     // Nothing was left beside them.
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(Folder)) ++entries;
-    EXPECT_EQ(entries, 3u);
+    EXPECT_EQ(entries, 4u);
 }
 
 TEST_F(RegistryTest, TemporaryFilesHaveNamesOfTheirOwnAndStaleOnesAreRemoved) {
