@@ -250,8 +250,12 @@ void CTesselCtrl::RestoreUnderLabel(HDC dc, int slot) {
     const render::ParsedLabel& parsed = ParsedLabels[i];
     if (!parsed.HasBox || OpenFormSlots.LabelText[i].empty()) return;
     const RECT box = parsed.Box;
-    const RECT button{OpenFormSlots.X[i], OpenFormSlots.Y[i], OpenFormSlots.X[i] + OpenFormSlots.Width[i],
-                      OpenFormSlots.Y[i] + OpenFormSlots.Height[i]};
+    // Slot geometry may lie anywhere in 32 bits: the sums are taken in 64.
+    const auto clamp = [](std::int64_t v) { return int(std::clamp<std::int64_t>(v, -0x40000000, 0x40000000)); };
+    const auto right = [](std::int32_t at, std::int32_t size) { return std::int64_t(at) + size; };
+    const RECT button{clamp(OpenFormSlots.X[i]), clamp(OpenFormSlots.Y[i]),
+                      clamp(right(OpenFormSlots.X[i], OpenFormSlots.Width[i])),
+                      clamp(right(OpenFormSlots.Y[i], OpenFormSlots.Height[i]))};
     // The box less the button: the bands above and below it, then those on
     // its left and right at the button's height.
     const int midTop = std::max(box.top, button.top);
@@ -269,8 +273,8 @@ void CTesselCtrl::RestoreUnderLabel(HDC dc, int slot) {
         for (int other = 1; other <= count && !overOther; ++other) {
             const auto o = std::size_t(other);
             if (other == slot || OpenFormSlots.State[o] == ButtonStateHidden) continue;
-            overOther = band.left < OpenFormSlots.X[o] + OpenFormSlots.Width[o] && OpenFormSlots.X[o] < band.right &&
-                        band.top < OpenFormSlots.Y[o] + OpenFormSlots.Height[o] && OpenFormSlots.Y[o] < band.bottom;
+            overOther = band.left < right(OpenFormSlots.X[o], OpenFormSlots.Width[o]) && OpenFormSlots.X[o] < band.right &&
+                        band.top < right(OpenFormSlots.Y[o], OpenFormSlots.Height[o]) && OpenFormSlots.Y[o] < band.bottom;
         }
         if (!overOther) render::RestoreRect(dc, ComposedBackground, band.left, band.top, band.right - band.left,
                                             band.bottom - band.top);

@@ -4,14 +4,26 @@ exception that belongs to its own step only."""
 from __future__ import annotations
 
 import os
+import struct
+import tempfile
 import threading
 import unittest
 
-from support import ART_DIR, HostTest
+from support import HostTest
 
 import tessel
 
 BUTTON = "0,,10,10,20,20"  # a 20 x 20 button without a bitmap at (10, 10)
+
+
+def write_bmp(path: str, width: int, height: int) -> None:
+    """A 24-bit bitmap file of one colour."""
+    row = (width * 3 + 3) // 4 * 4
+    pixels = (b"\x30\x20\x10" * width + b"\0" * (row - width * 3)) * height
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 0, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(header + info + pixels)
 
 
 class Rules(HostTest):
@@ -84,7 +96,10 @@ class Rules(HostTest):
         self.assertEqual(self.host.resources()["controls"], 1)
 
     def test_a_close_refused_inside_a_handler_lets_nothing_go(self) -> None:
-        picture = self.host.load_picture(os.path.join(ART_DIR, "play.bmp"))
+        folder = tempfile.mkdtemp()
+        self.addCleanup(lambda: (os.remove(os.path.join(folder, "p.bmp")), os.rmdir(folder)))
+        write_bmp(os.path.join(folder, "p.bmp"), 6, 4)
+        picture = self.host.load_picture(os.path.join(folder, "p.bmp"))
         size = (picture.width, picture.height)
         refusals = []
 
