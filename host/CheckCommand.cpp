@@ -13,6 +13,7 @@
 #include <ostream>
 
 #include "host/CheckScripts.h"
+#include "host/ScriptFile.h"
 #include "include/tessel/tessel.hpp"
 #include "platform/files/File.h"
 #include "platform/wingdi.h"
@@ -187,6 +188,10 @@ int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std
     }
     if (first >= args.size()) {
         err << "tessel check: no script given (see tessel check --help)\n";
+        return 2;
+    }
+    if (const std::string problem = ScriptPathProblem(args[first]); !problem.empty()) {
+        err << "tessel check: " << problem << "\n";
         return 2;
     }
     std::string message;

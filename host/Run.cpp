@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "host/FileWatcher.h"
+#include "host/ScriptFile.h"
 #include "host/ScriptHost.h"
 
 namespace host {
@@ -124,9 +125,8 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         return 0;
     }
     {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(options->ScriptPath, ec)) {
-            err << "tessel run: no such script: " << options->ScriptPath << "\n";
+        if (const std::string problem = ScriptPathProblem(options->ScriptPath); !problem.empty()) {
+            err << "tessel run: " << problem << "\n";
             return 2;
         }
         std::ifstream probe(options->ScriptPath);

@@ -91,6 +91,9 @@ void SetKeyModifiers(WPARAM modifierBits);
 WPARAM KeyModifiers();
 // Forgets held buttons and modifiers (a host starting over).
 void ResetInputState();
+// Forgets that the buttons of bits (MK_LBUTTON ...) are held, sending nothing:
+// a press whose release will never be injected (its step ended).
+void ReleaseHeldButtons(WPARAM bits);
 
 // The screen: the composition of the visible windows, children clipped to their
 // parents, pop-ups above, in z-order.

@@ -156,6 +156,21 @@ TEST_F(CheckCommand, NotesPassUnlessStrict) {
     }
 }
 
+TEST_F(CheckCommand, ButtonsThatOnlyShareAnEdgeDoNotOverlap) {
+    // Rectangles are half-open: A covers x 0 to 23, B starts at 24; C sits on
+    // A's bottom edge.
+    const ProgramResult r = Check(
+        "c:AddButton('A', '2,a.bmp,0,0')\n"
+        "c:AddButton('B', '2,b.bmp,24,0')\n"
+        "c:AddButton('C', '2,a.bmp,0,24')");
+    EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
+    EXPECT_EQ(r.Out.find("overlaps"), std::string::npos) << r.Out;
+    const ProgramResult overlapping = Check(
+        "c:AddButton('A', '2,a.bmp,0,0')\n"
+        "c:AddButton('B', '2,b.bmp,23,0')");
+    EXPECT_NE(overlapping.Out.find("overlaps A"), std::string::npos) << overlapping.Out;
+}
+
 // Correct toolbars in several shapes, each without a finding even under
 // --strict, and without running any handler.
 TEST_F(CheckCommand, CorrectToolbarsStayClean) {

@@ -40,6 +40,16 @@ TEST_F(ScriptInterface, MembersAreFoundInAnyCaseAndValuesKeepTheirLuaTypes) {
     )");
 }
 
+TEST_F(ScriptInterface, AColourOfAllOnesComesBackAsGiven) {
+    Expect(R"(
+        local c = host.control{ width = 100, height = 40 }
+        for _, name in ipairs{ "BackColor", "ForeColor", "LabelForeColor", "BorderShadowColor" } do
+          c[name] = 0xFFFFFFFF
+          assert(c[name] == 0xFFFFFFFF, name .. " came back as " .. tostring(c[name]))
+        end
+    )");
+}
+
 TEST_F(ScriptInterface, EnumerationConstantsComeFromTheTypeLibrary) {
     Expect(R"(
         assert(tessel.LabelAlignHorzLeft == 0 and tessel.LabelAlignHorzCenter == 1 and tessel.LabelAlignHorzRight == 2)
