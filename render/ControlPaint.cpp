@@ -68,7 +68,10 @@ void CTesselCtrl::OnDraw(HDC dc, const RECT& bounds, const RECT& /*invalid*/) {
     const render::ScopedBrush brush(CreateSolidBrush(TranslateColor(GetBackColor(), nullptr)));
     FillRect(dc, &bounds, brush);
     if (!ComposedBackground) LoadWallpaper();
-    if (ComposedBackground) render::DrawBitmap(dc, ComposedBackground, 0, 0);
+    if (ComposedBackground && BitmapHasAlpha(ComposedBackground))
+        render::DrawBitmapBlended(dc, ComposedBackground, 0, 0);
+    else if (ComposedBackground)
+        render::DrawBitmap(dc, ComposedBackground, 0, 0);
     if (previousPalette) SelectPalette(dc, previousPalette, FALSE);
 }
 
@@ -100,8 +103,13 @@ bool CTesselCtrl::ComposeBackground() {
         // Whatever the old bitmap held reappears at the top-left corner, cut to
         // the new size.
         const SIZE old = render::BitmapSize(ComposedBackground);
-        render::PasteBitmap(dc, ComposedBackground, canvas, 0, 0, std::min<int>(old.cx, widthPx),
-                            std::min<int>(old.cy, heightPx));
+        const int keptWidthPx = std::min<int>(old.cx, widthPx);
+        const int keptHeightPx = std::min<int>(old.cy, heightPx);
+        // A wallpaper with alpha lies over the back colour.
+        if (BitmapHasAlpha(ComposedBackground))
+            render::BlendBitmap(dc, ComposedBackground, canvas, 0, 0, keptWidthPx, keptHeightPx);
+        else
+            render::PasteBitmap(dc, ComposedBackground, canvas, 0, 0, keptWidthPx, keptHeightPx);
         DeleteObject(ComposedBackground);
     }
     ComposedBackground = render::CopyBitmap(dc, canvas);
