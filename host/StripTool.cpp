@@ -288,10 +288,7 @@ bool PlanStrip(const std::vector<RgbaImage>& frames, const RgbaImage* disabled, 
         }
     }
     const int count = int(frames.size()) + (options.Mask ? 1 : 0) + (disabled != nullptr ? 1 : 0);
-    // The control reads a bitmap of at most 2^25 pixels; the tool's own limit
-    // on a side follows the PNG reader's.
-    if (w < 1 || h < 1 || std::int64_t(h) * count > std::int64_t(MaxSidePx) * 4 ||
-        std::int64_t(w) * h * count > platform::gdi::MaxDibPixels) {
+    if (w < 1 || h < 1 || std::int64_t(h) * count > std::int64_t(MaxSidePx) * 4) {
         *error = "the strip would be " + std::to_string(w) + " x " + std::to_string(std::int64_t(h) * count) +
                  " pixels, too large";
         return false;
@@ -672,6 +669,9 @@ int RunStripCommand(const std::vector<std::string>& args, std::ostream& out, std
             [&](const AtomicWriteSink& sink) { return WriteStrip(frames, disabledFrame, options, plan, sink); },
             &error))
         return fail(error);
+    if (std::int64_t(plan.WidthPx()) * plan.HeightPx() > platform::gdi::MaxDibPixels)
+        err << "tessel strip: warning: " << outPath << " has more pixels than the control reads ("
+            << platform::gdi::MaxDibPixels << ")\n";
     std::string mask;
     for (std::size_t k = 0; k < plan.Frames.size(); ++k)
         if (plan.Frames[k].Type == StripFrame::Kind::Mask) mask = ", frame " + std::to_string(k) + " the mask";
