@@ -13,14 +13,6 @@ namespace platform::gdi {
 
 namespace {
 
-// (t + 128 + ((t + 128) >> 8)) >> 8 is t / 255 rounded to the nearest integer
-// for every t up to 255 x 255, without a division: the same integers as
-// BlendChannel.
-inline std::uint32_t Div255(std::uint32_t t) {
-    t += 128;
-    return (t + (t >> 8)) >> 8;
-}
-
 // The general path: every pixel through its colour, in either format.
 void GeneralBlendRows(BitmapObject& db, int dstX, int dstY, const BitmapObject& sb, int srcX, int srcY, int widthPx,
                       int heightPx, const DcObject* destDc) {
@@ -73,15 +65,21 @@ bool WholeRect(HDC dc, int x, int y, int widthPx, int heightPx, BitmapObject** b
 
 }  // namespace
 
+// t / 255 rounded to the nearest integer, for t up to 255 x 255, is
+// (t + 128 + ((t + 128) >> 8)) >> 8: the integers of BlendChannel without a
+// division. Red and blue go side by side in one word, each in a 16-bit field:
+// s x a + d x (255 - a) is at most 255 x 255 and every step stays below 65536
+// in each field, so neither spills into the other.
 TESSEL_ROW_CLONES
 void BlendRow(std::uint32_t* dst, const std::uint32_t* beneath, const std::uint32_t* argb, std::size_t pixels) {
     for (std::size_t i = 0; i < pixels; ++i) {
         const std::uint32_t s = argb[i], d = beneath[i];
         const std::uint32_t a = s >> 24, ia = 255 - a;
-        const std::uint32_t r = Div255(((s >> 16) & 0xFF) * a + ((d >> 16) & 0xFF) * ia);
-        const std::uint32_t g = Div255(((s >> 8) & 0xFF) * a + ((d >> 8) & 0xFF) * ia);
-        const std::uint32_t b = Div255((s & 0xFF) * a + (d & 0xFF) * ia);
-        dst[i] = (d & 0xFF000000u) | (r << 16) | (g << 8) | b;
+        std::uint32_t rb = (s & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * ia + 0x00800080u;
+        rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+        std::uint32_t g = ((s >> 8) & 0xFF) * a + ((d >> 8) & 0xFF) * ia + 128;
+        g = ((g + (g >> 8)) >> 8) & 0xFF;
+        dst[i] = (d & 0xFF000000u) | rb | (g << 8);
     }
 }
 
