@@ -479,4 +479,16 @@ TEST_F(StripCommand, ScaleWritesTheDenseArtBesideTheStripItDoubles) {
     EXPECT_NE(Err.find("at scale 3 the strip must be 24 x 48"), std::string::npos) << Err;
 }
 
+TEST_F(StripCommand, ABundleHoldsAStripWithAlphaUnchanged) {
+    WritePng("f.png", Frame(0x00FF00, 100));
+    ASSERT_EQ(Strip({PathOf("s.bmp"), PathOf("f.png")}), 0) << Err;
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(host::RunBundleCommand({"create", PathOf("art.rg"), PathOf("s.bmp")}, out, err), 0) << err.str();
+    const std::vector<std::uint8_t> strip = ReadBytes(PathOf("s.bmp"));
+    const std::vector<std::uint8_t> bundle = ReadBytes(PathOf("art.rg"));
+    ASSERT_GT(bundle.size(), strip.size());
+    EXPECT_TRUE(std::equal(strip.begin(), strip.end(), bundle.end() - std::ptrdiff_t(strip.size())));
+}
+
 }  // namespace
