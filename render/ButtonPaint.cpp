@@ -1,6 +1,7 @@
 // Button painting: one slot of the open form drawn in one look, from its strip,
-// opaque, through its mask frame or blended by the strip's alpha, with the disabled frame, the static state,
-// the automatic border and pressed offset, and its label last.
+// opaque, through its mask frame or blended by the strip's alpha, with the
+// disabled frame, the static state, the automatic border and pressed offset,
+// and its label last.
 //
 // Sections: the look table; CutFrame; DrawSlot and its steps; PaintSlot and
 // RepaintSlot.
