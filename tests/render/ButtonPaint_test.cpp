@@ -361,6 +361,51 @@ TEST_F(ButtonPaintTest, ExtremeGeometryDrawsNothingAndDoesNotOverflow) {
     }
 }
 
+// On an 8-bit screen a strip with alpha is blended over the colour the screen
+// shows beneath, and the blend is matched to the palette: here the static
+// colours, as no palette is selected.
+class AlphaOnAPaletteScreenTest : public ButtonPaintTest {
+protected:
+    int DisplayBits() const override { return 8; }
+};
+
+TEST_F(AlphaOnAPaletteScreenTest, TheBlendedColourIsTheNearestOfThePalette) {
+    MakeControl(60, 40);
+    SymbolRecord* record = AddSlot(1, 4, X, Y, W, H);
+    DeleteObject(record->Bitmap);
+    record->Bitmap = MakeAlphaStrip(W, H, 2, 1);
+    FullPaint();
+    const PALETTEENTRY* system = platform::SystemPalette();
+    auto nearest = [&](int r, int g, int b) {
+        int best = -1;
+        long bestDistance = 0;
+        for (int i = 0; i < 256; ++i) {
+            if (i >= 10 && i <= 245) continue;
+            const long dr = system[i].peRed - r, dg = system[i].peGreen - g, db = system[i].peBlue - b;
+            const long d = dr * dr + dg * dg + db * db;
+            if (best < 0 || d < bestDistance) best = i, bestDistance = d;
+        }
+        return RGB(system[best].peRed, system[best].peGreen, system[best].peBlue);
+    };
+    const COLORREF beneath = At(0, 0);
+    int checked = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            if (x == MarkerColumn) continue;
+            // The strip's alpha at (x, y), as MakeAlphaStrip lays it.
+            const int alpha = ((x * 255) / (W - 1) + y * 17) % 256;
+            const COLORREF art = FrameColor(0);
+            auto mix = [&](int s, int d) { return (s * alpha + d * (255 - alpha) + 127) / 255; };
+            const COLORREF want =
+                alpha == 0 ? beneath
+                           : nearest(mix(GetRValue(art), GetRValue(beneath)), mix(GetGValue(art), GetGValue(beneath)),
+                                     mix(GetBValue(art), GetBValue(beneath)));
+            EXPECT_EQ(At(X + x, Y + y), want) << x << "," << y << " alpha " << alpha;
+            ++checked;
+        }
+    EXPECT_EQ(checked, (W - 1) * H);
+}
+
 // The fast paths (shared contexts, frames blitted straight from the strip or
 // composed in one pass, labels read once and their font kept, the graphics
 // layer's row loops and glyph blend) against the general path, over random
