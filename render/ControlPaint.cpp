@@ -181,6 +181,15 @@ void CTesselCtrl::DrawLine(short x1, short y1, short x2, short y2) {
         LoadWallpaper();
         ComposeBackground();
     }
+    if (ComposedBackground && BitmapHasAlpha(ComposedBackground)) {
+        // A raw wallpaper with alpha (design mode) is laid over the back colour
+        // first, as it is shown, so that the line lands in what is drawn.
+        const SIZE size = render::BitmapSize(ComposedBackground);
+        const HBITMAP flat = render::SolidBitmap(dc, TranslateColor(GetBackColor(), nullptr), size.cx, size.cy);
+        render::BlendBitmap(dc, ComposedBackground, flat, 0, 0, size.cx, size.cy);
+        DeleteObject(ComposedBackground);
+        ComposedBackground = flat;
+    }
     const render::MemoryDc memory(dc);
     const render::ScopedSelect selected(memory, ComposedBackground);
     DrawPenLine(memory, color, x1, y1, x2, y2);

@@ -184,6 +184,12 @@ TEST_F(ControlPaintTest, AWallpaperWithAlphaLiesOverTheBackColourInBothModes) {
         EXPECT_EQ(At(1, 0), BackColor);
         EXPECT_EQ(At(2, 0), RGB(255, 255, 255));
         EXPECT_EQ(At(3, 0), BackColor);
+        // A line over it stays in what is shown, and so does the wallpaper.
+        Control->ForeColor = LONG(RGB(1, 2, 3));
+        Control->DrawLine(1, 0, 1, 5);
+        FullPaint();
+        EXPECT_EQ(At(1, 0), RGB(1, 2, 3));
+        EXPECT_EQ(At(0, 0), RGB(0x98, 0xB0, 0xC8));
     }
 }
 
