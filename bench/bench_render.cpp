@@ -1,12 +1,13 @@
 // Painting benchmarks: the full paint of a toolbar of 40 masked 48 x 48 buttons
-// with 12-pixel labels on a 1024 x 256 control, one button's hover look, and the
-// masked draw alone; beside the full paint, pixman's composite of the same
+// with 12-pixel labels on a 1024 x 256 control, the same with strips with alpha
+// beside it, one button's hover look, and the masked draw alone; beside the full paint, pixman's composite of the same
 // toolbar (the background copied, then each button through an a8 mask straight
 // onto the canvas), timed in the same run, when pixman is installed.
 //
 //   build-render/bin/bench_render --benchmark_min_time=0.5
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "render/Blit.h"
 #include "render/BlitScope.h"
 #include "platform/gdi/Raster.h"
+#include "support/DibWriter.h"
 
 namespace {
 
@@ -51,6 +53,33 @@ HBITMAP MakeStrip() {
     SelectObject(dc, previous);
     DeleteDC(dc);
     return strip;
+}
+
+// The same strip as art with alpha (a 32-bit DIB with a V5 header): the looks
+// opaque inside, fading over a 6-pixel soft edge to transparent at the border,
+// and transparent in the corner the mask leaves white.
+HBITMAP MakeAlphaStrip() {
+    tessel::test::DibSpec spec;
+    spec.WidthPx = ButtonPx;
+    spec.HeightPx = ButtonPx * 4;
+    spec.BitCount = 32;
+    spec.Header = tessel::test::DibHeaderKind::V5;
+    spec.Compression = tessel::test::DibCompression::Bitfields;
+    spec.AlphaMask = 0xFF000000;
+    for (int k = 0; k < 4; ++k)
+        for (int y = 0; y < ButtonPx; ++y)
+            for (int x = 0; x < ButtonPx; ++x) {
+                if (k == 3) {
+                    spec.Pixels.push_back(x < 12 && y < 12 ? 0xFFFFFFFF : 0xFF000000);
+                    continue;
+                }
+                const int edge = std::min({x, y, ButtonPx - 1 - x, ButtonPx - 1 - y});
+                std::uint32_t alpha = edge >= 6 ? 255 : std::uint32_t(edge * 255 / 6);
+                if (x < 12 && y < 12) alpha = 0;
+                spec.Pixels.push_back(alpha << 24 | std::uint32_t(60 * k) << 16 | 200 << 8 | 100);
+            }
+    const std::vector<std::uint8_t> dib = tessel::test::PackedDib(spec);
+    return CreateDIBitmapFromPacked(nullptr, dib.data(), dib.size());
 }
 
 // A host window and a run-mode control holding one open form of 40 buttons.
@@ -116,6 +145,49 @@ void BM_FullOnDraw(benchmark::State& state) {
     ReleaseDC(window, dc);
 }
 BENCHMARK(BM_FullOnDraw)->Unit(benchmark::kMicrosecond);
+
+// The full paint of the toolbar with strips with alpha beside the same toolbar
+// with 1-bit masks, alternated in one loop so that both meet the same machine:
+// the counters give each one's average and alpha over mask.
+void BM_FullOnDrawAlphaVsMask(benchmark::State& state) {
+    Toolbar toolbar;
+    const HWND window = toolbar.Control->m_hWnd;
+    const RECT bounds{0, 0, 1024, 256};
+    std::vector<SymbolRecord*> records;
+    std::vector<HBITMAP> masked, alpha;
+    for (int slot = 1; slot <= ButtonCount; ++slot) {
+        SymbolRecord* record = toolbar.Control->FindRecord("button_1_" + FromNumber(slot));
+        records.push_back(record);
+        masked.push_back(record->Bitmap);
+        alpha.push_back(MakeAlphaStrip());
+    }
+    auto use = [&](const std::vector<HBITMAP>& strips) {
+        for (std::size_t i = 0; i < records.size(); ++i) records[i]->Bitmap = strips[i];
+    };
+    const HDC dc = GetDC(window);
+    double maskSeconds = 0, alphaSeconds = 0;
+    for (auto _ : state) {
+        use(masked);
+        const auto a = std::chrono::steady_clock::now();
+        toolbar.Control->OnDraw(dc, bounds, bounds);
+        benchmark::ClobberMemory();
+        const auto b = std::chrono::steady_clock::now();
+        use(alpha);
+        toolbar.Control->OnDraw(dc, bounds, bounds);
+        benchmark::ClobberMemory();
+        const auto c = std::chrono::steady_clock::now();
+        maskSeconds += std::chrono::duration<double>(b - a).count();
+        alphaSeconds += std::chrono::duration<double>(c - b).count();
+    }
+    ReleaseDC(window, dc);
+    use(masked);
+    for (HBITMAP b : alpha) DeleteObject(b);
+    const double n = double(state.iterations());
+    state.counters["mask_us"] = maskSeconds / n * 1e6;
+    state.counters["alpha_us"] = alphaSeconds / n * 1e6;
+    state.counters["alpha/mask"] = maskSeconds > 0 ? alphaSeconds / maskSeconds : 0;
+}
+BENCHMARK(BM_FullOnDrawAlphaVsMask)->Unit(benchmark::kMicrosecond);
 
 void BM_PaintSlotHover(benchmark::State& state) {
     Toolbar toolbar;

@@ -114,8 +114,8 @@ commands:
   run [OPTIONS] SCRIPT.lua [ARGS...]   run a toolbar script (see tessel run --help)
   bundle create OUT FILE...            pack bitmaps (BMP or PNG) into a bundle file
   bundle list FILE                     show a bundle's entries, or what is wrong with it
-  strip [OPTIONS] OUT.bmp FRAME...     stack PNG or BMP frames into a strip, with a mask
-                                       from alpha (see tessel strip --help)
+  strip [OPTIONS] OUT.bmp FRAME...     stack PNG or BMP frames into a strip, keeping their
+                                       alpha, with a mask (see tessel strip --help)
   check [--strict] SCRIPT.lua [ARGS...]
                                        run a script headless and list what looks wrong,
                                        by file and line (see tessel check --help)

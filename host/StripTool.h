@@ -6,10 +6,14 @@
 // PNG files are read with libpng in every colour type and depth (palette,
 // grey, grey with alpha, RGB, RGBA, 1 to 16 bits, interlaced or not); a
 // transparency chunk becomes alpha and 16-bit samples keep their high byte.
-// Output is always a 24-bit bottom-up BMP, which every button type can use.
+// Output is a bottom-up BMP that every button type can use: 32-bit with a V5
+// header and an alpha mask when the art has alpha (the control blends such a
+// strip over what lies beneath), else 24-bit, flattened over a matte colour.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -31,7 +35,8 @@ struct RgbaImage {
 // not PNG, a damaged file (bad CRC, cut short, bad compressed data) or a
 // picture larger than 16384 pixels a side.
 bool ReadPngImage(const std::vector<std::uint8_t>& bytes, RgbaImage* image, std::string* error);
-// Decodes a BMP file's bytes (every form the control reads); fully opaque.
+// Decodes a BMP file's bytes (every form the control reads); opaque unless
+// the file has alpha (a 32-bit V4 or V5 header with an alpha mask).
 bool ReadBmpImage(const std::vector<std::uint8_t>& bytes, RgbaImage* image, std::string* error);
 // Reads a PNG or a BMP file, told apart by their signatures. The error names
 // the file.
@@ -46,13 +51,43 @@ struct StripOptions {
     int Threshold = 128;                // alpha at or above it is the image
     std::optional<std::uint32_t> Key;   // 0x00RRGGBB: the mask is where no frame differs from it
     std::uint32_t MatteRgb = 0xFFFFFF;  // what transparent pixels are flattened over
+    bool Flat = false;                  // flatten over the matte even when the art has alpha
+    int Scale = 1;                      // 2 to 4: the art of NAME@2x.bmp (@3x, @4x)
 };
 
-// The strip of frames in the order given, then the mask (black where any frame
-// shows its image, white where the background shows through), then the
-// disabled frame when there is one. All frames must have one size.
-bool BuildStrip(const std::vector<RgbaImage>& frames, const RgbaImage* disabled, const StripOptions& options,
-                RgbaImage* strip, std::string* error);
+// One frame of a strip as it will be written.
+struct StripFrame {
+    enum class Kind { Look, Mask, Disabled };
+    Kind Type = Kind::Look;
+    int Input = -1;         // the look's index among the frames given; -1 for the others
+    bool HasAlpha = false;  // some pixel of it is not opaque
+};
+
+// What a strip holds: the frames in order (the looks in the order given, then
+// the mask, then the disabled frame), all of one size, and its pixel format.
+struct StripPlan {
+    int FrameWidthPx = 0;
+    int FrameHeightPx = 0;
+    std::vector<StripFrame> Frames;
+    // A 32-bit strip with a V5 header and an alpha mask, whose pixels keep
+    // their alpha; otherwise a 24-bit strip flattened over the matte. Alpha is
+    // chosen unless options.Flat, when any frame has a pixel that is not opaque.
+    bool Alpha = false;
+    int WidthPx() const { return FrameWidthPx; }
+    int HeightPx() const { return FrameHeightPx * int(Frames.size()); }
+    // The bytes of the BMP file.
+    std::uint64_t FileBytes() const;
+};
+
+// Checks the frames (one size, a strip no larger than the control reads) and
+// plans the strip; false with a one-line reason. Frames are counted from 0.
+bool PlanStrip(const std::vector<RgbaImage>& frames, const RgbaImage* disabled, const StripOptions& options,
+               StripPlan* plan, std::string* error);
+
+// Writes the strip's BMP file to sink, a row at a time, so that nothing but
+// the frames read and one row is held in memory. False when sink fails.
+bool WriteStrip(const std::vector<RgbaImage>& frames, const RgbaImage* disabled, const StripOptions& options,
+                const StripPlan& plan, const std::function<bool(const void* data, std::size_t bytes)>& sink);
 
 // The button type codes whose strip has this many frames in this layout: a
 // mask frame last among the looks (masked types), a disabled frame after

@@ -231,6 +231,18 @@ HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
 UINT RealizePalette(HDC dc);
 UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries);
 
+// ---- Art with an alpha channel -----------------------------------------------
+
+// Tessel's own calls, not the platform's: a bitmap read from a 32-bit DIB
+// whose V4 or V5 header declares a non-zero alpha mask keeps each pixel's alpha
+// (every other bitmap is opaque). TRUE when the bitmap is such art.
+BOOL BitmapHasAlpha(HBITMAP bitmap);
+// Lays widthPx x heightPx pixels of src's bitmap from (srcX, srcY) over dest at
+// (x, y), each by its alpha (see platform/gdi/Blend.h for the arithmetic); an
+// opaque source is copied as SRCCOPY copies it. Clips to both bitmaps as BitBlt
+// does; FALSE for a context that is not live.
+BOOL BlendBlt(HDC dest, int x, int y, int widthPx, int heightPx, HDC src, int srcX, int srcY);
+
 // ---- Global memory --------------------------------------------------------
 
 HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes);

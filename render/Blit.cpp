@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/gdi/Blend.h"
 #include "platform/gdi/Raster.h"
 #include "render/BlitScope.h"
 #include "render/ScopedGdi.h"
@@ -224,6 +225,69 @@ void DrawMaskedFrames(HDC dc, HBITMAP strip, POINT imageAt, POINT maskAt, int wi
     BitBlt(scratchDc, 0, 0, widthPx, heightPx, stripDc, maskAt.x, maskAt.y, SRCAND);
     BitBlt(scratchDc, 0, 0, widthPx, heightPx, stripDc, imageAt.x, imageAt.y, SRCINVERT);
     BitBlt(dc, x, y, widthPx, heightPx, scratchDc, 0, 0, SRCCOPY);
+}
+
+void DrawBlended(HDC dc, HBITMAP strip, POINT frameAt, int widthPx, int heightPx, HBITMAP background, int x, int y) {
+    const SIZE size{widthPx, heightPx};
+    {
+        PooledDc stripDc(dc);
+        PooledDc backgroundDc(dc);
+        const ScopedSelect stripSelected(stripDc, strip);
+        const ScopedSelect backgroundSelected(backgroundDc, background);
+        // The three steps below computed at once, straight onto dc, when the
+        // paint's fast paths are on and the bitmaps allow it.
+        if (GetPaintFastPaths() == PaintFastPaths::Enabled &&
+            platform::gdi::ComposeBlendedOnePass(dc, x, y, widthPx, heightPx, backgroundDc, x, y, stripDc, frameAt.x,
+                                                 frameAt.y))
+            return;
+    }
+    // A shared scratch bitmap is taken only when the background covers it all,
+    // so that nothing of its earlier use shows.
+    HBITMAP scratch = CoversRect(background, x, y, size) ? BlitScope::BorrowScratch(dc, widthPx, heightPx) : HBITMAP();
+    ScopedBitmap owned;
+    if (!scratch) {
+        owned.Reset(CreateCompatibleBitmap(dc, widthPx, heightPx));
+        scratch = owned.Get();
+    }
+    PooledDc stripDc(dc);
+    PooledDc backgroundDc(dc);
+    PooledDc scratchDc(dc);
+    const ScopedSelect stripSelected(stripDc, strip);
+    const ScopedSelect backgroundSelected(backgroundDc, background);
+    const ScopedSelect scratchSelected(scratchDc, scratch);
+    BitBlt(scratchDc, 0, 0, widthPx, heightPx, backgroundDc, x, y, SRCCOPY);
+    BlendBlt(scratchDc, 0, 0, widthPx, heightPx, stripDc, frameAt.x, frameAt.y);
+    BitBlt(dc, x, y, widthPx, heightPx, scratchDc, 0, 0, SRCCOPY);
+}
+
+HBITMAP ComposeBlended(HDC dc, HBITMAP strip, POINT frameAt, int widthPx, int heightPx, HBITMAP background) {
+    const HBITMAP composed = CreateCompatibleBitmap(dc, widthPx, heightPx);
+    {
+        PooledDc stripDc(dc);
+        PooledDc backgroundDc(dc);
+        PooledDc composedDc(dc);
+        const ScopedSelect stripSelected(stripDc, strip);
+        const ScopedSelect backgroundSelected(backgroundDc, background);
+        const ScopedSelect composedSelected(composedDc, composed);
+        BitBlt(composedDc, 0, 0, widthPx, heightPx, backgroundDc, 0, 0, SRCCOPY);
+        BlendBlt(composedDc, 0, 0, widthPx, heightPx, stripDc, frameAt.x, frameAt.y);
+    }
+    return composed;
+}
+
+void BlendBitmap(HDC dc, HBITMAP source, HBITMAP target, int x, int y, int widthPx, int heightPx) {
+    PooledDc sourceDc(dc);
+    PooledDc targetDc(dc);
+    ScopedSelect sourceSelected(sourceDc, source);
+    ScopedSelect targetSelected(targetDc, target);
+    BlendBlt(targetDc, x, y, widthPx, heightPx, sourceDc, 0, 0);
+}
+
+void DrawBitmapBlended(HDC dc, HBITMAP bitmap, int x, int y) {
+    PooledDc source(dc);
+    ScopedSelect selected(source, bitmap);
+    const SIZE size = BitmapSize(bitmap);
+    BlendBlt(dc, x, y, size.cx, size.cy, source, 0, 0);
 }
 
 COLORREF ReadPixel(HDC dc, HBITMAP bitmap, int x, int y) {

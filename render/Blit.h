@@ -56,4 +56,22 @@ bool RectInside(HBITMAP bitmap, RECT rect);
 void DrawMaskedFrames(HDC dc, HBITMAP strip, POINT imageAt, POINT maskAt, int widthPx, int heightPx,
                       HBITMAP background, int x, int y);
 
+// ---- Art with an alpha channel ---------------------------------------------------
+//
+// A strip or wallpaper read with its alpha (BitmapHasAlpha) is laid over what
+// lies beneath it pixel by pixel (platform/gdi/Blend.h); an opaque one is copied.
+
+// Lays the widthPx x heightPx frame at frameAt of the strip over the background
+// (laid out in dc's coordinates, the composed background) and draws the result
+// to dc at (x, y) in one transfer, so the window never shows the background
+// alone. Pixels of the frame that lie outside the strip leave the background.
+void DrawBlended(HDC dc, HBITMAP strip, POINT frameAt, int widthPx, int heightPx, HBITMAP background, int x, int y);
+// The same composition as a new bitmap of widthPx x heightPx, owned by the
+// caller; background is a bitmap of that size.
+HBITMAP ComposeBlended(HDC dc, HBITMAP strip, POINT frameAt, int widthPx, int heightPx, HBITMAP background);
+// Lays widthPx x heightPx pixels of source (from its origin) over target at (x, y).
+void BlendBitmap(HDC dc, HBITMAP source, HBITMAP target, int x, int y, int widthPx, int heightPx);
+// Lays the whole bitmap over what dc shows at (x, y).
+void DrawBitmapBlended(HDC dc, HBITMAP bitmap, int x, int y);
+
 }  // namespace render

@@ -1,6 +1,7 @@
 // Button painting: one slot of the open form drawn in one look, from its strip,
-// opaque or through its mask frame, with the disabled frame, the static state,
-// the automatic border and pressed offset, and its label last.
+// opaque, through its mask frame or blended by the strip's alpha, with the
+// disabled frame, the static state, the automatic border and pressed offset,
+// and its label last.
 //
 // Sections: the look table; CutFrame; DrawSlot and its steps; PaintSlot and
 // RepaintSlot.
@@ -225,12 +226,26 @@ void CTesselCtrl::DrawSlot(HDC dc, int slot, int visual) {
     const bool direct = !isStatic && framesInside(row.Draw == Drawing::Masked) &&
                         render::RectInside(background, buttonRect);
 
+    // Art with alpha is laid over the background pixel by pixel in place of
+    // the mask's cut-out; the mask frame, where the type has one, still decides
+    // the hit test.
+    const bool blended = hasStrip && (row.Draw == Drawing::Opaque || row.Draw == Drawing::Masked) &&
+                         BitmapHasAlpha(strip) != FALSE;
+
     if (row.Draw == Drawing::Background) {
         // Base type 0 shows the background at rest; its other looks draw only
         // what the border adds, over whatever the window showed.
         if (frame == 0) render::RestoreRect(dc, background, x, y, w, h);
     } else if (!hasStrip) {
         render::RestoreRect(dc, background, x, y, w, h);
+    } else if (blended) {
+        render::DrawBlended(dc, strip, TopLeft(imageRect), w, h, background, x, y);
+        if (isStatic) {
+            // The button becomes part of the background.
+            const render::ScopedBitmap under(render::CropBitmap(dc, background, buttonRect));
+            const render::ScopedBitmap composed(render::ComposeBlended(dc, strip, TopLeft(imageRect), w, h, under));
+            render::PasteBitmap(dc, composed, background, x, y, w, h);
+        }
     } else if (row.Draw == Drawing::Opaque) {
         if (direct) {
             render::DrawBitmapPart(dc, strip, x, y, w, h, imageRect.left, imageRect.top);
@@ -266,7 +281,9 @@ void CTesselCtrl::DrawSlot(HDC dc, int slot, int visual) {
             break;
         case Border::MaskedShift:
             if ((visual >= VisualPressed && visual <= VisualOnPressed) || frame == 2) {
-                if (hasStrip) {
+                if (blended) {
+                    render::DrawBlended(dc, strip, TopLeft(imageRect), w, h, background, x1, y1);
+                } else if (hasStrip) {
                     const RECT shifted{x1, y1, render::Wrap32(std::int64_t(x1) + w),
                                        render::Wrap32(std::int64_t(y1) + h)};
                     if (framesInside(true) && render::RectInside(background, shifted)) {
@@ -285,7 +302,9 @@ void CTesselCtrl::DrawSlot(HDC dc, int slot, int visual) {
             break;
         case Border::CropShift:
             if (visual == VisualPressed) {
-                if (hasStrip && framesInside(false)) {
+                if (blended) {
+                    render::DrawBlended(dc, strip, TopLeft(imageRect), w1, h1, background, x1, y1);
+                } else if (hasStrip && framesInside(false)) {
                     render::DrawBitmapPart(dc, strip, x1, y1, w1, h1, imageRect.left, imageRect.top);
                 } else if (hasStrip) {
                     const render::ScopedBitmap image(CutFrame(dc, slot, frame));

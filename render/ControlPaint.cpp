@@ -68,7 +68,10 @@ void CTesselCtrl::OnDraw(HDC dc, const RECT& bounds, const RECT& /*invalid*/) {
     const render::ScopedBrush brush(CreateSolidBrush(TranslateColor(GetBackColor(), nullptr)));
     FillRect(dc, &bounds, brush);
     if (!ComposedBackground) LoadWallpaper();
-    if (ComposedBackground) render::DrawBitmap(dc, ComposedBackground, 0, 0);
+    if (ComposedBackground && BitmapHasAlpha(ComposedBackground))
+        render::DrawBitmapBlended(dc, ComposedBackground, 0, 0);
+    else if (ComposedBackground)
+        render::DrawBitmap(dc, ComposedBackground, 0, 0);
     if (previousPalette) SelectPalette(dc, previousPalette, FALSE);
 }
 
@@ -100,8 +103,13 @@ bool CTesselCtrl::ComposeBackground() {
         // Whatever the old bitmap held reappears at the top-left corner, cut to
         // the new size.
         const SIZE old = render::BitmapSize(ComposedBackground);
-        render::PasteBitmap(dc, ComposedBackground, canvas, 0, 0, std::min<int>(old.cx, widthPx),
-                            std::min<int>(old.cy, heightPx));
+        const int keptWidthPx = std::min<int>(old.cx, widthPx);
+        const int keptHeightPx = std::min<int>(old.cy, heightPx);
+        // A wallpaper with alpha lies over the back colour.
+        if (BitmapHasAlpha(ComposedBackground))
+            render::BlendBitmap(dc, ComposedBackground, canvas, 0, 0, keptWidthPx, keptHeightPx);
+        else
+            render::PasteBitmap(dc, ComposedBackground, canvas, 0, 0, keptWidthPx, keptHeightPx);
         DeleteObject(ComposedBackground);
     }
     ComposedBackground = render::CopyBitmap(dc, canvas);
@@ -172,6 +180,15 @@ void CTesselCtrl::DrawLine(short x1, short y1, short x2, short y2) {
     if (!ComposedBackground) {
         LoadWallpaper();
         ComposeBackground();
+    }
+    if (ComposedBackground && BitmapHasAlpha(ComposedBackground)) {
+        // A raw wallpaper with alpha (design mode) is laid over the back colour
+        // first, as it is shown, so that the line lands in what is drawn.
+        const SIZE size = render::BitmapSize(ComposedBackground);
+        const HBITMAP flat = render::SolidBitmap(dc, TranslateColor(GetBackColor(), nullptr), size.cx, size.cy);
+        render::BlendBitmap(dc, ComposedBackground, flat, 0, 0, size.cx, size.cy);
+        DeleteObject(ComposedBackground);
+        ComposedBackground = flat;
     }
     const render::MemoryDc memory(dc);
     const render::ScopedSelect selected(memory, ComposedBackground);

@@ -374,6 +374,12 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& base) 
 }  // namespace
 
 bool WriteFileAtomically(const std::string& path, const std::string& data, std::string* error) {
+    return WriteFileAtomically(
+        path, [&data](const AtomicWriteSink& write) { return write(data.data(), data.size()); }, error);
+}
+
+bool WriteFileAtomically(const std::string& path, const std::function<bool(const AtomicWriteSink&)>& produce,
+                         std::string* error) {
     auto fail = [&](const std::string& what) {
         if (error != nullptr) *error = what + ": " + path;
         return false;
@@ -404,20 +410,27 @@ bool WriteFileAtomically(const std::string& path, const std::string& data, std::
     std::size_t written = 0;
     constexpr std::size_t Chunk = 4096;
     bool ok = true;
-    while (ok && written < data.size()) {
-        if (WriteFault && !WriteFault(written)) {
-            ok = false;
-            break;
+    const AtomicWriteSink write = [&](const void* piece, std::size_t bytes) {
+        const auto* data = static_cast<const char*>(piece);
+        std::size_t done = 0;
+        while (ok && done < bytes) {
+            if (WriteFault && !WriteFault(written)) {
+                ok = false;
+                break;
+            }
+            std::size_t n = std::min(Chunk, bytes - done);
+            ssize_t r = ::write(fd, data + done, n);
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                ok = false;
+                break;
+            }
+            done += std::size_t(r);
+            written += std::size_t(r);
         }
-        std::size_t n = std::min(Chunk, data.size() - written);
-        ssize_t r = ::write(fd, data.data() + written, n);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        written += std::size_t(r);
-    }
+        return ok;
+    };
+    if (!produce(write)) ok = false;
     if (ok && WriteFault && !WriteFault(written)) ok = false;
     if (ok && ::fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;

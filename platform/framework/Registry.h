@@ -94,3 +94,10 @@ void SetFileWriteFaultForTest(FileWriteFault fault);
 // A target that exists and is not a regular file (a folder, a device, a pipe)
 // is refused and left as it is.
 bool WriteFileAtomically(const std::string& path, const std::string& data, std::string* error = nullptr);
+// The same with the contents made piece by piece, so that a large file is
+// never held whole in memory: produce is called once and hands each piece to
+// the sink it gets, which returns false once writing failed; produce returns
+// false to give up (nothing is written then).
+using AtomicWriteSink = std::function<bool(const void* data, std::size_t bytes)>;
+bool WriteFileAtomically(const std::string& path, const std::function<bool(const AtomicWriteSink&)>& produce,
+                         std::string* error = nullptr);

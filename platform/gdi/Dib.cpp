@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "platform/gdi/ColorMap.h"
 #include "platform/gdi/GlobalMemory.h"
@@ -29,6 +30,10 @@ std::uint32_t U32(const std::uint8_t* p) {
 
 constexpr std::size_t CoreHeaderBytes = 12;
 constexpr std::size_t InfoHeaderBytes = 40;
+// A V4 header (108 bytes) and a V5 header (124) hold an alpha mask after the
+// three colour masks.
+constexpr std::size_t V4HeaderBytes = 108;
+constexpr std::size_t AlphaMaskAt = 52;
 
 }  // namespace
 
@@ -103,6 +108,7 @@ bool ParseDibHeader(const std::uint8_t* header, std::size_t available, DibLayout
         break;
     default: return false;
     }
+    if (headerBytes >= V4HeaderBytes && l.BitCount == 32) l.AlphaMask = U32(header + AlphaMaskAt);
     if (l.Compression == BI_RGB && l.BitCount == 16) {
         l.Masks[0] = 0x7C00;
         l.Masks[1] = 0x03E0;
@@ -146,7 +152,13 @@ struct Channel {
 class Decoder {
 public:
     Decoder(const DibLayout& l, PixelFormat format, const DcObject* dc)
-        : Layout(l), Format(format), Mapper(format, dc), Red(l.Masks[0]), Green(l.Masks[1]), Blue(l.Masks[2]) {
+        : Layout(l),
+          Format(format),
+          Mapper(format, dc),
+          Red(l.Masks[0]),
+          Green(l.Masks[1]),
+          Blue(l.Masks[2]),
+          Alpha(l.AlphaMask) {
         // Indices past the colour table show black.
         for (int i = 0; i < 256; ++i) {
             COLORREF c = 0;
@@ -167,6 +179,21 @@ public:
 
     void Row(const std::uint8_t* src, std::uint8_t* dst) {
         if (GetFastPaths() == FastPaths::Disabled || !FastRow(src, dst)) GeneralRow(src, dst);
+    }
+
+    // One row of a 32-bit DIB with an alpha mask as straight 0xAARRGGBB.
+    void ArgbRow(const std::uint8_t* src, std::uint32_t* dst) {
+        const int w = Layout.WidthPx;
+        if (GetFastPaths() == FastPaths::Enabled && Layout.Masks[0] == 0x00FF0000 && Layout.Masks[1] == 0x0000FF00 &&
+            Layout.Masks[2] == 0x000000FF && Layout.AlphaMask == 0xFF000000) {
+            std::memcpy(dst, src, std::size_t(w) * 4);
+            return;
+        }
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t v = U32(src + 4 * std::size_t(x));
+            dst[x] = (Alpha.Scale(v, Layout.AlphaMask) << 24) | (Red.Scale(v, Layout.Masks[0]) << 16) |
+                     (Green.Scale(v, Layout.Masks[1]) << 8) | Blue.Scale(v, Layout.Masks[2]);
+        }
     }
 
 private:
@@ -225,7 +252,7 @@ private:
     const DibLayout& Layout;
     PixelFormat Format;
     ColorMapper Mapper;
-    Channel Red, Green, Blue;
+    Channel Red, Green, Blue, Alpha;
     std::uint32_t Lut[256];
 };
 
@@ -326,6 +353,15 @@ HBITMAP DecodeDib(HDC dc, const DibLayout& l, const std::uint8_t* bits, std::siz
         for (int row = 0; row < l.HeightPx; ++row) {
             const int y = l.TopDown ? row : l.HeightPx - 1 - row;
             decoder.Row(bits + std::size_t(rowBytes) * row, b->Row(y));
+        }
+        if (l.AlphaMask != 0) {
+            const std::size_t w = std::size_t(l.WidthPx);
+            b->Argb.reset(new (std::nothrow) std::uint32_t[w * std::size_t(l.HeightPx)]);
+            if (!b->Argb) return nullptr;
+            for (int row = 0; row < l.HeightPx; ++row) {
+                const int y = l.TopDown ? row : l.HeightPx - 1 - row;
+                decoder.ArgbRow(bits + std::size_t(rowBytes) * row, b->Argb.get() + w * std::size_t(y));
+            }
         }
     }
     return HBITMAP(Handles().Add(std::move(b)));

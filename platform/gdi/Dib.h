@@ -23,6 +23,9 @@ struct DibLayout {
     int BitCount = 0;
     DWORD Compression = BI_RGB;
     std::uint32_t Masks[3] = {0, 0, 0};  // red, green, blue, for 16 and 32 bits
+    // The alpha mask of a 32-bit DIB with a V4 or V5 header (108 or more bytes)
+    // that declares one; 0 for every other DIB, whose fourth byte is ignored.
+    std::uint32_t AlphaMask = 0;
     const std::uint8_t* Table = nullptr;  // colour table
     int TableEntries = 0;                 // entries that pixels can use
     int EntryBytes = 4;                   // 3 after a core header
@@ -46,7 +49,8 @@ bool ParseDibHeader(const std::uint8_t* header, std::size_t available, DibLayout
 std::size_t CloseDibBitsGap(std::uint8_t* dib, std::size_t dibBytes, std::uint32_t fileBitsOffset);
 
 // Writes the pixels into a new bitmap of the context's format; null when the
-// bits do not fit in bitsAvailable or an encoded run leaves the bitmap.
+// bits do not fit in bitsAvailable or an encoded run leaves the bitmap. A DIB
+// with an alpha mask also gets the bitmap's Argb plane.
 HBITMAP DecodeDib(HDC dc, const DibLayout& layout, const std::uint8_t* bits, std::size_t bitsAvailable);
 
 }  // namespace platform::gdi

@@ -35,6 +35,13 @@ struct BitmapObject : Object {
     int PitchBytes = 0;  // rows top-down, each padded to 4 bytes
     std::unique_ptr<std::uint8_t, FreeDeleter> Pixels;
     std::uint32_t SelectedInDc = 0;  // the memory context holding it, 0 if none
+    // Art with an alpha channel also keeps each pixel as it was read: straight
+    // (not premultiplied) 0xAARRGGBB, rows top-down, WidthPx words a row. Null
+    // for every other bitmap. The colour plane above holds the same colours
+    // drawn opaque, so a call that knows nothing of alpha (BitBlt, GetPixel)
+    // sees the art as a flat picture; BlendBlt reads this plane. Nothing draws
+    // into a bitmap with alpha after it is read, so the two planes stay one picture.
+    std::unique_ptr<std::uint32_t[]> Argb;
 
     std::uint8_t* Row(int y) { return Pixels.get() + std::size_t(y) * std::size_t(PitchBytes); }
     const std::uint8_t* Row(int y) const { return Pixels.get() + std::size_t(y) * std::size_t(PitchBytes); }

@@ -1,4 +1,5 @@
-// A .bmp file through ReadDibFile and DibToBitmap, and the palette built from it.
+// A .bmp file through ReadDibFile and DibToBitmap, blended as art with alpha
+// is drawn, and the palette built from it.
 #include <cstddef>
 #include <cstdint>
 
@@ -7,6 +8,7 @@
 #include "bitmaps/GlobalBlock.h"
 #include "platform/files/File.h"
 #include "platform/gdi/Dib.h"
+#include "platform/gdi/Raster.h"
 
 namespace {
 
@@ -35,7 +37,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     OwnedGlobal dib(ReadDibFile(file));
     file.Close();
     HDC dc = h.Ctrl.GetDC();
-    if (const HBITMAP b = DibToBitmap(dc, dib.Get())) DeleteObject(b);
+    if (const HBITMAP b = DibToBitmap(dc, dib.Get())) {
+        // Laid over a small bitmap, both ways, as a strip with alpha is drawn.
+        const HDC source = CreateCompatibleDC(dc);
+        const HDC target = CreateCompatibleDC(dc);
+        const HBITMAP under = CreateCompatibleBitmap(dc, 16, 16);
+        const HGDIOBJ oldSource = SelectObject(source, b);
+        const HGDIOBJ oldTarget = SelectObject(target, under);
+        for (auto mode : {platform::gdi::FastPaths::Enabled, platform::gdi::FastPaths::Disabled}) {
+            platform::gdi::SetFastPaths(mode);
+            BlendBlt(target, -2, -1, 20, 20, source, 0, 0);
+        }
+        SelectObject(source, oldSource);
+        SelectObject(target, oldTarget);
+        DeleteDC(source);
+        DeleteDC(target);
+        DeleteObject(under);
+        DeleteObject(b);
+    }
     CPalette palette;
     PaletteFromDib(dib.Get(), &palette);
     // The whole load, with the palette step asked for.

@@ -40,6 +40,14 @@ std::vector<Bytes> DibSeeds() {
     seeds.push_back(tt::BmpFile(Picture(32, tt::DibHeaderKind::Info, tt::DibCompression::Bitfields)));
     seeds.push_back(tt::BmpFile(Picture(8, tt::DibHeaderKind::Info, tt::DibCompression::Rle8)));
     seeds.push_back(tt::BmpFile(Picture(4, tt::DibHeaderKind::Info, tt::DibCompression::Rle4)));
+    // Art with alpha: 32 bits with a V4 or V5 header and an alpha mask.
+    for (tt::DibHeaderKind h : {tt::DibHeaderKind::V4, tt::DibHeaderKind::V5})
+        for (tt::DibCompression c : {tt::DibCompression::Rgb, tt::DibCompression::Bitfields}) {
+            tt::DibSpec s = Picture(32, h, c);
+            s.AlphaMask = 0xFF000000;
+            for (std::size_t i = 0; i < s.Pixels.size(); ++i) s.Pixels[i] |= std::uint32_t(i * 37 % 256) << 24;
+            seeds.push_back(tt::BmpFile(s));
+        }
     return seeds;
 }
 

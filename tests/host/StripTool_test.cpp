@@ -4,6 +4,7 @@
 // their mask says.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "host/BundleTool.h"
@@ -201,7 +202,7 @@ TEST_F(StripCommand, AShapedStripFromAlphaShowsItsImageAndIsHitOnlyThere) {
     WritePng("down.png", Frame(0x0000FF));
     ASSERT_EQ(Strip({"--mask", PathOf("s.bmp"), PathOf("up.png"), PathOf("hover.png"), PathOf("down.png")}), 0)
         << Err;
-    EXPECT_NE(Out.find("4 frames of 8 x 8, the mask frame 4"), std::string::npos) << Out;
+    EXPECT_NE(Out.find("4 frames of 8 x 8 with alpha, frame 3 the mask"), std::string::npos) << Out;
     EXPECT_NE(Out.find("fits button types 5, 9"), std::string::npos) << Out;
     // Type 9: three looks and their mask, hit only where the mask is black;
     // under the pointer the second look, still through the mask.
@@ -221,7 +222,7 @@ TEST_F(StripCommand, TheThresholdDecidesWhereHalfTransparentPixelsBelong) {
     };
     for (const Case& c : {Case{"128", false}, Case{"100", true}, Case{"101", false}, Case{"1", true}}) {
         SCOPED_TRACE(c.Threshold);
-        ASSERT_EQ(Strip({"--mask", "--threshold", c.Threshold, PathOf("t.bmp"), PathOf("f.png")}), 0) << Err;
+        ASSERT_EQ(Strip({"--mask", "--flat", "--threshold", c.Threshold, PathOf("t.bmp"), PathOf("f.png")}), 0) << Err;
         host::RgbaImage strip;
         std::string error;
         ASSERT_TRUE(host::ReadArtFile(PathOf("t.bmp"), &strip, &error)) << error;
@@ -283,7 +284,13 @@ TEST_F(StripCommand, NothingIsWrittenWhenAFrameCannotBeUsed) {
         const char* Says;
     };
     const std::vector<Case> cases = {
-        {{PathOf("o.bmp"), PathOf("a.png"), PathOf("narrow.png")}, 1, "every frame needs the same size"},
+        {{PathOf("o.bmp"), PathOf("a.png"), PathOf("narrow.png")}, 1,
+         "frame 1 is 4 x 8, frame 0 is 8 x 8: every frame needs the same size"},
+        {{"--disabled", PathOf("narrow.png"), PathOf("o.bmp"), PathOf("a.png")}, 1,
+         "the disabled frame is 4 x 8, frame 0 is 8 x 8"},
+        {{"--scale", "5", PathOf("o.bmp"), PathOf("a.png")}, 2, "bad scale '5' (expected 2, 3 or 4)"},
+        {{"--scale", "2", PathOf("o.bmp"), PathOf("a.png")}, 1, "write the 1 x strip first"},
+        {{"--matte", PathOf("o.bmp"), PathOf("a.png")}, 2, "--matte needs a colour #RRGGBB"},
         {{PathOf("o.bmp"), PathOf("a.png"), PathOf("damaged.png")}, 1, "damaged.png: damaged or unsupported PNG"},
         {{PathOf("o.bmp"), PathOf("text.png")}, 1, "neither a PNG nor a BMP"},
         {{PathOf("o.bmp"), PathOf("missing.png")}, 1, "cannot open"},
@@ -332,6 +339,156 @@ TEST_F(StripCommand, ABundleTakesPngFilesAsBmpEntriesTheControlFinds) {
     EXPECT_EQ(host::RunBundleCommand({"create", PathOf("bad.rg"), PathOf("bad.png")}, out2, err2), 1);
     EXPECT_NE(err2.str().find("bad.png: damaged or unsupported PNG"), std::string::npos) << err2.str();
     EXPECT_FALSE(Exists("bad.rg"));
+}
+
+// ---- Strips with alpha ------------------------------------------------------------
+
+// The 32-bit little-endian value at a byte offset of a file.
+std::uint32_t U32At(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 | std::uint32_t(bytes[at + 2]) << 16 |
+           std::uint32_t(bytes[at + 3]) << 24;
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+PngSpec Opaque(PngSpec s) {
+    for (std::size_t k = 3; k < s.Samples.size(); k += 4) s.Samples[k] = 255;
+    return s;
+}
+
+TEST_F(StripCommand, ArtWithAlphaMakesAnAlphaStripOpaqueArtAFlatOne) {
+    WritePng("soft.png", Frame(0x00FF00, 100));
+    WritePng("hard.png", Opaque(Frame(0x00FF00)));
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Options;
+        const char* Input;
+        bool Alpha;
+        const char* Says;
+        std::uint32_t Soft, Clear;  // read back: the pixel of alpha 100 and a transparent one
+    };
+    const Case cases[] = {
+        // name                         options                 input        alpha  says
+        {"soft edges keep their alpha", {}, "soft.png", true, "1 frame of 8 x 8 with alpha\n", 0x6400FF00, 0x0000FF00},
+        {"--flat flattens", {"--flat"}, "soft.png", false, "1 frame of 8 x 8\n", 0xFF9BFF9B, 0xFFFFFFFF},
+        {"--matte flattens", {"--matte", "#000000"}, "soft.png", false, "1 frame of 8 x 8\n", 0xFF006400, 0xFF000000},
+        {"opaque art stays 24-bit", {}, "hard.png", false, "1 frame of 8 x 8\n", 0xFF00FF00, 0xFF00FF00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> args = c.Options;
+        args.push_back(PathOf("s.bmp"));
+        args.push_back(PathOf(c.Input));
+        ASSERT_EQ(Strip(args), 0) << Err;
+        EXPECT_NE(Out.find(c.Says), std::string::npos) << Out;
+        EXPECT_NE(Out.find("fits button types 1"), std::string::npos) << Out;
+        const std::vector<std::uint8_t> bytes = ReadBytes(PathOf("s.bmp"));
+        ASSERT_GE(bytes.size(), 54u);
+        EXPECT_EQ(U32At(bytes, 14), c.Alpha ? 124u : 40u);   // the header's size
+        EXPECT_EQ(bytes[28], c.Alpha ? 32 : 24);              // bits per pixel
+        EXPECT_EQ(bytes.size(), c.Alpha ? 14 + 124 + 8 * 8 * 4u : 14 + 40 + 8 * 24u);
+        if (c.Alpha) EXPECT_EQ(U32At(bytes, 14 + 52), 0xFF000000u);  // the alpha mask
+        host::RgbaImage strip;
+        std::string error;
+        ASSERT_TRUE(host::ReadArtFile(PathOf("s.bmp"), &strip, &error)) << error;
+        EXPECT_EQ(strip.At(1, 1), c.Soft);
+        EXPECT_EQ(strip.At(0, 0), c.Clear);
+    }
+}
+
+TEST_F(StripCommand, AnAlphaStripIsBlendedOverTheBackColourAndHitByItsMask) {
+    WritePng("up.png", Frame(0x00FF00, 100));
+    WritePng("hover.png", Frame(0x00FF00, 100));
+    WritePng("down.png", Frame(0x00FF00, 100));
+    ASSERT_EQ(Strip({"--mask", PathOf("s.bmp"), PathOf("up.png"), PathOf("hover.png"), PathOf("down.png")}), 0) << Err;
+    // Alpha 100 of green over white; transparent pixels show the back colour.
+    EXPECT_EQ(Show("9,s.bmp,10,10",
+                   "local function mix(s, d) return (s * 100 + d * 155 + 127) // 255 end\n"
+                   "local want = mix(0, back & 0xFF) | mix(255, (back >> 8) & 0xFF) << 8 | mix(0, back >> 16) << 16\n"
+                   "print(px(11, 11) == want, px(10, 10) == back, px(13, 13) == 0x00FF00)\n"
+                   "print(hit(11, 11), hit(13, 13))"),
+              "true\ttrue\ttrue\nfalse\ttrue\n");
+}
+
+TEST_F(StripCommand, FlatteningOntoAMatteKeepsRedAndBlueApart) {
+    // Red and blue of the matte differ, so a swap of the two shows.
+    WritePng("f.png", Frame(0x00FF00, 100));
+    ASSERT_EQ(Strip({"--matte", "#FF0080", PathOf("m.bmp"), PathOf("f.png")}), 0) << Err;
+    const std::vector<std::uint8_t> bytes = ReadBytes(PathOf("m.bmp"));
+    ASSERT_EQ(bytes.size(), 14 + 40 + 8 * 24u);
+    // The first pixel of the file is the bottom-left one, transparent: the matte,
+    // stored blue, green, red.
+    EXPECT_EQ(bytes[54], 0x80);
+    EXPECT_EQ(bytes[55], 0x00);
+    EXPECT_EQ(bytes[56], 0xFF);
+    // Alpha 100 of green over the matte, and the matte as the control draws them.
+    EXPECT_EQ(Show("1,m.bmp,10,10", "print(string.format('%06X %06X', px(11, 11), px(10, 10)))"),
+              "4E649B 8000FF\n");
+}
+
+TEST_F(StripCommand, CheckPrintsTheFramesAndWritesNothing) {
+    WritePng("up.png", Frame(0xFF0000, 100));
+    WritePng("hover.png", Opaque(Frame(0x00FF00)));
+    WritePng("off.png", Opaque(Frame(0x808080)));
+    for (const char* flat : {"", "--flat"}) {
+        SCOPED_TRACE(flat);
+        std::vector<std::string> args = {"--check", "--mask", "--disabled", PathOf("off.png")};
+        if (*flat) args.push_back(flat);
+        for (const char* a : {"c.bmp", "up.png", "hover.png"}) args.push_back(PathOf(a));
+        ASSERT_EQ(Strip(args), 0) << Err;
+        const std::string head = PathOf("c.bmp") + " would be 8 x 32, 4 frames of 8 x 8, " +
+                                 (*flat ? "24-bit without alpha, 822 bytes:\n" : "32-bit with alpha, 1162 bytes:\n");
+        EXPECT_EQ(Out, head + "  frame 0: " + PathOf("up.png") + ", 8 x 8, " + (*flat ? "alpha, flattened" : "alpha") +
+                           "\n  frame 1: " + PathOf("hover.png") +
+                           ", 8 x 8, opaque\n  frame 2: mask (from alpha at 128), 8 x 8, opaque\n"
+                           "  frame 3: disabled: " + PathOf("off.png") + ", 8 x 8, opaque\n"
+                           "no button type has 4 frames in this layout\n");
+        EXPECT_FALSE(Exists("c.bmp"));
+    }
+}
+
+TEST_F(StripCommand, ScaleWritesTheDenseArtBesideTheStripItDoubles) {
+    WritePng("up.png", Frame(0xFF0000, 100));
+    ASSERT_EQ(Strip({"--mask", PathOf("go.bmp"), PathOf("up.png")}), 0) << Err;
+    PngSpec big;
+    big.WidthPx = 2 * Side;
+    big.HeightPx = 2 * Side;
+    for (int i = 0; i < 4 * Side * Side; ++i)
+        for (std::uint32_t v : {0u, 0u, 255u, 255u}) big.Samples.push_back(v);
+    WritePng("up2.png", big);
+    ASSERT_EQ(Strip({"--scale", "2", "--mask", PathOf("go.bmp"), PathOf("up2.png")}), 0) << Err;
+    EXPECT_NE(Out.find("wrote " + PathOf("go@2x.bmp") + ": 2 frames of 16 x 16, frame 1 the mask"), std::string::npos)
+        << Out;
+    host::RgbaImage dense;
+    std::string error;
+    ASSERT_TRUE(host::ReadArtFile(PathOf("go@2x.bmp"), &dense, &error)) << error;
+    EXPECT_EQ(dense.WidthPx, 16);
+    EXPECT_EQ(dense.HeightPx, 32);
+    // Frames of the wrong size for twice the strip: refused, nothing written.
+    std::filesystem::remove(PathOf("go@2x.bmp"));
+    EXPECT_EQ(Strip({"--scale", "2", PathOf("go.bmp"), PathOf("up2.png")}), 1);
+    EXPECT_NE(Err.find("the 1 x strip " + PathOf("go.bmp") +
+                       " is 8 x 16: at scale 2 the strip must be 16 x 32, these frames make 16 x 16"),
+              std::string::npos)
+        << Err;
+    EXPECT_FALSE(Exists("go@2x.bmp"));
+    EXPECT_EQ(Strip({"--scale", "3", "--mask", PathOf("go.bmp"), PathOf("up2.png")}), 1);
+    EXPECT_NE(Err.find("at scale 3 the strip must be 24 x 48"), std::string::npos) << Err;
+}
+
+TEST_F(StripCommand, ABundleHoldsAStripWithAlphaUnchanged) {
+    WritePng("f.png", Frame(0x00FF00, 100));
+    ASSERT_EQ(Strip({PathOf("s.bmp"), PathOf("f.png")}), 0) << Err;
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(host::RunBundleCommand({"create", PathOf("art.rg"), PathOf("s.bmp")}, out, err), 0) << err.str();
+    const std::vector<std::uint8_t> strip = ReadBytes(PathOf("s.bmp"));
+    const std::vector<std::uint8_t> bundle = ReadBytes(PathOf("art.rg"));
+    ASSERT_GT(bundle.size(), strip.size());
+    EXPECT_TRUE(std::equal(strip.begin(), strip.end(), bundle.end() - std::ptrdiff_t(strip.size())));
 }
 
 }  // namespace

@@ -361,12 +361,58 @@ TEST_F(ButtonPaintTest, ExtremeGeometryDrawsNothingAndDoesNotOverflow) {
     }
 }
 
+// On an 8-bit screen a strip with alpha is blended over the colour the screen
+// shows beneath, and the blend is matched to the palette: here the static
+// colours, as no palette is selected.
+class AlphaOnAPaletteScreenTest : public ButtonPaintTest {
+protected:
+    int DisplayBits() const override { return 8; }
+};
+
+TEST_F(AlphaOnAPaletteScreenTest, TheBlendedColourIsTheNearestOfThePalette) {
+    MakeControl(60, 40);
+    SymbolRecord* record = AddSlot(1, 4, X, Y, W, H);
+    DeleteObject(record->Bitmap);
+    record->Bitmap = MakeAlphaStrip(W, H, 2, 1);
+    FullPaint();
+    const PALETTEENTRY* system = platform::SystemPalette();
+    auto nearest = [&](int r, int g, int b) {
+        int best = -1;
+        long bestDistance = 0;
+        for (int i = 0; i < 256; ++i) {
+            if (i >= 10 && i <= 245) continue;
+            const long dr = system[i].peRed - r, dg = system[i].peGreen - g, db = system[i].peBlue - b;
+            const long d = dr * dr + dg * dg + db * db;
+            if (best < 0 || d < bestDistance) best = i, bestDistance = d;
+        }
+        return RGB(system[best].peRed, system[best].peGreen, system[best].peBlue);
+    };
+    const COLORREF beneath = At(0, 0);
+    int checked = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            if (x == MarkerColumn) continue;
+            // The strip's alpha at (x, y), as MakeAlphaStrip lays it.
+            const int alpha = ((x * 255) / (W - 1) + y * 17) % 256;
+            const COLORREF art = FrameColor(0);
+            auto mix = [&](int s, int d) { return (s * alpha + d * (255 - alpha) + 127) / 255; };
+            const COLORREF want =
+                alpha == 0 ? beneath
+                           : nearest(mix(GetRValue(art), GetRValue(beneath)), mix(GetGValue(art), GetGValue(beneath)),
+                                     mix(GetBValue(art), GetBValue(beneath)));
+            EXPECT_EQ(At(X + x, Y + y), want) << x << "," << y << " alpha " << alpha;
+            ++checked;
+        }
+    EXPECT_EQ(checked, (W - 1) * H);
+}
+
 // The fast paths (shared contexts, frames blitted straight from the strip or
 // composed in one pass, labels read once and their font kept, the graphics
 // layer's row loops and glyph blend) against the general path, over random
 // types, states, looks, borders, labels of every alignment and geometry,
 // buttons reaching past the control's edge and strips too small for their
-// frames included, on a true-colour and on an 8-bit screen.
+// frames included, strips with alpha among them, on a true-colour and on an
+// 8-bit screen.
 class FastPathsTest : public ButtonPaintTest, public ::testing::WithParamInterface<int> {
 protected:
     int DisplayBits() const override { return GetParam(); }
@@ -380,6 +426,7 @@ void SetAllFastPaths(bool on) {
 TEST_P(FastPathsTest, TheFastPathsDrawWhatTheGeneralPathDraws) {
     MakeControl(120, 60);
     std::mt19937 random(20240611 + GetParam());
+    std::mt19937 alphaRandom(20261225 + GetParam());
     const int codes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 101, 102, 104, 105, 106, 107, 110, 12};
     const int states[] = {ButtonStateNormal, ButtonStateOn, ButtonStateInactive, ButtonStateStatic, ButtonStateDisabled};
     auto pick = [&random](int n) { return int(random() % unsigned(n)); };
@@ -394,6 +441,8 @@ TEST_P(FastPathsTest, TheFastPathsDrawWhatTheGeneralPathDraws) {
         const BOOL autoBorder = pick(3) != 0;
         const BOOL toggle = pick(2);
         const bool smallStrip = pick(6) == 0;
+        // Drawn from its own generator, so the scenes above stay as they were.
+        const bool alphaStrip = alphaRandom() % 3 == 0;
         std::string label;
         if (pick(3) != 0) {
             label = std::string(1, char('A' + pick(26))) + "b" + (pick(2) ? "g" : "") + "," + std::to_string(pick(4)) +
@@ -402,7 +451,7 @@ TEST_P(FastPathsTest, TheFastPathsDrawWhatTheGeneralPathDraws) {
                     "," + std::to_string(pick(2)) + "," + std::to_string(pick(2)) + ",250,240," +
                     std::to_string(pick(256)) + "," + std::to_string(pick(2)) + ",10,20,30";
         }
-        SCOPED_TRACE("trial " + std::to_string(trial) + " code " + std::to_string(code) + " state " +
+        SCOPED_TRACE("trial " + std::to_string(trial) + (alphaStrip ? " alpha" : "") + " code " + std::to_string(code) + " state " +
                      std::to_string(state) + " visual " + std::to_string(visual) + " label " + label);
         std::vector<COLORREF> shown[2];
         std::vector<COLORREF> baked[2];
@@ -420,6 +469,13 @@ TEST_P(FastPathsTest, TheFastPathsDrawWhatTheGeneralPathDraws) {
             if (smallStrip && record->Bitmap) {
                 DeleteObject(record->Bitmap);
                 record->Bitmap = MakeStrip(w, h, 1, -1);
+            }
+            if (alphaStrip && record->Bitmap) {
+                const int frames = smallStrip ? 1 : FrameCount(code);
+                const int base = BaseType(code);
+                const bool masked = !smallStrip && base >= 4 && base <= 10;
+                DeleteObject(record->Bitmap);
+                record->Bitmap = MakeAlphaStrip(w, h, frames, masked ? BaseFrameCount(code) - 1 : -1);
             }
             Control->OpenFormSlots.LabelText[1] = label;
             FullPaint();

@@ -164,6 +164,35 @@ TEST_F(ControlPaintTest, TheWallpaperInDesignModeIsRawAndWithoutButtons) {
     EXPECT_EQ(Messages()[0], "Cannot find wallpaper file: " + Dir.string() + "\\missing.bmp");
 }
 
+// BackColor 0x306090 beneath: alpha 128 of white gives (0x98, 0xB0, 0xC8),
+// alpha 0 the back colour, alpha 255 white.
+TEST_F(ControlPaintTest, AWallpaperWithAlphaLiesOverTheBackColourInBothModes) {
+    tessel::test::DibSpec spec;
+    spec.WidthPx = 3;
+    spec.HeightPx = 1;
+    spec.BitCount = 32;
+    spec.Header = tessel::test::DibHeaderKind::V5;
+    spec.Compression = tessel::test::DibCompression::Bitfields;
+    spec.AlphaMask = 0xFF000000;
+    spec.Pixels = {0x80FFFFFF, 0x00FFFFFF, 0xFFFFFFFF};
+    ASSERT_TRUE(tessel::test::WriteBmpFile((Dir / "glass.bmp").string(), spec));
+    for (BOOL userMode : {TRUE, FALSE}) {
+        SCOPED_TRACE(userMode ? "run mode" : "design mode");
+        MakeControl(100, 50, userMode);
+        SetWallpaper("glass.bmp");
+        EXPECT_EQ(At(0, 0), RGB(0x98, 0xB0, 0xC8));
+        EXPECT_EQ(At(1, 0), BackColor);
+        EXPECT_EQ(At(2, 0), RGB(255, 255, 255));
+        EXPECT_EQ(At(3, 0), BackColor);
+        // A line over it stays in what is shown, and so does the wallpaper.
+        Control->ForeColor = LONG(RGB(1, 2, 3));
+        Control->DrawLine(1, 0, 1, 5);
+        FullPaint();
+        EXPECT_EQ(At(1, 0), RGB(1, 2, 3));
+        EXPECT_EQ(At(0, 0), RGB(0x98, 0xB0, 0xC8));
+    }
+}
+
 TEST_F(ControlPaintTest, ThePictureStretchedAsTheWallpaper) {
     MakeControl(200, 100);
     // Without a picture, a name without ".bmp" gives the plain back colour.

@@ -18,6 +18,7 @@
 #include "platform/gdi/Surface.h"
 #include "platform/window/MessageLoop.h"
 #include "render/Blit.h"
+#include "support/DibWriter.h"
 
 namespace render_test {
 
@@ -63,6 +64,33 @@ inline HBITMAP MakeStrip(int w, int h, int frameCount, int maskIndex) {
         }
     }
     return strip;
+}
+
+// The same strip as art with alpha (a 32-bit DIB with a V5 header): each look's
+// pixels in FrameColor(k) at alphas from 0 to 255 across the frame, the mask
+// frame opaque.
+inline HBITMAP MakeAlphaStrip(int w, int h, int frameCount, int maskIndex) {
+    tessel::test::DibSpec spec;
+    spec.WidthPx = w;
+    spec.HeightPx = h * frameCount;
+    spec.BitCount = 32;
+    spec.Header = tessel::test::DibHeaderKind::V5;
+    spec.Compression = tessel::test::DibCompression::Bitfields;
+    spec.AlphaMask = 0xFF000000;
+    for (int k = 0; k < frameCount; ++k)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (k == maskIndex) {
+                    spec.Pixels.push_back(x < w / 2 ? 0xFF000000 : 0xFFFFFFFF);
+                    continue;
+                }
+                const COLORREF c = x == MarkerColumn ? Marker : FrameColor(k);
+                const std::uint32_t alpha = std::uint32_t((x * 255) / std::max(1, w - 1) + y * 17) % 256;
+                spec.Pixels.push_back(alpha << 24 | std::uint32_t(GetRValue(c)) << 16 |
+                                      std::uint32_t(GetGValue(c)) << 8 | GetBValue(c));
+            }
+    const std::vector<std::uint8_t> dib = tessel::test::PackedDib(spec);
+    return CreateDIBitmapFromPacked(nullptr, dib.data(), dib.size());
 }
 
 class RenderFixture : public ::testing::Test {

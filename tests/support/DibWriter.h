@@ -47,6 +47,9 @@ struct DibSpec {
     // Masks of BI_BITFIELDS, red, green, blue. The defaults are 5-6-5 for 16
     // bits and 8-8-8 for 32 bits when left at zero.
     std::uint32_t Masks[3] = {0, 0, 0};
+    // The alpha mask of a V4 or V5 header (0: none). With it, 32-bit pixels are
+    // 0xAARRGGBB and their alpha is packed into its bits.
+    std::uint32_t AlphaMask = 0;
     std::vector<std::uint32_t> Pixels;  // WidthPx * HeightPx, rows top-down
     std::optional<std::vector<std::uint8_t>> EncodedBits;  // replaces the bits
 };
@@ -115,7 +118,8 @@ inline void RawBits(const DibSpec& s, std::vector<std::uint8_t>& out) {
                 row[3 * x + 2] = std::uint8_t(red);
                 continue;
             }
-            const std::uint32_t packed = Pack(red, m[0]) | Pack(green, m[1]) | Pack(blue, m[2]);
+            const std::uint32_t packed =
+                Pack(red, m[0]) | Pack(green, m[1]) | Pack(blue, m[2]) | Pack(v >> 24, s.AlphaMask);
             const int bytes = s.BitCount / 8;
             for (int b = 0; b < bytes; ++b) row[bytes * x + b] = std::uint8_t(packed >> (8 * b));
         }
@@ -212,7 +216,7 @@ inline std::vector<std::uint8_t> PackedDib(const DibSpec& s) {
         Put32(out, 0);
         if (s.Header != DibHeaderKind::Info) {
             for (std::uint32_t mask : m) Put32(out, s.Compression == DibCompression::Bitfields ? mask : 0);
-            Put32(out, 0);           // alpha mask
+            Put32(out, s.AlphaMask);
             Put32(out, 0x73524742);  // 'sRGB'
             while (out.size() < headerBytes) out.push_back(0);  // end points, gamma, V5 fields
         } else if (s.Compression == DibCompression::Bitfields) {
