@@ -190,6 +190,7 @@ struct PopupState {
 };
 
 class Control;
+enum class MouseButton;
 
 // The frame buffer and input of one control of a surface host (Control::Surface).
 // A Surface is a handle: copies name the same surface, which lives as long as
