@@ -225,15 +225,32 @@ void CFile::Close() {
     }
 }
 
-BOOL CFile::GetStatus(LPCSTR fileName, CFileStatus& status) {
+namespace {
+
+// The status of a Windows-style name; the Linux path it names in *path.
+BOOL StatusOf(LPCSTR fileName, CFileStatus& status, std::string* path) {
     if (fileName == nullptr) return FALSE;
-    const std::string path = platform::TranslatePath(fileName);
-    if (path.empty()) return FALSE;
+    *path = platform::TranslatePath(fileName);
+    if (path->empty()) return FALSE;
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return FALSE;
+    if (::stat(path->c_str(), &info) != 0) return FALSE;
     status.m_size = S_ISDIR(info.st_mode) ? 0 : ULONGLONG(info.st_size);
-    status.m_attribute = S_ISDIR(info.st_mode) ? BYTE(directory) : BYTE(0);
+    status.m_attribute = S_ISDIR(info.st_mode) ? BYTE(CFile::directory) : BYTE(0);
     status.m_mtime = std::int64_t(info.st_mtime);
+    status.m_szFullName.clear();
+    return TRUE;
+}
+
+}  // namespace
+
+BOOL CFile::GetStatusWithoutFullName(LPCSTR fileName, CFileStatus& status) {
+    std::string path;
+    return StatusOf(fileName, status, &path);
+}
+
+BOOL CFile::GetStatus(LPCSTR fileName, CFileStatus& status) {
+    std::string path;
+    if (!StatusOf(fileName, status, &path)) return FALSE;
     char* full = ::realpath(path.c_str(), nullptr);
     status.m_szFullName = full != nullptr ? full : path;
     std::free(full);

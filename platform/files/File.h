@@ -99,6 +99,10 @@ public:
     std::int64_t SeekFromStart(ULONGLONG offset);
     void Close();
     static BOOL GetStatus(LPCSTR fileName, CFileStatus& status);
+    // GetStatus without the full name (m_szFullName is left empty), which takes
+    // a walk over every folder of the path: for callers that only ask whether
+    // the path names a file and what kind of entry it is.
+    static BOOL GetStatusWithoutFullName(LPCSTR fileName, CFileStatus& status);
 
 private:
     int Descriptor = -1;

@@ -7,13 +7,12 @@
 // its directory without regard to case.
 #include "platform/files/File.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <array>
 #include <string>
-#include <vector>
+
+#include "platform/files/FolderListings.h"
 
 namespace platform {
 namespace {
@@ -32,34 +31,9 @@ int DriveIndex(char letter) {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// Lower-casing changes only A to Z: bytes of the Windows-1252 upper half stay.
-std::string LowerAscii(const std::string& text) {
-    std::string lowered = text;
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    }
-    return lowered;
-}
-
 bool Exists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
-}
-
-// The entry of directory whose name equals component without regard to case,
-// the first one in byte order; "" when there is none.
-std::string FindCaseInsensitive(const std::string& directory, const std::string& component) {
-    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-    if (dir == nullptr) return {};
-    const std::string wanted = LowerAscii(component);
-    std::vector<std::string> matches;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.size() == wanted.size() && LowerAscii(name) == wanted) matches.push_back(name);
-    }
-    ::closedir(dir);
-    if (matches.empty()) return {};
-    return *std::min_element(matches.begin(), matches.end());
 }
 
 std::string Join(const std::string& base, const std::string& component) {
@@ -97,6 +71,23 @@ std::string TranslatePath(const std::string& windowsPath) {
     }
     if (windowsPath.empty()) return {};
 
+    // Spelled as it is on disk, the name is its own translation: every folder
+    // on the way exists as spelled, so each component would be taken as it is.
+    {
+        std::string exact = base;
+        for (std::size_t at = position; at < windowsPath.size();) {
+            if (IsSeparator(windowsPath[at])) {
+                ++at;
+                continue;
+            }
+            std::size_t end = at;
+            while (end < windowsPath.size() && !IsSeparator(windowsPath[end])) ++end;
+            exact = Join(exact, windowsPath.substr(at, end - at));
+            at = end;
+        }
+        if (!exact.empty() && Exists(exact)) return exact;
+    }
+
     bool resolving = true;  // false once a component was not found: the rest is kept as given
     while (position < windowsPath.size()) {
         if (IsSeparator(windowsPath[position])) {
@@ -110,7 +101,7 @@ std::string TranslatePath(const std::string& windowsPath) {
 
         std::string candidate = Join(base, component);
         if (resolving && !Exists(candidate)) {
-            const std::string match = FindCaseInsensitive(base, component);
+            const std::string match = FindInFolderIgnoringCase(base, component);
             if (match.empty()) {
                 resolving = false;
             } else {
