@@ -14,6 +14,8 @@
 #include <limits>
 #include <string>
 
+#include "platform/files/FileStamp.h"
+
 namespace {
 
 void SetCause(CFileException* error, int cause) {
@@ -193,6 +195,13 @@ ULONGLONG CFile::GetLength() const {
     struct stat info {};
     if (::fstat(Descriptor, &info) != 0) return 0;
     return ULONGLONG(info.st_size);
+}
+
+BOOL CFile::GetStamp(platform::FileStamp* stamp) const {
+    struct stat info {};
+    if (Descriptor < 0 || stamp == nullptr || ::fstat(Descriptor, &info) != 0) return FALSE;
+    *stamp = platform::StampOf(info);
+    return TRUE;
 }
 
 std::int64_t CFile::SeekFromStart(ULONGLONG offset) {

@@ -13,6 +13,7 @@
 #include "platform/windef.h"
 
 namespace platform {
+struct FileStamp;
 // Maps drive letter X (either case) to a Linux folder; an empty folder removes it.
 void SetDrive(char letter, const std::string& folder);
 void ClearDrives();
@@ -92,6 +93,8 @@ public:
     // directory, a FIFO, a device); the open never blocks.
     BOOL Open(LPCSTR fileName, UINT openFlags, CFileException* error = nullptr);
     ULONGLONG GetLength() const;
+    // The open file's stamp (platform/files/FileStamp.h); FALSE when none is open.
+    BOOL GetStamp(platform::FileStamp* stamp) const;
     // Returns the bytes read, fewer at the end of the file, 0 on failure.
     UINT Read(void* buffer, UINT count);
     // Moves the read position to offset bytes from the start of the file; the

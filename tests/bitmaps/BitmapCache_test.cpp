@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "BitmapTestSupport.h"
+#include "bitmaps/BitmapCache.h"
 #include "tests/support/ControlFixture.h"
 
 namespace {
@@ -125,7 +126,8 @@ TEST_F(BitmapCacheTest, ABundleReplacedBetweenTwoOpensIsReadAnew) {
     EXPECT_TRUE(Messages.empty());
 }
 
-// Every pixel of a strip loaded once and loaded again from the same file.
+// Every pixel of a strip loaded once, loaded again from the same file, and
+// loaded with the cache switched off.
 TEST_F(BitmapCacheTest, EveryFormOfBitmapFileLoadsTheSamePixelsEachTime) {
     using tessel::test::DibCompression;
     using tessel::test::DibHeaderKind;
@@ -164,11 +166,13 @@ TEST_F(BitmapCacheTest, EveryFormOfBitmapFileLoadsTheSamePixelsEachTime) {
         const std::string file = "form" + std::to_string(n) + ".bmp";
         WriteBmp(file, spec);
         std::vector<HBITMAP> strips;
-        for (int load = 0; load < 3; ++load) {
+        for (const bool cached : {true, true, false}) {
+            bitmaps::SetBitmapCache(cached ? bitmaps::BitmapCacheUse::On : bitmaps::BitmapCacheUse::Off);
             const std::string button = "B" + std::to_string(n) + "_" + std::to_string(strips.size());
             Ctrl->AddButton(button, "1," + file + ",0,0");
             strips.push_back(Ctrl->RecordByName(button)->Bitmap);
         }
+        bitmaps::SetBitmapCache(bitmaps::BitmapCacheUse::On);
         ASSERT_TRUE(strips[0]);
         for (const HBITMAP strip : strips) {
             ASSERT_EQ(BitmapSize(strip).cx, 13);
