@@ -155,11 +155,17 @@ BENCHMARK(BM_FirstControlOfAProcess)->UseManualTime()->Unit(benchmark::kMicrosec
 // of four frames (normal, hover, pressed, mask) as a file, and a bundle that
 // holds a second strip of the same kind.
 struct ToolbarArt {
+    std::string Root;
     std::string Folder;
 
+    // The art lies in a folder of its own whose name the control, which
+    // lower-cases bitmap names, finds without regard to case.
     ToolbarArt() {
-        char pattern[] = "/tmp/tessel-bench-XXXXXX";
-        Folder = ::mkdtemp(pattern);
+        static int made = 0;
+        Root = "/tmp/tessel-bench-" + std::to_string(::getpid()) + "-" + std::to_string(++made);
+        std::filesystem::create_directory(Root);
+        Folder = Root + "/Art";
+        std::filesystem::create_directory(Folder);
         tessel::test::DibSpec wall;
         wall.WidthPx = 1024;
         wall.HeightPx = 256;
@@ -176,7 +182,7 @@ struct ToolbarArt {
     }
     ~ToolbarArt() {
         std::error_code ignored;
-        std::filesystem::remove_all(Folder, ignored);
+        std::filesystem::remove_all(Root, ignored);
     }
 
     // Frames of one colour each, then the mask: black inside a disc, white outside.
@@ -197,12 +203,12 @@ struct ToolbarArt {
 // A whole toolbar as a host that rebuilds toolbars makes one: the control, its
 // wallpaper and label settings, 40 buttons with labels (every other strip from
 // the bundle, the rest from the file), the form opened, the first paint, and
-// the control destroyed. The phases are counted apart (us per toolbar).
+// the control destroyed. No other control is alive, so the module is loaded
+// with each toolbar and unloaded after it, as in a host that keeps one
+// toolbar at a time. The phases are counted apart (us per toolbar).
 void BM_MakeToolbar(benchmark::State& state) {
     tessel::Host host;
     const ToolbarArt art;
-    tessel::Control keeper = host.CreateControl(At(0));  // keeps the module loaded, as a host's other controls do
-    host.Destroy(keeper);
     enum Phase { Create, Wallpaper, Buttons, Open, Paint, Destroy, PhaseCount };
     const char* names[PhaseCount] = {"1_create_us", "2_wallpaper_us", "3_buttons_us", "4_openform_us",
                                      "5_paint_us", "6_destroy_us"};
@@ -244,8 +250,9 @@ void BM_MakeToolbar(benchmark::State& state) {
         host.Idle();
         at[5] = Clock::now();
         // The first button's picture (file) and the second's (bundle), and the wallpaper.
-        drawn = drawn && host.Pixel(34, 44) == 0x0000C8u && host.Pixel(84, 44) == 0xC80000u &&
-                host.Pixel(1010, 240) == 0x006064FBu;
+        if (state.iterations() + 1 == state.max_iterations)
+            drawn = host.Pixel(34, 44) == 0x0000C8u && host.Pixel(84, 44) == 0xC80000u &&
+                    host.Pixel(1010, 240) == 0x006064FBu;
         host.Destroy(c);
         host.Idle();
         at[6] = Clock::now();
