@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/files/FileStamp.h"
 
@@ -22,6 +23,8 @@ struct Listing {
     std::int64_t ReadAtNs = 0;
     // Each lower-cased name, with the first entry in byte order that lowers to it.
     std::unordered_map<std::string, std::string> FirstOfName;
+    // The entries that are not first of their lower-cased name.
+    std::unordered_set<std::string> Exact;
 };
 
 // Folders looked into, by the name they were asked for. Kept small: a host
@@ -36,9 +39,11 @@ bool ReadListing(const std::string& path, Listing* listing) {
     DIR* dir = ::opendir(path.c_str());
     if (dir == nullptr) return false;
     while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
+        std::string name = entry->d_name;
         auto [at, inserted] = listing->FirstOfName.try_emplace(LowerAscii(name), name);
-        if (!inserted && name < at->second) at->second = name;
+        if (inserted) continue;
+        if (name < at->second) std::swap(at->second, name);
+        listing->Exact.insert(std::move(name));
     }
     ::closedir(dir);
     return true;
@@ -46,7 +51,7 @@ bool ReadListing(const std::string& path, Listing* listing) {
 
 }  // namespace
 
-std::string FindInFolderIgnoringCase(const std::string& directory, const std::string& component) {
+std::string FindInFolderIgnoringCase(const std::string& directory, const std::string& component, FolderSeen* seen) {
     const std::string path = directory.empty() ? "." : directory;
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
@@ -64,7 +69,53 @@ std::string FindInFolderIgnoringCase(const std::string& directory, const std::st
         found = listings.insert_or_assign(path, std::move(fresh)).first;
     }
     const auto match = found->second.FirstOfName.find(LowerAscii(component));
-    return match == found->second.FirstOfName.end() ? std::string() : match->second;
+    const std::string name = match == found->second.FirstOfName.end() ? std::string() : match->second;
+    if (seen != nullptr) {
+        seen->Stamp = stamp;
+        seen->Settled = StampSettled(stamp, found->second.ReadAtNs);
+        // The first match is the exact spelling only when no entry before it
+        // lowers alike; any other entry of that spelling is not in the table.
+        seen->HoldsExactName = name == component || found->second.Exact.count(component) != 0;
+    }
+    return name;
+}
+
+namespace {
+
+struct Translation {
+    std::string LinuxPath;
+    std::vector<SearchedFolder> Folders;
+};
+
+constexpr std::size_t MaxTranslations = 512;
+std::unordered_map<std::string, Translation>& Translations() {
+    static std::unordered_map<std::string, Translation> translations;
+    return translations;
+}
+
+}  // namespace
+
+void RememberTranslation(const std::string& key, const std::string& linuxPath, std::vector<SearchedFolder> folders) {
+    auto& translations = Translations();
+    if (translations.size() >= MaxTranslations) translations.clear();
+    translations.insert_or_assign(key, Translation{linuxPath, std::move(folders)});
+}
+
+std::optional<std::string> KnownTranslation(const std::string& key) {
+    auto& translations = Translations();
+    const auto found = translations.find(key);
+    if (found == translations.end()) return std::nullopt;
+    struct stat info {};
+    bool valid = ::stat(found->second.LinuxPath.c_str(), &info) == 0;
+    for (const SearchedFolder& folder : found->second.Folders) {
+        if (!valid) break;
+        valid = ::stat(folder.Path.c_str(), &info) == 0 && StampOf(info) == folder.Stamp;
+    }
+    if (!valid) {
+        translations.erase(found);
+        return std::nullopt;
+    }
+    return found->second.LinuxPath;
 }
 
 }  // namespace platform

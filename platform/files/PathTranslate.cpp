@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/files/FolderListings.h"
 
@@ -71,6 +73,10 @@ std::string TranslatePath(const std::string& windowsPath) {
     }
     if (windowsPath.empty()) return {};
 
+    // A name resolved before is known while what it resolved to stands.
+    const std::string key = base + '\0' + windowsPath;
+    if (std::optional<std::string> known = KnownTranslation(key)) return *std::move(known);
+
     // Spelled as it is on disk, the name is its own translation: every folder
     // on the way exists as spelled, so each component would be taken as it is.
     {
@@ -89,6 +95,12 @@ std::string TranslatePath(const std::string& windowsPath) {
     }
 
     bool resolving = true;  // false once a component was not found: the rest is kept as given
+    // The folders searched without regard to case, to know the name again by;
+    // a folder whose listing may not hold yet, or whose entry of the exact
+    // spelling does not open (a dangling link), leaves the name to be resolved
+    // afresh each time.
+    std::vector<SearchedFolder> searched;
+    bool rememberable = true;
     while (position < windowsPath.size()) {
         if (IsSeparator(windowsPath[position])) {
             ++position;
@@ -101,7 +113,10 @@ std::string TranslatePath(const std::string& windowsPath) {
 
         std::string candidate = Join(base, component);
         if (resolving && !Exists(candidate)) {
-            const std::string match = FindInFolderIgnoringCase(base, component);
+            FolderSeen seen;
+            const std::string match = FindInFolderIgnoringCase(base, component, &seen);
+            if (!seen.Settled || seen.HoldsExactName) rememberable = false;
+            searched.push_back(SearchedFolder{base.empty() ? "." : base, seen.Stamp});
             if (match.empty()) {
                 resolving = false;
             } else {
@@ -110,7 +125,9 @@ std::string TranslatePath(const std::string& windowsPath) {
         }
         base = candidate;
     }
-    return base.empty() ? std::string(".") : base;
+    const std::string linuxPath = base.empty() ? std::string(".") : base;
+    if (resolving && rememberable) RememberTranslation(key, linuxPath, std::move(searched));
+    return linuxPath;
 }
 
 }  // namespace platform

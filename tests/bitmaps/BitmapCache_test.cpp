@@ -51,16 +51,20 @@ enum class Change {
     ToAnotherSize,              // rewritten with another size
 };
 
+// Each change is made to a file just written and to one whose stamp has had
+// time to settle.
 TEST_F(BitmapCacheTest, AFileChangedOnDiskBetweenTwoButtonsIsReadAnew) {
+    for (const bool settled : {false, true})
     for (const Change change : {Change::InPlaceSameTimes, Change::InPlaceSameSecond,
                                 Change::ReplacedByRenameSameTimes, Change::ToAnotherSize}) {
-        SCOPED_TRACE(int(change));
-        const std::string n = std::to_string(int(change));
+        SCOPED_TRACE(int(change) + 10 * settled);
+        const std::string n = std::to_string(int(change) + 10 * settled);
         const std::string file = "art" + n + ".bmp";
         WriteBmp(file, Solid(4, 4, 0xFF0000));
         timespec was = ModifiedOf(file);
         was.tv_nsec = 100000000;
         SetModified(file, was);
+        if (settled) ::usleep(60000);
         EXPECT_EQ(ColourOfNewButton("First" + n, file), Rgb(0xFF0000));
         EXPECT_EQ(ColourOfNewButton("Again" + n, file), Rgb(0xFF0000));
 

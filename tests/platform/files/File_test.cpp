@@ -91,7 +91,10 @@ TEST_F(Files, CaseIsResolvedAgainstTheFolderAsItIsNow) {
         change();
         const timespec times[2] = {before.st_atim, before.st_mtim};
         ASSERT_EQ(::utimensat(AT_FDCWD, buttons.c_str(), times, 0), 0);
+        ::usleep(60000);
     };
+    // Stamps a little old are trusted: what is known of the folders is used.
+    ::usleep(60000);
     EXPECT_EQ(platform::TranslatePath("C:\\buttons\\play.bmp"), buttons + "/play.bmp");
     EXPECT_EQ(platform::TranslatePath("C:\\buttons\\pause.bmp"), buttons + "/pause.bmp");
     keepTimes([&] { Write("BUTTONS/Play.bmp", "play"); });
