@@ -83,11 +83,12 @@ OpenedForReading OpenRegularFileForReading(const std::string& path, std::uint64_
         ::close(fd);
         return refuse(EFBIG, "it is larger than " + std::to_string(maxBytes) + " bytes");
     }
-    // Reads from here on wait for the data, as reads of a regular file do.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // Reads from here on wait for the data, as reads of a regular file do. Of
+    // the flags F_SETFL sets, only O_NONBLOCK was given.
+    ::fcntl(fd, F_SETFL, 0);
     result.Descriptor = fd;
     result.SizeBytes = std::uint64_t(info.st_size);
+    result.Stamp = StampOf(info);
     if (OpenObserver != nullptr) OpenObserver(path, OpenObserverContext);
     return result;
 }
@@ -187,6 +188,7 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, CFileException* error) {
         return FALSE;
     }
     Descriptor = fd;
+    OpenedStamp = opened.Stamp;
     return TRUE;
 }
 
@@ -198,9 +200,8 @@ ULONGLONG CFile::GetLength() const {
 }
 
 BOOL CFile::GetStamp(platform::FileStamp* stamp) const {
-    struct stat info {};
-    if (Descriptor < 0 || stamp == nullptr || ::fstat(Descriptor, &info) != 0) return FALSE;
-    *stamp = platform::StampOf(info);
+    if (Descriptor < 0 || stamp == nullptr) return FALSE;
+    *stamp = OpenedStamp;
     return TRUE;
 }
 

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/files/FileStamp.h"
 #include "platform/windef.h"
 
 namespace platform {
-struct FileStamp;
 // Maps drive letter X (either case) to a Linux folder; an empty folder removes it.
 void SetDrive(char letter, const std::string& folder);
 void ClearDrives();
@@ -32,6 +32,7 @@ constexpr std::uint64_t DefaultReadLimitBytes = std::uint64_t(256) << 20;
 struct OpenedForReading {
     int Descriptor = -1;      // owned by the caller (close it); -1 when refused
     std::uint64_t SizeBytes = 0;
+    FileStamp Stamp;          // when it was opened
     int Errno = 0;            // why it was refused: the open's errno, EISDIR, EINVAL
                               // for other kinds of file, EFBIG for the size
     std::string Error;        // a sentence naming the path, "" when opened
@@ -93,7 +94,8 @@ public:
     // directory, a FIFO, a device); the open never blocks.
     BOOL Open(LPCSTR fileName, UINT openFlags, CFileException* error = nullptr);
     ULONGLONG GetLength() const;
-    // The open file's stamp (platform/files/FileStamp.h); FALSE when none is open.
+    // The open file's stamp (platform/files/FileStamp.h) as it was opened;
+    // FALSE when none is open.
     BOOL GetStamp(platform::FileStamp* stamp) const;
     // Returns the bytes read, fewer at the end of the file, 0 on failure.
     UINT Read(void* buffer, UINT count);
@@ -109,4 +111,5 @@ public:
 
 private:
     int Descriptor = -1;
+    platform::FileStamp OpenedStamp;
 };
