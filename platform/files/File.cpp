@@ -165,15 +165,21 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, CFileException* error) {
         SetCause(error, CFileException::accessDenied);
         return FALSE;
     }
-    const std::string path = platform::TranslatePath(fileName);
-    if (path.empty()) {
-        SetCause(error, CFileException::badPath);
-        return FALSE;
-    }
     // Only a regular file opens: a directory is never a file, and a FIFO or a
-    // device would block or never end. The size is each reader's to check.
-    const platform::OpenedForReading opened =
-        platform::OpenRegularFileForReading(path, std::numeric_limits<std::uint64_t>::max());
+    // device would block or never end. The size is each reader's to check. A
+    // name spelled as on disk is its own translation, so it is tried first.
+    constexpr std::uint64_t noLimit = std::numeric_limits<std::uint64_t>::max();
+    const std::string spelled = platform::PathAsSpelled(fileName);
+    platform::OpenedForReading opened;
+    if (!spelled.empty()) opened = platform::OpenRegularFileForReading(spelled, noLimit);
+    if (!opened.Ok() && (spelled.empty() || opened.Errno == ENOENT || opened.Errno == ENOTDIR)) {
+        const std::string path = platform::TranslatePath(fileName);
+        if (path.empty()) {
+            SetCause(error, CFileException::badPath);
+            return FALSE;
+        }
+        opened = platform::OpenRegularFileForReading(path, noLimit);
+    }
     if (!opened.Ok()) {
         SetCause(error, opened.Errno == EISDIR || opened.Errno == EINVAL ? int(CFileException::accessDenied)
                                                                           : CauseOfErrno(opened.Errno));
@@ -240,10 +246,11 @@ namespace {
 // The status of a Windows-style name; the Linux path it names in *path.
 BOOL StatusOf(LPCSTR fileName, CFileStatus& status, std::string* path) {
     if (fileName == nullptr) return FALSE;
-    *path = platform::TranslatePath(fileName);
-    if (path->empty()) return FALSE;
     struct stat info {};
-    if (::stat(path->c_str(), &info) != 0) return FALSE;
+    bool found = false;
+    *path = platform::TranslatePathWithStatus(fileName, &info, &found);
+    if (path->empty()) return FALSE;
+    if (!found && ::stat(path->c_str(), &info) != 0) return FALSE;
     status.m_size = S_ISDIR(info.st_mode) ? 0 : ULONGLONG(info.st_size);
     status.m_attribute = S_ISDIR(info.st_mode) ? BYTE(CFile::directory) : BYTE(0);
     status.m_mtime = std::int64_t(info.st_mtime);

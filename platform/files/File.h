@@ -20,6 +20,12 @@ void ClearDrives();
 // The Linux path a Windows-style name names, resolved on disk; "" when a drive is
 // unknown. Components that do not exist are kept as given.
 std::string TranslatePath(const std::string& windowsPath);
+// The same, with the status of the path it gives in *info and *found true when
+// the translation itself found it; *found false says nothing of the path.
+std::string TranslatePathWithStatus(const std::string& windowsPath, struct stat* info, bool* found);
+// The Linux path of a name taken as it is spelled, without looking at the disk:
+// what TranslatePath gives whenever that path exists. "" for an unknown drive.
+std::string PathAsSpelled(const std::string& windowsPath);
 
 // The one checked way to open a file for reading, for every reader of files.
 // The path is a Linux path, taken as it is. The file is opened without blocking

@@ -101,15 +101,15 @@ void RememberTranslation(const std::string& key, const std::string& linuxPath, s
     translations.insert_or_assign(key, Translation{linuxPath, std::move(folders)});
 }
 
-std::optional<std::string> KnownTranslation(const std::string& key) {
+std::optional<std::string> KnownTranslation(const std::string& key, struct stat* info) {
     auto& translations = Translations();
     const auto found = translations.find(key);
     if (found == translations.end()) return std::nullopt;
-    struct stat info {};
-    bool valid = ::stat(found->second.LinuxPath.c_str(), &info) == 0;
+    bool valid = ::stat(found->second.LinuxPath.c_str(), info) == 0;
     for (const SearchedFolder& folder : found->second.Folders) {
         if (!valid) break;
-        valid = ::stat(folder.Path.c_str(), &info) == 0 && StampOf(info) == folder.Stamp;
+        struct stat folderInfo {};
+        valid = ::stat(folder.Path.c_str(), &folderInfo) == 0 && StampOf(folderInfo) == folder.Stamp;
     }
     if (!valid) {
         translations.erase(found);

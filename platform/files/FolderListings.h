@@ -34,6 +34,7 @@ struct SearchedFolder {
 void RememberTranslation(const std::string& key, const std::string& linuxPath, std::vector<SearchedFolder> folders);
 // The remembered translation of key, if the path it gave exists and each
 // searched folder keeps its stamp; one status query for each of them.
-std::optional<std::string> KnownTranslation(const std::string& key);
+// The status of the path is left in *info.
+std::optional<std::string> KnownTranslation(const std::string& key, struct stat* info);
 
 }  // namespace platform

@@ -33,9 +33,9 @@ int DriveIndex(char letter) {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool Exists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
+bool Exists(const std::string& path, struct stat* info = nullptr) {
+    struct stat ignored {};
+    return ::stat(path.c_str(), info != nullptr ? info : &ignored) == 0;
 }
 
 std::string Join(const std::string& base, const std::string& component) {
@@ -44,7 +44,47 @@ std::string Join(const std::string& base, const std::string& component) {
     return base + "/" + component;
 }
 
+// The folder a name starts in and where its components begin; false for a
+// drive the host did not map.
+bool StartOf(const std::string& windowsPath, std::string* base, std::size_t* position) {
+    *position = 0;
+    base->clear();
+    if (windowsPath.size() >= 2 && windowsPath[1] == ':' && DriveIndex(windowsPath[0]) >= 0) {
+        const std::string& folder = DriveTable()[std::size_t(DriveIndex(windowsPath[0]))];
+        if (folder.empty()) return false;
+        // There is no current directory per drive: "X:name" is taken from the
+        // drive's folder just like "X:\name".
+        *base = folder;
+        *position = 2;
+    } else if (!windowsPath.empty() && IsSeparator(windowsPath[0])) {
+        *base = "/";
+    }
+    return true;
+}
+
+// The components from position on joined to base as they are spelled.
+std::string Spelled(std::string base, const std::string& windowsPath, std::size_t position) {
+    for (std::size_t at = position; at < windowsPath.size();) {
+        if (IsSeparator(windowsPath[at])) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < windowsPath.size() && !IsSeparator(windowsPath[end])) ++end;
+        base = Join(base, windowsPath.substr(at, end - at));
+        at = end;
+    }
+    return base;
+}
+
 }  // namespace
+
+std::string PathAsSpelled(const std::string& windowsPath) {
+    std::string base;
+    std::size_t position = 0;
+    if (windowsPath.empty() || !StartOf(windowsPath, &base, &position)) return {};
+    return Spelled(base, windowsPath, position);
+}
 
 void SetDrive(char letter, const std::string& folder) {
     const int index = DriveIndex(letter);
@@ -57,41 +97,32 @@ void ClearDrives() {
 }
 
 std::string TranslatePath(const std::string& windowsPath) {
+    bool found = false;
+    struct stat info {};
+    return TranslatePathWithStatus(windowsPath, &info, &found);
+}
+
+std::string TranslatePathWithStatus(const std::string& windowsPath, struct stat* info, bool* found) {
+    *found = false;
     std::size_t position = 0;
     // base is the folder the components are resolved in; "" stands for the
     // current directory, so a relative name stays relative.
     std::string base;
-    if (windowsPath.size() >= 2 && windowsPath[1] == ':' && DriveIndex(windowsPath[0]) >= 0) {
-        const std::string& folder = DriveTable()[std::size_t(DriveIndex(windowsPath[0]))];
-        if (folder.empty()) return {};
-        // There is no current directory per drive: "X:name" is taken from the
-        // drive's folder just like "X:\name".
-        base = folder;
-        position = 2;
-    } else if (!windowsPath.empty() && IsSeparator(windowsPath[0])) {
-        base = "/";
-    }
+    if (!StartOf(windowsPath, &base, &position)) return {};
     if (windowsPath.empty()) return {};
 
     // A name resolved before is known while what it resolved to stands.
     const std::string key = base + '\0' + windowsPath;
-    if (std::optional<std::string> known = KnownTranslation(key)) return *std::move(known);
+    if (std::optional<std::string> known = KnownTranslation(key, info)) {
+        *found = true;
+        return *std::move(known);
+    }
 
     // Spelled as it is on disk, the name is its own translation: every folder
     // on the way exists as spelled, so each component would be taken as it is.
-    {
-        std::string exact = base;
-        for (std::size_t at = position; at < windowsPath.size();) {
-            if (IsSeparator(windowsPath[at])) {
-                ++at;
-                continue;
-            }
-            std::size_t end = at;
-            while (end < windowsPath.size() && !IsSeparator(windowsPath[end])) ++end;
-            exact = Join(exact, windowsPath.substr(at, end - at));
-            at = end;
-        }
-        if (!exact.empty() && Exists(exact)) return exact;
+    if (const std::string exact = Spelled(base, windowsPath, position); !exact.empty() && Exists(exact, info)) {
+        *found = true;
+        return exact;
     }
 
     bool resolving = true;  // false once a component was not found: the rest is kept as given
