@@ -1,6 +1,7 @@
 #include "platform/gdi/BlockPool.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,8 @@
 
 namespace platform::gdi {
 namespace {
+
+constexpr std::size_t HugeBlockBytes = std::size_t(2) << 20;
 
 struct Kept {
     void* Block;
@@ -43,6 +46,15 @@ std::uint8_t* AllocateBlock(std::size_t bytes, BlockFill fill) {
             pool.Blocks.erase(pool.Blocks.begin() + std::ptrdiff_t(best));
             if (fill == BlockFill::Zeroed) std::memset(block, 0, bytes);
             return block;
+        }
+    }
+    if (bytes >= HugeBlockBytes) {
+        // Huge pages: a fault per 2 MiB instead of one per 4 KiB.
+        const std::size_t rounded = (bytes + HugeBlockBytes - 1) / HugeBlockBytes * HugeBlockBytes;
+        if (void* block = std::aligned_alloc(HugeBlockBytes, rounded)) {
+            ::madvise(block, rounded, MADV_HUGEPAGE);
+            if (fill == BlockFill::Zeroed) std::memset(block, 0, bytes);
+            return static_cast<std::uint8_t*>(block);
         }
     }
     return static_cast<std::uint8_t*>(fill == BlockFill::Zeroed ? std::calloc(bytes, 1) : std::malloc(bytes));
