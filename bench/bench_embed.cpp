@@ -222,6 +222,7 @@ void BM_MakeToolbar(benchmark::State& state) {
         labels.push_back("Item " + std::to_string(i + 1));
     }
     bool drawn = true;
+    int checked = 0;
     tessel::ControlOptions options;
     options.WidthPx = 1024;
     options.HeightPx = 256;
@@ -249,10 +250,13 @@ void BM_MakeToolbar(benchmark::State& state) {
         at[4] = Clock::now();
         host.Idle();
         at[5] = Clock::now();
-        // The first button's picture (file) and the second's (bundle), and the wallpaper.
-        if (state.iterations() + 1 == state.max_iterations)
-            drawn = host.Pixel(34, 44) == 0x0000C8u && host.Pixel(84, 44) == 0xC80000u &&
+        // The first button's picture (file) and the second's (bundle), and the
+        // wallpaper, on the toolbar that fills the caches and the next.
+        if (checked < 2) {
+            drawn = drawn && host.Pixel(34, 44) == 0x0000C8u && host.Pixel(84, 44) == 0xC80000u &&
                     host.Pixel(1010, 240) == 0x006064FBu;
+            ++checked;
+        }
         host.Destroy(c);
         host.Idle();
         at[6] = Clock::now();
