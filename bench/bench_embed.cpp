@@ -131,7 +131,8 @@ bool RunFirstControlChild(double* firstUs, double* secondUs) {
     if (spawned != 0) return false;
     int status = 0;
     ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && std::sscanf(text.c_str(), "%lf %lf", firstUs, secondUs) == 2;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+           std::sscanf(text.c_str(), "%lf %lf", firstUs, secondUs) == 2;
 }
 
 void BM_FirstControlOfAProcess(benchmark::State& state) {
@@ -175,7 +176,8 @@ struct ToolbarArt {
                                                     (96 + ((x / 16 + y / 16) % 2) * 64)));
         tessel::test::WriteBmpFile(Folder + "/wall.bmp", wall);
         tessel::test::WriteBmpFile(Folder + "/b.bmp", Strip(0xC80000));
-        const std::vector<std::uint8_t> bundle = bitmaptest::BundleBytes({{"a.bmp", tessel::test::BmpFile(Strip(0x0000C8))}});
+        const std::vector<std::uint8_t> bundle =
+            bitmaptest::BundleBytes({{"a.bmp", tessel::test::BmpFile(Strip(0x0000C8))}});
         std::FILE* f = std::fopen((Folder + "/strips.rg").c_str(), "wb");
         std::fwrite(bundle.data(), 1, bundle.size(), f);
         std::fclose(f);

@@ -37,8 +37,8 @@ std::uint8_t* AllocateBlock(std::size_t bytes, BlockFill fill) {
         std::size_t best = pool.Blocks.size();
         for (std::size_t i = 0; i < pool.Blocks.size(); ++i) {
             const std::size_t size = pool.Blocks[i].Bytes;
-            if (size >= bytes && size - bytes <= bytes / 4 && (best == pool.Blocks.size() || size < pool.Blocks[best].Bytes))
-                best = i;
+            const bool fits = size >= bytes && size - bytes <= bytes / 4;
+            if (fits && (best == pool.Blocks.size() || size < pool.Blocks[best].Bytes)) best = i;
         }
         if (best != pool.Blocks.size()) {
             auto* block = static_cast<std::uint8_t*>(pool.Blocks[best].Block);
