@@ -5,11 +5,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::gdi {
 namespace {
 
+// Blocks of this size and more are mapped on their own, asking for huge pages:
+// a fault for each 2 MiB instead of one for each 4 KiB, and pages that come
+// zeroed from the system.
 constexpr std::size_t HugeBlockBytes = std::size_t(2) << 20;
 
 struct Kept {
@@ -20,12 +24,23 @@ struct Kept {
 struct Pool {
     std::vector<Kept> Blocks;  // oldest first
     std::size_t Bytes = 0;
+    std::unordered_map<void*, std::size_t> Mapped;  // the mapped blocks, kept or in use, by their size
 };
 
 // Never destroyed: blocks are freed into it until the process ends.
 Pool& ThePool() {
     static Pool* pool = new Pool;
     return *pool;
+}
+
+void Release(Pool& pool, void* block) {
+    const auto mapped = pool.Mapped.find(block);
+    if (mapped == pool.Mapped.end()) {
+        std::free(block);
+        return;
+    }
+    ::munmap(block, mapped->second);
+    pool.Mapped.erase(mapped);
 }
 
 }  // namespace
@@ -49,12 +64,12 @@ std::uint8_t* AllocateBlock(std::size_t bytes, BlockFill fill) {
         }
     }
     if (bytes >= HugeBlockBytes) {
-        // Huge pages: a fault per 2 MiB instead of one per 4 KiB.
         const std::size_t rounded = (bytes + HugeBlockBytes - 1) / HugeBlockBytes * HugeBlockBytes;
-        if (void* block = std::aligned_alloc(HugeBlockBytes, rounded)) {
+        void* block = ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block != MAP_FAILED) {
             ::madvise(block, rounded, MADV_HUGEPAGE);
-            if (fill == BlockFill::Zeroed) std::memset(block, 0, bytes);
-            return static_cast<std::uint8_t*>(block);
+            pool.Mapped.emplace(block, rounded);
+            return static_cast<std::uint8_t*>(block);  // zeroed by the system
         }
     }
     return static_cast<std::uint8_t*>(fill == BlockFill::Zeroed ? std::calloc(bytes, 1) : std::malloc(bytes));
@@ -62,14 +77,15 @@ std::uint8_t* AllocateBlock(std::size_t bytes, BlockFill fill) {
 
 void FreeBlock(void* block) {
     if (block == nullptr) return;
-    const std::size_t bytes = ::malloc_usable_size(block);
+    Pool& pool = ThePool();
+    const auto mapped = pool.Mapped.find(block);
+    const std::size_t bytes = mapped != pool.Mapped.end() ? mapped->second : ::malloc_usable_size(block);
     if (bytes < PooledMinBytes || bytes > PoolMaxBytes) {
-        std::free(block);
+        Release(pool, block);
         return;
     }
-    Pool& pool = ThePool();
     while (!pool.Blocks.empty() && (pool.Bytes + bytes > PoolMaxBytes || pool.Blocks.size() >= PoolMaxBlocks)) {
-        std::free(pool.Blocks.front().Block);
+        Release(pool, pool.Blocks.front().Block);
         pool.Bytes -= pool.Blocks.front().Bytes;
         pool.Blocks.erase(pool.Blocks.begin());
     }

@@ -15,7 +15,7 @@ std::unique_ptr<BitmapObject> MakeBitmap(int widthPx, int heightPx, PixelFormat 
     if (!pixels) return nullptr;
     std::unique_ptr<BitmapObject> bitmap(new (std::nothrow) BitmapObject);
     if (!bitmap) {
-        std::free(pixels);
+        FreeBlock(pixels);
         return nullptr;
     }
     bitmap->WidthPx = widthPx;
