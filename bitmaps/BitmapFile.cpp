@@ -2,6 +2,7 @@
 // DibPalette from the first colour table seen on a palette display.
 #include <new>
 
+#include "bitmaps/BitmapCache.h"
 #include "bitmaps/Dib.h"
 #include "bitmaps/GlobalBlock.h"
 #include "control/TesselCtrl.h"
@@ -13,6 +14,12 @@ HBITMAP CTesselCtrl::LoadBitmapFile(HDC dc, const std::string& path) {
         CFile file;
         // A file that exists but cannot be opened loads as no bitmap.
         if (!file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite)) return nullptr;
+        // Such a display takes no palette: the wish is dropped, as at every load,
+        // and the file is read and decoded once while its stamp stays.
+        if (bitmaps::BitmapCacheServes(dc)) {
+            SelectLoadPalette(dc, nullptr);
+            return bitmaps::FileBitmap(dc, file);
+        }
         dib = OwnedGlobal(ReadDibFile(file));
         file.Close();
     }

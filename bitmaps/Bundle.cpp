@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmaps/BitmapCache.h"
 #include "bitmaps/Dib.h"
 #include "bitmaps/GlobalBlock.h"
 #include "control/TesselCtrl.h"
@@ -145,7 +146,8 @@ HBITMAP BitmapOfDib(CTesselCtrl& ctrl, HDC dc, OwnedGlobal dib) {
         return nullptr;
     }
     const HPALETTE previous = ctrl.SelectLoadPalette(dc, dib.Get());
-    const HBITMAP bitmap = DibToBitmap(dc, dib.Get());
+    const HBITMAP bitmap =
+        bitmaps::BitmapCacheServes(dc) ? bitmaps::DibBitmap(dc, dib.Get()) : DibToBitmap(dc, dib.Get());
     dib.Reset();
     if (previous) SelectPalette(dc, previous, FALSE);
     return bitmap;

@@ -72,7 +72,7 @@ DibHeaderKind DibKindOf(DWORD headerBytes) {
 
 bool FileExists(const std::string& path) {
     CFileStatus status;
-    if (!CFile::GetStatus(path.c_str(), status)) return false;
+    if (!CFile::GetStatusWithoutFullName(path.c_str(), status)) return false;
     return (status.m_attribute & CFile::directory) == 0;
 }
 

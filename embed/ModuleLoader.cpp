@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/files/FileStamp.h"
 #include "platform/framework/Registry.h"
 #include "platform/framework/Resources.h"
 
@@ -16,6 +17,7 @@ namespace embed {
 
 struct LoadedModule {
     std::string Path;
+    platform::FileStamp Stamp;  // of the file when it was loaded
     std::string Requested;  // the spelling it was first asked for by
     std::optional<GUID> ControlClass;  // the first control class of its type library, once read
     void* Handle = nullptr;
@@ -103,13 +105,35 @@ std::shared_ptr<CTypeLib> ModuleHold::TypeLibrary() const {
     return AfxFindTypeLibResource(1);
 }
 
+namespace {
+
+// The control class each module file names, by the file's stamp: a module is
+// unloaded with its last control and loaded again with the next, and its type
+// library is not read again for that while the file stays the same.
+struct KnownClass {
+    platform::FileStamp Stamp;
+    GUID Clsid;
+};
+std::map<std::string, KnownClass>& KnownClasses() {
+    static std::map<std::string, KnownClass> known;
+    return known;
+}
+
+}  // namespace
+
 std::optional<GUID> ModuleHold::ControlClass() const {
     if (!Module) return std::nullopt;
+    if (!Module->ControlClass) {
+        const auto known = KnownClasses().find(Module->Path);
+        if (known != KnownClasses().end() && known->second.Stamp == Module->Stamp)
+            Module->ControlClass = known->second.Clsid;
+    }
     if (!Module->ControlClass) {
         if (std::shared_ptr<CTypeLib> library = TypeLibrary()) {
             for (const TypeLibCoClass& coclass : library->CoClasses) {
                 if (coclass.Control) {
                     Module->ControlClass = coclass.Clsid;
+                    KnownClasses()[Module->Path] = KnownClass{Module->Stamp, coclass.Clsid};
                     break;
                 }
             }
@@ -154,6 +178,7 @@ ModuleHold AcquireModule(const std::string& path, std::string* error) {
     }
     auto module = std::make_shared<LoadedModule>();
     module->Path = key;
+    module->Stamp = platform::StampOf(info);
     module->Requested = path;
     module->Handle = handle;
     module->GetClassObject = reinterpret_cast<HRESULT (*)(REFCLSID, REFIID, void**)>(dlsym(handle, "DllGetClassObject"));

@@ -98,7 +98,7 @@ bool CTesselCtrl::ComposeBackground() {
         SetControlSize(widthPx, heightPx);
     }
     const WindowDc dc(m_hWnd);
-    const render::ScopedBitmap canvas(render::SolidBitmap(dc, TranslateColor(GetBackColor(), nullptr), widthPx, heightPx));
+    render::ScopedBitmap canvas(render::SolidBitmap(dc, TranslateColor(GetBackColor(), nullptr), widthPx, heightPx));
     if (ComposedBackground) {
         // Whatever the old bitmap held reappears at the top-left corner, cut to
         // the new size.
@@ -112,7 +112,9 @@ bool CTesselCtrl::ComposeBackground() {
             render::PasteBitmap(dc, ComposedBackground, canvas, 0, 0, keptWidthPx, keptHeightPx);
         DeleteObject(ComposedBackground);
     }
-    ComposedBackground = render::CopyBitmap(dc, canvas);
+    // The canvas is a bitmap of the window's kind already: it becomes the
+    // composed background itself.
+    ComposedBackground = canvas.Release();
     return true;
 }
 

@@ -14,6 +14,8 @@
 #include <limits>
 #include <string>
 
+#include "platform/files/FileStamp.h"
+
 namespace {
 
 void SetCause(CFileException* error, int cause) {
@@ -81,11 +83,12 @@ OpenedForReading OpenRegularFileForReading(const std::string& path, std::uint64_
         ::close(fd);
         return refuse(EFBIG, "it is larger than " + std::to_string(maxBytes) + " bytes");
     }
-    // Reads from here on wait for the data, as reads of a regular file do.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // Reads from here on wait for the data, as reads of a regular file do. Of
+    // the flags F_SETFL sets, only O_NONBLOCK was given.
+    ::fcntl(fd, F_SETFL, 0);
     result.Descriptor = fd;
     result.SizeBytes = std::uint64_t(info.st_size);
+    result.Stamp = StampOf(info);
     if (OpenObserver != nullptr) OpenObserver(path, OpenObserverContext);
     return result;
 }
@@ -162,15 +165,21 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, CFileException* error) {
         SetCause(error, CFileException::accessDenied);
         return FALSE;
     }
-    const std::string path = platform::TranslatePath(fileName);
-    if (path.empty()) {
-        SetCause(error, CFileException::badPath);
-        return FALSE;
-    }
     // Only a regular file opens: a directory is never a file, and a FIFO or a
-    // device would block or never end. The size is each reader's to check.
-    const platform::OpenedForReading opened =
-        platform::OpenRegularFileForReading(path, std::numeric_limits<std::uint64_t>::max());
+    // device would block or never end. The size is each reader's to check. A
+    // name spelled as on disk is its own translation, so it is tried first.
+    constexpr std::uint64_t noLimit = std::numeric_limits<std::uint64_t>::max();
+    const std::string spelled = platform::PathAsSpelled(fileName);
+    platform::OpenedForReading opened;
+    if (!spelled.empty()) opened = platform::OpenRegularFileForReading(spelled, noLimit);
+    if (!opened.Ok() && (spelled.empty() || opened.Errno == ENOENT || opened.Errno == ENOTDIR)) {
+        const std::string path = platform::TranslatePath(fileName);
+        if (path.empty()) {
+            SetCause(error, CFileException::badPath);
+            return FALSE;
+        }
+        opened = platform::OpenRegularFileForReading(path, noLimit);
+    }
     if (!opened.Ok()) {
         SetCause(error, opened.Errno == EISDIR || opened.Errno == EINVAL ? int(CFileException::accessDenied)
                                                                           : CauseOfErrno(opened.Errno));
@@ -185,6 +194,7 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, CFileException* error) {
         return FALSE;
     }
     Descriptor = fd;
+    OpenedStamp = opened.Stamp;
     return TRUE;
 }
 
@@ -193,6 +203,12 @@ ULONGLONG CFile::GetLength() const {
     struct stat info {};
     if (::fstat(Descriptor, &info) != 0) return 0;
     return ULONGLONG(info.st_size);
+}
+
+BOOL CFile::GetStamp(platform::FileStamp* stamp) const {
+    if (Descriptor < 0 || stamp == nullptr) return FALSE;
+    *stamp = OpenedStamp;
+    return TRUE;
 }
 
 std::int64_t CFile::SeekFromStart(ULONGLONG offset) {
@@ -225,15 +241,33 @@ void CFile::Close() {
     }
 }
 
-BOOL CFile::GetStatus(LPCSTR fileName, CFileStatus& status) {
+namespace {
+
+// The status of a Windows-style name; the Linux path it names in *path.
+BOOL StatusOf(LPCSTR fileName, CFileStatus& status, std::string* path) {
     if (fileName == nullptr) return FALSE;
-    const std::string path = platform::TranslatePath(fileName);
-    if (path.empty()) return FALSE;
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return FALSE;
+    bool found = false;
+    *path = platform::TranslatePathWithStatus(fileName, &info, &found);
+    if (path->empty()) return FALSE;
+    if (!found && ::stat(path->c_str(), &info) != 0) return FALSE;
     status.m_size = S_ISDIR(info.st_mode) ? 0 : ULONGLONG(info.st_size);
-    status.m_attribute = S_ISDIR(info.st_mode) ? BYTE(directory) : BYTE(0);
+    status.m_attribute = S_ISDIR(info.st_mode) ? BYTE(CFile::directory) : BYTE(0);
     status.m_mtime = std::int64_t(info.st_mtime);
+    status.m_szFullName.clear();
+    return TRUE;
+}
+
+}  // namespace
+
+BOOL CFile::GetStatusWithoutFullName(LPCSTR fileName, CFileStatus& status) {
+    std::string path;
+    return StatusOf(fileName, status, &path);
+}
+
+BOOL CFile::GetStatus(LPCSTR fileName, CFileStatus& status) {
+    std::string path;
+    if (!StatusOf(fileName, status, &path)) return FALSE;
     char* full = ::realpath(path.c_str(), nullptr);
     status.m_szFullName = full != nullptr ? full : path;
     std::free(full);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/files/FileStamp.h"
 #include "platform/windef.h"
 
 namespace platform {
@@ -19,6 +20,12 @@ void ClearDrives();
 // The Linux path a Windows-style name names, resolved on disk; "" when a drive is
 // unknown. Components that do not exist are kept as given.
 std::string TranslatePath(const std::string& windowsPath);
+// The same, with the status of the path it gives in *info and *found true when
+// the translation itself found it; *found false says nothing of the path.
+std::string TranslatePathWithStatus(const std::string& windowsPath, struct stat* info, bool* found);
+// The Linux path of a name taken as it is spelled, without looking at the disk:
+// what TranslatePath gives whenever that path exists. "" for an unknown drive.
+std::string PathAsSpelled(const std::string& windowsPath);
 
 // The one checked way to open a file for reading, for every reader of files.
 // The path is a Linux path, taken as it is. The file is opened without blocking
@@ -31,6 +38,7 @@ constexpr std::uint64_t DefaultReadLimitBytes = std::uint64_t(256) << 20;
 struct OpenedForReading {
     int Descriptor = -1;      // owned by the caller (close it); -1 when refused
     std::uint64_t SizeBytes = 0;
+    FileStamp Stamp;          // when it was opened
     int Errno = 0;            // why it was refused: the open's errno, EISDIR, EINVAL
                               // for other kinds of file, EFBIG for the size
     std::string Error;        // a sentence naming the path, "" when opened
@@ -92,6 +100,9 @@ public:
     // directory, a FIFO, a device); the open never blocks.
     BOOL Open(LPCSTR fileName, UINT openFlags, CFileException* error = nullptr);
     ULONGLONG GetLength() const;
+    // The open file's stamp (platform/files/FileStamp.h) as it was opened;
+    // FALSE when none is open.
+    BOOL GetStamp(platform::FileStamp* stamp) const;
     // Returns the bytes read, fewer at the end of the file, 0 on failure.
     UINT Read(void* buffer, UINT count);
     // Moves the read position to offset bytes from the start of the file; the
@@ -99,7 +110,12 @@ public:
     std::int64_t SeekFromStart(ULONGLONG offset);
     void Close();
     static BOOL GetStatus(LPCSTR fileName, CFileStatus& status);
+    // GetStatus without the full name (m_szFullName is left empty), which takes
+    // a walk over every folder of the path: for callers that only ask whether
+    // the path names a file and what kind of entry it is.
+    static BOOL GetStatusWithoutFullName(LPCSTR fileName, CFileStatus& status);
 
 private:
     int Descriptor = -1;
+    platform::FileStamp OpenedStamp;
 };

@@ -7,13 +7,14 @@
 // its directory without regard to case.
 #include "platform/files/File.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/files/FolderListings.h"
 
 namespace platform {
 namespace {
@@ -32,34 +33,9 @@ int DriveIndex(char letter) {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// Lower-casing changes only A to Z: bytes of the Windows-1252 upper half stay.
-std::string LowerAscii(const std::string& text) {
-    std::string lowered = text;
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    }
-    return lowered;
-}
-
-bool Exists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
-
-// The entry of directory whose name equals component without regard to case,
-// the first one in byte order; "" when there is none.
-std::string FindCaseInsensitive(const std::string& directory, const std::string& component) {
-    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-    if (dir == nullptr) return {};
-    const std::string wanted = LowerAscii(component);
-    std::vector<std::string> matches;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.size() == wanted.size() && LowerAscii(name) == wanted) matches.push_back(name);
-    }
-    ::closedir(dir);
-    if (matches.empty()) return {};
-    return *std::min_element(matches.begin(), matches.end());
+bool Exists(const std::string& path, struct stat* info = nullptr) {
+    struct stat ignored {};
+    return ::stat(path.c_str(), info != nullptr ? info : &ignored) == 0;
 }
 
 std::string Join(const std::string& base, const std::string& component) {
@@ -68,7 +44,47 @@ std::string Join(const std::string& base, const std::string& component) {
     return base + "/" + component;
 }
 
+// The folder a name starts in and where its components begin; false for a
+// drive the host did not map.
+bool StartOf(const std::string& windowsPath, std::string* base, std::size_t* position) {
+    *position = 0;
+    base->clear();
+    if (windowsPath.size() >= 2 && windowsPath[1] == ':' && DriveIndex(windowsPath[0]) >= 0) {
+        const std::string& folder = DriveTable()[std::size_t(DriveIndex(windowsPath[0]))];
+        if (folder.empty()) return false;
+        // There is no current directory per drive: "X:name" is taken from the
+        // drive's folder just like "X:\name".
+        *base = folder;
+        *position = 2;
+    } else if (!windowsPath.empty() && IsSeparator(windowsPath[0])) {
+        *base = "/";
+    }
+    return true;
+}
+
+// The components from position on joined to base as they are spelled.
+std::string Spelled(std::string base, const std::string& windowsPath, std::size_t position) {
+    for (std::size_t at = position; at < windowsPath.size();) {
+        if (IsSeparator(windowsPath[at])) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < windowsPath.size() && !IsSeparator(windowsPath[end])) ++end;
+        base = Join(base, windowsPath.substr(at, end - at));
+        at = end;
+    }
+    return base;
+}
+
 }  // namespace
+
+std::string PathAsSpelled(const std::string& windowsPath) {
+    std::string base;
+    std::size_t position = 0;
+    if (windowsPath.empty() || !StartOf(windowsPath, &base, &position)) return {};
+    return Spelled(base, windowsPath, position);
+}
 
 void SetDrive(char letter, const std::string& folder) {
     const int index = DriveIndex(letter);
@@ -81,23 +97,41 @@ void ClearDrives() {
 }
 
 std::string TranslatePath(const std::string& windowsPath) {
+    bool found = false;
+    struct stat info {};
+    return TranslatePathWithStatus(windowsPath, &info, &found);
+}
+
+std::string TranslatePathWithStatus(const std::string& windowsPath, struct stat* info, bool* found) {
+    *found = false;
     std::size_t position = 0;
     // base is the folder the components are resolved in; "" stands for the
     // current directory, so a relative name stays relative.
     std::string base;
-    if (windowsPath.size() >= 2 && windowsPath[1] == ':' && DriveIndex(windowsPath[0]) >= 0) {
-        const std::string& folder = DriveTable()[std::size_t(DriveIndex(windowsPath[0]))];
-        if (folder.empty()) return {};
-        // There is no current directory per drive: "X:name" is taken from the
-        // drive's folder just like "X:\name".
-        base = folder;
-        position = 2;
-    } else if (!windowsPath.empty() && IsSeparator(windowsPath[0])) {
-        base = "/";
-    }
+    if (!StartOf(windowsPath, &base, &position)) return {};
     if (windowsPath.empty()) return {};
 
+    // A name resolved before is known while what it resolved to stands.
+    const std::string key = base + '\0' + windowsPath;
+    if (std::optional<std::string> known = KnownTranslation(key, info)) {
+        *found = true;
+        return *std::move(known);
+    }
+
+    // Spelled as it is on disk, the name is its own translation: every folder
+    // on the way exists as spelled, so each component would be taken as it is.
+    if (const std::string exact = Spelled(base, windowsPath, position); !exact.empty() && Exists(exact, info)) {
+        *found = true;
+        return exact;
+    }
+
     bool resolving = true;  // false once a component was not found: the rest is kept as given
+    // The folders searched without regard to case, to know the name again by;
+    // a folder whose listing may not hold yet, or whose entry of the exact
+    // spelling does not open (a dangling link), leaves the name to be resolved
+    // afresh each time.
+    std::vector<SearchedFolder> searched;
+    bool rememberable = true;
     while (position < windowsPath.size()) {
         if (IsSeparator(windowsPath[position])) {
             ++position;
@@ -110,7 +144,10 @@ std::string TranslatePath(const std::string& windowsPath) {
 
         std::string candidate = Join(base, component);
         if (resolving && !Exists(candidate)) {
-            const std::string match = FindCaseInsensitive(base, component);
+            FolderSeen seen;
+            const std::string match = FindInFolderIgnoringCase(base, component, &seen);
+            if (!seen.Settled || seen.HoldsExactName) rememberable = false;
+            searched.push_back(SearchedFolder{base.empty() ? "." : base, seen.Stamp});
             if (match.empty()) {
                 resolving = false;
             } else {
@@ -119,7 +156,9 @@ std::string TranslatePath(const std::string& windowsPath) {
         }
         base = candidate;
     }
-    return base.empty() ? std::string(".") : base;
+    const std::string linuxPath = base.empty() ? std::string(".") : base;
+    if (resolving && rememberable) RememberTranslation(key, linuxPath, std::move(searched));
+    return linuxPath;
 }
 
 }  // namespace platform

@@ -11,11 +11,11 @@ std::unique_ptr<BitmapObject> MakeBitmap(int widthPx, int heightPx, PixelFormat 
     if (!SizeAllowed(widthPx, heightPx)) return nullptr;
     const std::size_t pitch = (std::size_t(widthPx) * BytesPerPixel(format) + 3) & ~std::size_t(3);
     const std::size_t bytes = pitch * std::size_t(heightPx);
-    auto* pixels = static_cast<std::uint8_t*>(fill == Fill::Zeroed ? std::calloc(bytes, 1) : std::malloc(bytes));
+    auto* pixels = AllocateBlock(bytes, fill == Fill::Zeroed ? BlockFill::Zeroed : BlockFill::Undefined);
     if (!pixels) return nullptr;
     std::unique_ptr<BitmapObject> bitmap(new (std::nothrow) BitmapObject);
     if (!bitmap) {
-        std::free(pixels);
+        FreeBlock(pixels);
         return nullptr;
     }
     bitmap->WidthPx = widthPx;

@@ -39,8 +39,7 @@ HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) {
     try {
         // A block of no bytes still gets an address of its own.
         const std::size_t physical = bytes == 0 ? 1 : bytes;
-        auto* data = static_cast<std::uint8_t*>((flags & GMEM_ZEROINIT) ? std::calloc(physical, 1)
-                                                                         : std::malloc(physical));
+        auto* data = AllocateBlock(physical, (flags & GMEM_ZEROINIT) ? BlockFill::Zeroed : BlockFill::Undefined);
         if (!data) return nullptr;
         auto block = std::make_unique<GlobalObject>();
         block->Data.reset(data);

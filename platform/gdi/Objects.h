@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gdi/BlockPool.h"
 #include "platform/gdi/HandleTable.h"
 #include "platform/gdi/Surface.h"
 
@@ -22,7 +23,7 @@ inline int BytesPerPixel(PixelFormat format) { return format == PixelFormat::Xrg
 inline int BitsPerPixel(PixelFormat format) { return format == PixelFormat::Xrgb8888 ? 32 : 8; }
 
 struct FreeDeleter {
-    void operator()(std::uint8_t* p) const { std::free(p); }
+    void operator()(std::uint8_t* p) const { FreeBlock(p); }  // large blocks are kept (BlockPool.h)
 };
 
 struct BitmapObject : Object {

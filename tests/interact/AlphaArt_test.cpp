@@ -63,6 +63,21 @@ TEST_F(AlphaArtTest, HalfAlphaRedOverAWhiteBackColourGivesTheBlendedValue) {
     EXPECT_EQ(Pixel(12, 10), Rgb(0, 0, 255));
 }
 
+TEST_F(AlphaArtTest, ASecondButtonOfTheSameFileBlendsToo) {
+    // The second load of a file is served by the bitmap cache: its copy must
+    // carry the alpha as the first did.
+    WhiteBackColour();
+    WriteAlphaFile("red.bmp", 3, 1, {0x80FF0000, 0x00FF0000, 0xFF0000FF});
+    Ctrl->StartForm("Main");
+    Ctrl->AddButton("Red", "1,red.bmp,10,10");
+    Ctrl->AddButton("Again", "1,red.bmp,10,20");
+    Ctrl->OpenForm("Main");
+    for (int y : {10, 20}) {
+        EXPECT_EQ(Pixel(10, y), Rgb(255, 127, 127)) << y;
+        EXPECT_EQ(Pixel(11, y), White) << y;
+    }
+}
+
 TEST_F(AlphaArtTest, AlphaDrawsAndTheMaskFrameDecidesTheClick) {
     // Type 9, shaped: normal, hover, pressed, mask. The looks are transparent on
     // the left half and opaque on the right; the mask says the opposite.

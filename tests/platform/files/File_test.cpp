@@ -1,6 +1,8 @@
 // Path translation and the read-only file object, on fixtures made in a temp dir.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -76,6 +78,39 @@ TEST_F(Files, TranslatesSeparatorsDrivesAndCase) {
 
     platform::SetDrive('C', "");
     EXPECT_EQ(platform::TranslatePath("C:\\bitmaps"), "");
+}
+
+// A folder's entries change between two look-ups: each look-up sees the folder
+// as it is then, even when the folder's times do not move.
+TEST_F(Files, CaseIsResolvedAgainstTheFolderAsItIsNow) {
+    platform::SetDrive('C', Root.string());
+    const std::string buttons = (Root / "BUTTONS").string();
+    const auto keepTimes = [&](auto change) {
+        struct stat before {};
+        ASSERT_EQ(::stat(buttons.c_str(), &before), 0);
+        change();
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, buttons.c_str(), times, 0), 0);
+        ::usleep(60000);
+    };
+    // Stamps a little old are trusted: what is known of the folders is used.
+    ::usleep(60000);
+    EXPECT_EQ(platform::TranslatePath("C:\\buttons\\play.bmp"), buttons + "/play.bmp");
+    EXPECT_EQ(platform::TranslatePath("C:\\buttons\\pause.bmp"), buttons + "/pause.bmp");
+    keepTimes([&] { Write("BUTTONS/Play.bmp", "play"); });
+    EXPECT_EQ(platform::TranslatePath("C:\\buttons\\play.bmp"), buttons + "/Play.bmp");
+    EXPECT_EQ(ReadAll("C:\\buttons\\PLAY.BMP"), "play");
+    // An entry that comes first in byte order, then one of the exact spelling.
+    keepTimes([&] { Write("BUTTONS/PLAY.bmp", "upper"); });
+    EXPECT_EQ(platform::TranslatePath("C:\\buttons\\play.bmp"), buttons + "/PLAY.bmp");
+    keepTimes([&] { Write("BUTTONS/play.bmp", "exact"); });
+    EXPECT_EQ(platform::TranslatePath("C:\\buttons\\play.bmp"), buttons + "/play.bmp");
+    // Entries that go, and a folder renamed in its parent.
+    keepTimes([&] { fs::remove(Root / "BUTTONS" / "play.bmp"); fs::remove(Root / "BUTTONS" / "PLAY.bmp"); });
+    EXPECT_EQ(platform::TranslatePath("C:\\buttons\\play.bmp"), buttons + "/Play.bmp");
+    fs::rename(Root / "BUTTONS", Root / "Knoppen");
+    EXPECT_EQ(platform::TranslatePath("C:\\knoppen\\play.bmp"), (Root / "Knoppen" / "Play.bmp").string());
+    EXPECT_EQ(platform::TranslatePath("C:\\buttons\\play.bmp"), (Root / "buttons" / "play.bmp").string());
 }
 
 TEST_F(Files, RelativePathsStartAtTheCurrentDirectory) {

@@ -1,0 +1,71 @@
+// Bitmaps kept outside the handle table, for a cache of pictures already
+// decoded: taken out of the table once, copied into a new handle at each use.
+// What is kept is no graphics object (it counts in no tally of live objects)
+// and can never be selected or drawn into, so every copy is the picture as it
+// was decoded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/files/FileStamp.h"
+#include "platform/wingdi.h"
+
+namespace platform::gdi {
+
+struct BitmapObject;
+
+class KeptBitmap {
+public:
+    explicit KeptBitmap(std::unique_ptr<BitmapObject> bitmap);
+    ~KeptBitmap();
+    KeptBitmap(const KeptBitmap&) = delete;
+    KeptBitmap& operator=(const KeptBitmap&) = delete;
+
+    // The bytes its pixels take.
+    std::size_t Bytes() const;
+    const BitmapObject& Bitmap() const { return *Kept; }
+
+private:
+    std::unique_ptr<BitmapObject> Kept;
+};
+
+// Takes the bitmap out of the handle table (its handle is stale from then on)
+// to keep it; null, and the bitmap left alone, when the handle is not a live
+// bitmap or a context holds it.
+std::unique_ptr<KeptBitmap> KeepBitmap(HBITMAP bitmap);
+
+// A new bitmap with every pixel of kept, owned by the caller; null when memory
+// runs out.
+HBITMAP CopyKeptBitmap(const KeptBitmap& kept);
+
+// True when a bitmap decoded for dc now would be laid out as kept is, so that
+// a copy of kept stands for decoding the same bits again.
+bool KeptBitmapSuits(HDC dc, const KeptBitmap& kept);
+
+// What a cache of decoded pictures keeps of one picture, and where it keeps
+// them: the store belongs to the process, not to the module that fills it,
+// since a module is unloaded with its last control and loaded again with the
+// next one, and the pictures are worth keeping across that.
+struct KeptPicture {
+    KeptPicture();
+    ~KeptPicture();
+    bool FromFile = false;
+    FileStamp Stamp;                // a file's: its stamp when it was read
+    std::int64_t ReadAtNs = 0;
+    bool Settled = false;           // the stamp alone vouches for the file
+    std::uint64_t Sample = 0;       // a hash of some of the bytes decoded
+    std::vector<std::uint8_t> Dib;  // the bytes decoded, while they may be compared
+    std::unique_ptr<KeptBitmap> Kept;
+    std::uint64_t LastUse = 0;
+};
+struct KeptPictures {
+    std::vector<std::unique_ptr<KeptPicture>> Pictures;
+    std::size_t Bytes = 0;  // of their bitmaps and bytes kept
+    std::uint64_t Uses = 0;
+};
+KeptPictures& ProcessKeptPictures();
+
+}  // namespace platform::gdi
