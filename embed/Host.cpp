@@ -197,7 +197,12 @@ Host::Host(const HostOptions& options) : Data(std::make_unique<Impl>()) {
 
 Host::~Host() {
     Impl& d = *Data;
-    if (d.ShutDown) return;  // Shutdown did it all
+    if (d.ShutDown) {
+        // Shutdown did it all, but for what was made after it.
+        for (std::uint32_t handle : d.Objects) ::DeleteObject(HGDIOBJ(handle));
+        for (std::uint32_t module : d.Modules) FreeModule(HINSTANCE(module));
+        return;
+    }
     d.TearingDown = true;
     platform::SetFileOpenObserver(nullptr, nullptr);
     // Controls first, while everything they use is still there; then the

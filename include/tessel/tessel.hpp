@@ -461,9 +461,12 @@ public:
     void OnLog(std::function<void(LogLevel level, const std::string& text)> callback);
 
     // Ends the host now, as the destructor does: destroys every control, frees
-    // every object and unloads the modules. Every later call on the host or its
-    // controls throws Error("the host is shut down"); a new Host may then be
-    // made. Error (and nothing happens) inside a handler.
+    // every object and unloads the modules. Every later call that needs the
+    // host's windows, input, time or controls throws Error("the host is shut
+    // down") (its controls and surfaces throw as destroyed ones do); the few
+    // that only report (Headless, Messages, Resources ...) answer for a host
+    // with nothing left. A new Host may then be made. Calling it again does
+    // nothing; inside a handler it throws Error and nothing happens.
     void Shutdown();
 
     // Runs while a box is open; returning true answers it. With no handler, or
