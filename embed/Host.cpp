@@ -204,6 +204,7 @@ Host::~Host() {
         return;
     }
     d.TearingDown = true;
+    if (d.Surf) d.Surf->Silence();
     platform::SetFileOpenObserver(nullptr, nullptr);
     // Controls first, while everything they use is still there; then the
     // windows, the objects made for the script, the session and the desktop.

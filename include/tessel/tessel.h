@@ -400,8 +400,9 @@ int tessel_surface_leave(tessel_control* control);
 /* The modifier keys (0 or 1 each) of later pointer input on any surface. */
 int tessel_surface_modifiers(tessel_control* control, int shift, int ctrl);
 /* Where the surface's top-left corner is on the screen and the screen's size
- * (logical pixels), which the tooltip is placed against; by default (0, 0) on
- * a 1024 x 768 screen. */
+ * (logical pixels), which the tooltip is placed against; by default (0, 0) of
+ * the screen the host was opened with (1024 x 768 unless the options said
+ * otherwise). */
 int tessel_surface_place(tessel_control* control, int screen_x, int screen_y, int screen_width,
                          int screen_height);
 /* The device scale, 1 to 4 (TESSEL_MISUSE otherwise), and the one in effect. */

@@ -229,7 +229,8 @@ public:
     void SetModifiers(bool shift, bool ctrl);
     // Where the surface's top-left corner is on the screen and how large the
     // screen is (logical pixels): the tooltip is placed against them. Before
-    // the first call the surface is at (0, 0) on a 1024 x 768 screen.
+    // the first call the surface is at (0, 0) of the screen the host was made
+    // with (HostOptions' 1024 x 768 unless it said otherwise).
     void Place(int screenX, int screenY, int screenWidthPx, int screenHeightPx);
     // The device scale, 1 to 4 (a window's device pixel ratio); Error for
     // another value. The frame buffer is scale x the logical size, each
