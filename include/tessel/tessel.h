@@ -191,7 +191,7 @@ int tessel_set_registry(const char* path);
  * allows it), the form and every object the host made, and frees the host.
  * NULL is ignored. TESSEL_MISUSE (the host stays open) from inside a callback. */
 int tessel_host_close(tessel_host* host);
-/* 1 when the host is headless, 0 on the desktop. */
+/* 1 when the host is headless, 0 on the desktop and for a surface host. */
 int tessel_host_headless(const tessel_host* host);
 /* The screen's size: the virtual one headless, the real one on the desktop. */
 int tessel_screen_size(tessel_host* host, int* width, int* height);
