@@ -53,7 +53,10 @@ fs::path Art() {
 }
 
 tessel::Control Toolbar(tessel::Host& host) {
-    tessel::Control bar = host.CreateControl({.X = 0, .Y = 0, .WidthPx = Buttons * PitchPx + 4, .HeightPx = 28});
+    tessel::ControlOptions options;
+    options.WidthPx = Buttons * PitchPx + 4;
+    options.HeightPx = 28;
+    tessel::Control bar = host.CreateControl(options);
     bar.Set("BitmapPath", Art().string());
     bar.Call("StartForm", {"Main"});
     for (int i = 0; i < Buttons; ++i) bar.Call("AddButton", {"B" + std::to_string(i), "2,b.bmp," + std::to_string(2 + i * PitchPx) + ",4"});

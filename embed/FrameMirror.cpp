@@ -30,6 +30,72 @@ std::uint32_t ArgbOf(const platform::SurfaceView& view, std::uint32_t raw) {
     return 0xFF000000u | ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
 }
 
+
+// Follows the changed pixels of one row, joining those closer than
+// JoinGapPx into one run.
+struct RunBuilder {
+    int Y = 0;
+    int Start = -1;
+    int End = -1;
+    std::vector<ChangedRun>* Runs = nullptr;
+    void Changed(int x) {
+        if (Start >= 0 && x - End >= JoinGapPx) {
+            Runs->push_back(ChangedRun{Y, Start, End});
+            Start = -1;
+        }
+        if (Start < 0) Start = x;
+        End = x + 1;
+    }
+    void Finish() {
+        if (Start >= 0) Runs->push_back(ChangedRun{Y, Start, End});
+    }
+};
+
+// Whether n words are equal, without a branch a word (the compiler makes it
+// a few vector compares).
+bool SameWords(const std::uint32_t* a, const std::uint32_t* b, int n) {
+    std::uint32_t differ = 0;
+    for (int i = 0; i < n; ++i) differ |= a[i] ^ b[i];
+    return differ == 0;
+}
+
+// A true-colour row: chunks that did not change are passed over whole; in
+// the others each changed pixel is copied.
+void ScanRow(const std::uint32_t* source, std::uint32_t* raw, std::uint32_t* row, int y, int left, int right,
+             std::vector<ChangedRun>* runs) {
+    RunBuilder run{y, -1, -1, runs};
+    for (int x = left; x < right;) {
+        const int end = std::min(right, (x / ChunkPx + 1) * ChunkPx);
+        if (SameWords(source + x, raw + x, end - x)) {
+            x = end;
+            continue;
+        }
+        for (; x < end; ++x) {
+            const std::uint32_t value = source[x];
+            if (value == raw[x]) continue;
+            raw[x] = value;
+            row[x] = value | 0xFF000000u;
+            run.Changed(x);
+        }
+    }
+    run.Finish();
+}
+
+// A palette row: each pixel's colour as the palette shows it now.
+void ScanIndexedRow(const platform::SurfaceView& view, int y, std::uint32_t* raw, std::uint32_t* row, int left,
+                    int right, std::vector<ChangedRun>* runs) {
+    RunBuilder run{y, -1, -1, runs};
+    for (int x = left; x < right; ++x) {
+        const std::uint32_t value = RawOf(view, x, y);
+        const std::uint32_t now = ArgbOf(view, value);
+        raw[x] = value;
+        if (now == row[x]) continue;
+        row[x] = now;
+        run.Changed(x);
+    }
+    run.Finish();
+}
+
 }  // namespace
 
 std::vector<tessel::Rect> DamageOfRuns(const std::vector<ChangedRun>& runs, int widthPx) {
@@ -166,37 +232,11 @@ bool FrameMirror::Sync(HWND window, int scale, std::vector<tessel::Rect>* damage
         std::uint32_t* raw = Raw.data() + std::size_t(y) * std::size_t(widthPx);
         std::uint32_t* row = Logical.data() + std::size_t(y) * std::size_t(widthPx);
         const auto* source = reinterpret_cast<const std::uint32_t*>(view.Pixels + std::ptrdiff_t(y) * view.PitchBytes);
-        if (!indexed && std::memcmp(source + left, raw + left, std::size_t(right - left) * 4) == 0) continue;
-        int runStart = -1;
-        int runEnd = -1;
-        for (int x = left; x < right; ++x) {
-            bool changed = false;
-            if (!indexed) {
-                if (x % ChunkPx == 0 && x + ChunkPx <= right && std::memcmp(source + x, raw + x, ChunkPx * 4) == 0) {
-                    x += ChunkPx - 1;
-                    continue;
-                }
-                changed = source[x] != raw[x];
-                if (changed) {
-                    raw[x] = source[x];
-                    row[x] = source[x] | 0xFF000000u;
-                }
-            } else {
-                const std::uint32_t value = RawOf(view, x, y);
-                const std::uint32_t now = ArgbOf(view, value);
-                raw[x] = value;
-                changed = now != row[x];
-                row[x] = now;
-            }
-            if (!changed) continue;
-            if (runStart >= 0 && x - runEnd >= JoinGapPx) {
-                runs.push_back(ChangedRun{y, runStart, runEnd});
-                runStart = -1;
-            }
-            if (runStart < 0) runStart = x;
-            runEnd = x + 1;
+        if (indexed) {
+            ScanIndexedRow(view, y, raw, row, left, right, &runs);
+        } else {
+            ScanRow(source, raw, row, y, left, right, &runs);
         }
-        if (runStart >= 0) runs.push_back(ChangedRun{y, runStart, runEnd});
     }
     if (runs.empty()) return true;
     for (const tessel::Rect& logical : DamageOfRuns(runs, widthPx)) {

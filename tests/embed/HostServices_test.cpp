@@ -130,7 +130,10 @@ TEST_F(HostServicesTest, ShutdownFreesEverythingAndLaterCallsThrow) {
     host.Shutdown();  // a second time changes nothing
     // A new host may be made now, and the old one's end leaves it alone.
     tessel::Host next;
-    tessel::Control d = next.CreateControl({.X = 0, .Y = 0, .WidthPx = 40, .HeightPx = 20});
+    tessel::ControlOptions small;
+    small.WidthPx = 40;
+    small.HeightPx = 20;
+    tessel::Control d = next.CreateControl(small);
     EXPECT_TRUE(d.Alive());
 }
 

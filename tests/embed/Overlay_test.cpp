@@ -82,7 +82,12 @@ int RunProgram(const std::vector<std::string>& args) {
 
 // The overlay's toolbar on a headless host, at the overlay's place.
 void PlayerToolbar(tessel::Host& host) {
-    tessel::Control bar = host.CreateControl({.X = BarX, .Y = BarY, .WidthPx = BarW, .HeightPx = BarH});
+    tessel::ControlOptions place;
+    place.X = BarX;
+    place.Y = BarY;
+    place.WidthPx = BarW;
+    place.HeightPx = BarH;
+    tessel::Control bar = host.CreateControl(place);
     bar.Set("BitmapPath", Art);
     bar.Set("BitmapResource", "player.rg");
     bar.Set("Wallpaper", "wallpaper.bmp");

@@ -208,7 +208,9 @@ TEST_F(SurfaceTest, DamageIsWhatChangedAndOnlyThat) {
             for (int x = 0; x < width; ++x) {
                 const bool changed = after[std::size_t(y * width + x)] != before[std::size_t(y * width + x)];
                 anyChange = anyChange || changed;
-                if (changed) ASSERT_TRUE(Inside(frame.Damage, x, y)) << "a changed pixel outside the damage at " << x << "," << y;
+                if (changed) {
+                    ASSERT_TRUE(Inside(frame.Damage, x, y)) << "a changed pixel outside the damage at " << x << "," << y;
+                }
             }
         }
         // Each rectangle is tight: changed pixels touch each of its edges.
@@ -233,7 +235,9 @@ TEST_F(SurfaceTest, DamageIsWhatChangedAndOnlyThat) {
                             b.Y + b.HeightPx <= a.Y)
                     << "damage rectangles overlap";
             }
-        if (!anyChange) EXPECT_TRUE(frame.Damage.empty());
+        if (!anyChange) {
+            EXPECT_TRUE(frame.Damage.empty());
+        }
         before = after;
     }
     // Hovering from one button to another far off damages the two, not the
