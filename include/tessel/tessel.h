@@ -212,7 +212,7 @@ int tessel_host_resources(tessel_host* host, tessel_resources* counts);
 /* ---- Controls ------------------------------------------------------------------ */
 
 typedef struct tessel_control_options {
-    int x;            /* in the form's client area, -32768 to 32767 */
+    int x;            /* in the form's client area, -32768 to 32767 (a surface host: not looked at) */
     int y;
     int width;        /* -1: the control's own extent */
     int height;

@@ -336,8 +336,8 @@ struct HostOptions {
 };
 
 struct ControlOptions {
-    int X = 0;  // in the form's client area
-    int Y = 0;
+    int X = 0;  // in the form's client area (a surface host: not looked at,
+    int Y = 0;  // the control fills its own surface)
     int WidthPx = -1;  // -1: the control's own extent
     int HeightPx = -1;
     bool UserMode = true;  // false: design mode
