@@ -17,6 +17,12 @@
 
 #include <tessel/tessel.hpp>
 
+// The example is built wherever SDL2 is, which every build of the tests has;
+// without it the tests below say so and fail.
+#ifndef TESSEL_OVERLAY_PATH
+#define TESSEL_OVERLAY_PATH ""
+#endif
+
 extern char** environ;
 
 namespace {
@@ -24,7 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string Art = std::string(TESSEL_BINARY_DIR) + "/examples-art";
-const std::string Overlay = std::string(TESSEL_BINARY_DIR) + "/bin/overlay";
+const std::string Overlay = TESSEL_OVERLAY_PATH;
 constexpr int WindowW = 480, WindowH = 240, BarX = 80, BarY = 144, BarW = 320, BarH = 64;
 
 struct Picture {
@@ -58,6 +64,10 @@ bool ReadBmp(const fs::path& path, Picture* picture) {
 }
 
 int RunProgram(const std::vector<std::string>& args) {
+    if (args[0].empty()) {
+        ADD_FAILURE() << "the overlay example was not built: SDL2 was not found";
+        return -1;
+    }
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
