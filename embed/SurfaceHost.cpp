@@ -215,13 +215,19 @@ void SurfaceHost::WindowMoved(HWND window) {
     if (surface == nullptr) return;
     if (window == surface->Window) {
         // The form follows the control's size, so that the control's window
-        // is all of it.
+        // is all of it; a control that moves itself within its parent stays
+        // at the form's corner (where the surface lies is the application's
+        // to say).
         RECT control{};
         RECT form{};
         GetWindowRect(window, &control);
         GetWindowRect(surface->Form, &form);
         const int widthPx = control.right - control.left;
         const int heightPx = control.bottom - control.top;
+        if (control.left != form.left || control.top != form.top) {
+            MoveWindow(window, 0, 0, widthPx, heightPx, TRUE);
+            return;  // the move back reports here again
+        }
         if (form.right - form.left != widthPx || form.bottom - form.top != heightPx)
             MoveWindow(surface->Form, form.left, form.top, widthPx, heightPx, FALSE);
         SignalDamage(*surface);

@@ -246,6 +246,21 @@ TEST_F(SurfaceTest, DamageIsWhatChangedAndOnlyThat) {
     frame = surface.Read();
     ASSERT_EQ(frame.Damage.size(), 2u);
     EXPECT_LT(frame.Damage[0].WidthPx + frame.Damage[1].WidthPx, 2 * PitchPx);
+
+    // A control that changes its size hands out a new buffer, all damage.
+    c.Call("MoveControl", {7, 3, 200, 30});
+    frame = surface.Read();
+    EXPECT_EQ(frame.WidthPx, 200);
+    EXPECT_EQ(frame.HeightPx, 30);
+    EXPECT_EQ(surface.WidthPx(), 200);
+    EXPECT_EQ(frame.Damage, (std::vector<tessel::Rect>{{0, 0, 200, 30}}));
+    surface.PointerMove(4, 10);
+    // The control stays at the surface's corner: its own check of whether the
+    // pointer is still over it, a poll later, finds it there (had it stayed
+    // at (7, 3), the pointer at the surface's (4, 10) would lie outside it).
+    int polls = 0;
+    ASSERT_TRUE(RunTimersUntil(host, [&] { return polls++ == 2; }));
+    EXPECT_EQ(At(surface.Read(), 4, 10), Argb(Green));
 }
 
 TEST_F(SurfaceTest, CallbacksTellOfDamageAndTimersAndNothingPolls) {
