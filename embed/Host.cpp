@@ -9,8 +9,10 @@
 #include <filesystem>
 
 #include "embed/HostImpl.h"
+#include "embed/SurfaceHost.h"
 #include "embed/Values.h"
 #include "platform/files/File.h"
+#include "platform/framework/Log.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/Picture.h"
 #include "platform/framework/Module.h"
@@ -42,6 +44,7 @@ std::uint64_t DeferredEnds = 0;
 std::uint64_t DeferredHostEnds() { return DeferredEnds; }
 
 ControlCode::ControlCode(tessel::Host::Impl& host) : Host(host), UncaughtAtStart(std::uncaught_exceptions()) {
+    if (Host.ShutDown) throw tessel::Error("the host is shut down");
     ++Host.Depth;
 }
 
@@ -90,10 +93,7 @@ void Host::Impl::RunHandler(const std::function<void()>& handler) {
 
 void Host::Impl::InstallPresenter() {
     SetMessageBoxPresenter([this](MessageBoxRequest& box) {
-        if (!QuietBoxes) {
-            std::fprintf(stderr, "message box: %s\n", box.Text.c_str());
-            std::fflush(stderr);
-        }
+        if (!QuietBoxes) platform::Log(platform::LogLevel::Info, "message box: " + box.Text);
         bool answered = false;
         if (BoxHandler) RunHandler([&] { answered = BoxHandler(box.Text); });
 #ifdef TESSEL_HAVE_DESKTOP
@@ -170,14 +170,18 @@ void Host::Impl::UnfitControls() {
 }
 
 Host::Host(const HostOptions& options) : Data(std::make_unique<Impl>()) {
-    if (options.Scale < 0 || options.Scale > 4) throw Error("the scale is 1 to 4, or 0 for the display's own");
+    embed::CheckHeaderVersion(options.HeaderVersionMajor);
+    if (!options.Surface && (options.Scale < 0 || options.Scale > 4)) throw Error("the scale is 1 to 4, or 0 for the display's own");
     embed::SessionSettings settings;
     settings.Title = options.Title;
-    settings.Backend = options.Headless ? embed::BackendKind::Headless : embed::BackendKind::Desktop;
+    settings.Backend = options.Surface    ? embed::BackendKind::Surface
+                       : options.Headless ? embed::BackendKind::Headless
+                                          : embed::BackendKind::Desktop;
     settings.ScreenWidthPx = options.ScreenWidthPx;
     settings.ScreenHeightPx = options.ScreenHeightPx;
     settings.DepthBits = options.DepthBits;
     settings.Drives = options.Drives;
+    settings.RegistryPath = options.RegistryPath;
     if (options.ScreenWidthPx < 1 || options.ScreenHeightPx < 1 || options.ScreenWidthPx > 32767 ||
         options.ScreenHeightPx > 32767)
         throw Error("the screen's width and height are 1 to 32767 pixels");
@@ -188,7 +192,9 @@ Host::Host(const HostOptions& options) : Data(std::make_unique<Impl>()) {
                     " pixels (8192 x 8192, say), not " + std::to_string(options.ScreenWidthPx) + " x " +
                     std::to_string(options.ScreenHeightPx));
     if (options.DepthBits != 32 && options.DepthBits != 8) throw Error("the screen's depth is 32 or 8 bits");
-    if (!options.Headless) {
+    if (options.Surface) {
+        Data->ScaleFactor = 1;
+    } else if (!options.Headless) {
 #ifdef TESSEL_HAVE_DESKTOP
         // The desktop starts before the session: it brings the real screen's size.
         platform::DisplaySettings display = platform::GetDisplaySettings();
@@ -209,6 +215,7 @@ Host::Host(const HostOptions& options) : Data(std::make_unique<Impl>()) {
         Data->ScaleFactor = std::max(options.Scale, 1);
     }
     Data->Sess = std::make_unique<embed::Session>(settings);
+    if (options.Surface) Data->Surf = std::make_unique<embed::SurfaceHost>();
 #ifdef TESSEL_HAVE_DESKTOP
     if (Data->Desk) Data->Desk->Install();
 #endif
@@ -225,7 +232,14 @@ namespace embed {
 namespace {
 
 void EndHost(tessel::Host::Impl& d) {
+    if (d.ShutDown) {
+        // Shutdown did it all, but for what was made after it.
+        for (std::uint32_t handle : d.Objects) ::DeleteObject(HGDIOBJ(handle));
+        for (std::uint32_t module : d.Modules) FreeModule(HINSTANCE(module));
+        return;
+    }
     d.TearingDown = true;
+    if (d.Surf) d.Surf->Silence();
     platform::SetFileOpenObserver(nullptr, nullptr);
     platform::SetModalBreak({});
     // Controls first, while everything they use is still there; then the
@@ -240,6 +254,7 @@ void EndHost(tessel::Host::Impl& d) {
     SetMessageBoxPresenter({});
     d.Sess.reset();
     d.Desk.reset();
+    d.Surf.reset();
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "platform/files/File.h"
+#include "platform/framework/Log.h"
 #include "platform/framework/MessageBox.h"
+#include "platform/framework/Registry.h"
 #include "platform/framework/Text.h"
 #include "platform/gdi/Surface.h"
 #include "platform/wingdi.h"
@@ -49,11 +51,19 @@ Session::Session(const SessionSettings& settings)
     platform::ClearQuit();
     platform::ResetInputState();
     AfxClearMessageBoxTexts();
+    RegistryStore::SetPathOverride(settings.RegistryPath);
 }
 
-Session::~Session() {
+Session::~Session() { Close(); }
+
+void Session::Close() {
+    if (Closed) return;
+    Closed = true;
+    RegistryStore::SetPathOverride({});
     platform::DestroyAllWindows();
     if (FormBrush) DeleteObject(FormBrush);
+    FormBrush = nullptr;
+    FormWindow = nullptr;
     platform::ResetInputState();
     platform::ClearQuit();
     platform::ClearDrives();
@@ -61,9 +71,12 @@ Session::~Session() {
     platform::SetClock(nullptr);
     SetMessageBoxPresenter({});
     AfxClearMessageBoxTexts();
+    platform::SetLogSink({});
 }
 
 HWND Session::Form() {
+    // A surface host's controls each have a form of their own (SurfaceHost).
+    if (Closed || Kind == BackendKind::Surface) return nullptr;
     if (FormWindow && IsWindow(FormWindow)) return FormWindow;
     if (!FormBrush) FormBrush = CreateSolidBrush(FormColor);
     WNDCLASSA windowClass{};
@@ -80,6 +93,10 @@ HWND Session::Form() {
 bool Session::PlaceForm(int x, int y, int widthPx, int heightPx, const std::string& titleUtf8, std::string* error) {
     if (widthPx <= 0 || heightPx <= 0) {
         *error = "the form needs a positive width and height";
+        return false;
+    }
+    if (Kind == BackendKind::Surface) {
+        *error = "a surface host has no form: each control's surface is placed with Surface::Place";
         return false;
     }
     HWND form = Form();

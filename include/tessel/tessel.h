@@ -170,7 +170,7 @@ tessel_value tessel_picture_value(tessel_picture* picture);
 #define TESSEL_SURFACE 3  /* the application owns windows, loop and clock: see Surfaces below */
 
 typedef struct tessel_host_options {
-    int backend;      /* TESSEL_HEADLESS, TESSEL_DESKTOP or TESSEL_AUTO */
+    int backend;      /* TESSEL_HEADLESS, TESSEL_DESKTOP, TESSEL_AUTO or TESSEL_SURFACE */
     int width;        /* the headless screen, 1 to 32767 pixels a side and at most 67108864 (2^26)
                          in all, 8192 x 8192 say (the desktop brings its own) */
     int height;
@@ -197,7 +197,7 @@ int tessel_set_registry(const char* path);
  * allows it), the form and every object the host made, and frees the host.
  * NULL is ignored. TESSEL_MISUSE (the host stays open) from inside a callback. */
 int tessel_host_close(tessel_host* host);
-/* 1 when the host is headless, 0 on the desktop. */
+/* 1 when the host is headless, 0 on the desktop and for a surface host. */
 int tessel_host_headless(const tessel_host* host);
 /* The screen's size: the virtual one headless, the real one on the desktop. */
 int tessel_screen_size(tessel_host* host, int* width, int* height);
@@ -218,7 +218,7 @@ int tessel_host_resources(tessel_host* host, tessel_resources* counts);
 /* ---- Controls ------------------------------------------------------------------ */
 
 typedef struct tessel_control_options {
-    int x;            /* in the form's client area, -32768 to 32767 */
+    int x;            /* in the form's client area, -32768 to 32767 (a surface host: not looked at) */
     int y;
     int width;        /* -1: the control's own extent */
     int height;
@@ -406,8 +406,9 @@ int tessel_surface_leave(tessel_control* control);
 /* The modifier keys (0 or 1 each) of later pointer input on any surface. */
 int tessel_surface_modifiers(tessel_control* control, int shift, int ctrl);
 /* Where the surface's top-left corner is on the screen and the screen's size
- * (logical pixels), which the tooltip is placed against; by default (0, 0) on
- * a 1024 x 768 screen. */
+ * (logical pixels), which the tooltip is placed against; by default (0, 0) of
+ * the screen the host was opened with (1024 x 768 unless the options said
+ * otherwise). */
 int tessel_surface_place(tessel_control* control, int screen_x, int screen_y, int screen_width,
                          int screen_height);
 /* The device scale, 1 to 4 (TESSEL_MISUSE otherwise), and the one in effect. */

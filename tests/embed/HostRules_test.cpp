@@ -122,6 +122,37 @@ TEST(OneThread, EveryCallFromAnotherThreadIsRefusedAndChangesNothing) {
     std::thread([&] { host.Interrupt(); }).join();
 }
 
+TEST(OneThread, SurfaceCallsFromAnotherThreadAreRefused) {
+    tessel::HostOptions options;
+    options.Surface = true;
+    tessel::Host host(options);
+    tessel::Control c = Toolbar(host);
+    tessel::Surface surface = c.Surface();
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"Read", [&] { (void)surface.Read(); }},
+        {"PointerMove", [&] { surface.PointerMove(5, 5); }},
+        {"Place", [&] { surface.Place(0, 0, 800, 600); }},
+        {"SetScale", [&] { surface.SetScale(2); }},
+        {"NextTimerDueMs", [&] { (void)host.NextTimerDueMs(); }},
+        {"RunTimers", [&] { host.RunTimers(); }},
+        {"OnLog", [&] { host.OnLog({}); }},
+        {"Shutdown", [&] { host.Shutdown(); }},
+    };
+    for (const auto& [name, call] : calls) {
+        std::string error;
+        std::thread([&] { error = ErrorOf(call); }).join();
+        EXPECT_NE(error.find("thread"), std::string::npos) << name << ": " << error;
+    }
+    EXPECT_EQ(surface.Scale(), 1);
+    EXPECT_TRUE(c.Alive());
+}
+
+TEST(OneHost, AHostShutDownLetsTheNextBeMade) {
+    tessel::Host first;
+    first.Shutdown();
+    EXPECT_EQ(ErrorOf([] { tessel::Host second; }), "no error");
+}
+
 TEST(OneThread, AnotherThreadMayHaveAHostOnceTheFirstHasEnded) {
     { tessel::Host first; }
     std::string error = "none";
