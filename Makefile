@@ -36,13 +36,13 @@ demo: deps-build
 # The installed tree (see cmake/Install.cmake): make install PREFIX=DIR.
 install: deps-build
 	@$(MAKE) --no-print-directory configure
-	cmake --build build -j $(JOBS) --target tessel tessel_ocx tessel_embed
+	cmake --build build -j $(JOBS) --target tessel tessel_ocx tessel_embed tessel_qt_parts
 	cmake --install build --prefix $(PREFIX)
 
 # A Debian package of the same tree, in build/ (install it with apt).
 deb: deps-build
 	@$(MAKE) --no-print-directory configure
-	cmake --build build -j $(JOBS) --target tessel tessel_ocx tessel_embed
+	cmake --build build -j $(JOBS) --target tessel tessel_ocx tessel_embed tessel_qt_parts
 	cd build && cpack -G DEB
 
 test-release: build
