@@ -42,9 +42,12 @@
 
 #include <memory>
 
+// The library exports this class alone.
+#define TESSEL_QT_EXPORT __attribute__((visibility("default")))
+
 namespace tessel {
 
-class TesselWidget : public QWidget {
+class TESSEL_QT_EXPORT TesselWidget : public QWidget {
     Q_OBJECT
 
 public:
