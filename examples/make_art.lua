@@ -338,15 +338,26 @@ local EDITOR_GLYPHS = {
     page(c, 10, 10, 10, 11, d)
   end,
   bold = function(c, d)
-    -- a capital B: a stem and two bowls
-    c:fill(9 + d, 6 + d, 4, 16, INK)
-    c:shape(0, 0, ED, ED, function(x, y)
-      local top = rounded(9 + d, 6 + d, 10, 8, 3)
-      local bottom = rounded(9 + d, 13 + d, 11, 9, 3)
-      local topHole = rounded(13 + d, 9 + d, 3, 2, 1)
-      local bottomHole = rounded(13 + d, 16 + d, 4, 3, 1)
-      return (top(x, y) and not topHole(x, y)) or (bottom(x, y) and not bottomHole(x, y))
-    end, INK)
+    -- a heavy capital B, drawn pixel by pixel
+    local rows = {
+      "#######   ",
+      "########  ",
+      "###   ### ",
+      "###   ### ",
+      "###   ### ",
+      "########  ",
+      "######### ",
+      "###    ###",
+      "###    ###",
+      "###    ###",
+      "##########",
+      "######### ",
+    }
+    for y, row in ipairs(rows) do
+      for x = 1, #row do
+        if row:sub(x, x) == "#" then c:set(8 + x + d, 7 + y + d, INK) end
+      end
+    end
   end,
 }
 

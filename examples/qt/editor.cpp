@@ -3,11 +3,12 @@
 // alignments (a radio group), each wired to the QTextEdit, and following
 // the text cursor's format.
 //
-//   qt_editor ARTDIR [--grab FILE]
+//   qt_editor ARTDIR [FILE] [--grab PNG]
 //
 // ARTDIR holds the edit_*.bmp strips that examples/make_art.lua draws (the
-// build puts them in build/examples-art). With --grab it writes a picture of
-// its window to FILE once it is shown, and exits.
+// build puts them in build/examples-art). FILE is opened at the start (HTML
+// when it ends in .html, else plain text). With --grab it writes a picture
+// of its window to PNG once it is shown, and exits.
 #include <tessel/qt/TesselWidget.h>
 
 #include <QApplication>
@@ -80,6 +81,20 @@ public:
         resize(520, 360);
     }
 
+    // Opens path, or asks for a file when it is empty.
+    void Open(QString path = {}) {
+        if (path.isEmpty()) path = QFileDialog::getOpenFileName(this, "Open");
+        if (path.isEmpty()) return;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            QMessageBox::warning(this, "Open", "Cannot read " + path + ": " + file.errorString());
+            return;
+        }
+        const QByteArray bytes = file.readAll();
+        if (path.endsWith(".html")) Text->setHtml(QString::fromUtf8(bytes));
+        else Text->setPlainText(QString::fromUtf8(bytes));
+    }
+
 private:
     void Pressed(const std::string& name) {
         tessel::Control c = Bar->control();
@@ -95,19 +110,6 @@ private:
         else if (name == "Center") Text->setAlignment(Qt::AlignHCenter);
         else if (name == "Right") Text->setAlignment(Qt::AlignRight);
         Text->setFocus();
-    }
-
-    void Open() {
-        const QString path = QFileDialog::getOpenFileName(this, "Open");
-        if (path.isEmpty()) return;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            QMessageBox::warning(this, "Open", "Cannot read " + path + ": " + file.errorString());
-            return;
-        }
-        const QByteArray bytes = file.readAll();
-        if (path.endsWith(".html")) Text->setHtml(QString::fromUtf8(bytes));
-        else Text->setPlainText(QString::fromUtf8(bytes));
     }
 
     void Save() {
@@ -138,18 +140,24 @@ private:
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: %s ARTDIR [--grab FILE]\n", argv[0]);
+    QStringList args = app.arguments();
+    QString grab;
+    const int at = args.indexOf("--grab");
+    if (at > 0 && at + 1 < args.size()) {
+        grab = args[at + 1];
+        args.remove(at, 2);
+    }
+    if (args.size() < 2 || args.size() > 3) {
+        std::fprintf(stderr, "usage: %s ARTDIR [FILE] [--grab PNG]\n", argv[0]);
         return 2;
     }
-    const int grab = args.indexOf("--grab");
     try {
         Editor editor(args[1]);
+        if (args.size() == 3) editor.Open(args[2]);
         editor.show();
-        if (grab > 0 && grab + 1 < args.size()) {
+        if (!grab.isEmpty()) {
             QTimer::singleShot(0, &editor, [&] {
-                if (!editor.grab().save(args[grab + 1])) std::fprintf(stderr, "cannot write %s\n", qPrintable(args[grab + 1]));
+                if (!editor.grab().save(grab)) std::fprintf(stderr, "cannot write %s\n", qPrintable(grab));
                 app.quit();
             });
         }
