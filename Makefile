@@ -73,6 +73,8 @@ docs: build
 	  build/bin/tessel run --headless --screen $$size --png $${s%.lua}.png $$s "$$art"; \
 	done
 	build/bin/reference_facts --check docs/reference.md
+	@if [ -x build/bin/qt_editor ]; then echo "drawing docs/pictures/qt-editor.png"; \
+	  QT_QPA_PLATFORM=offscreen build/bin/qt_editor build/examples-art docs/pictures/qt-editor.html --grab docs/pictures/qt-editor.png; fi
 
 FUZZ_SECONDS ?= 60
 fuzz: deps

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QTest>
 #include <QTimer>
@@ -122,6 +123,29 @@ void BM_HoverHeadless(benchmark::State& state) {
 }
 BENCHMARK(BM_HoverHeadless);
 
+// The surface API's share of the widget's hover: a surface host with no Qt
+// at all, the move and the read of the frame with its damage.
+void BM_HoverSurfaceAlone(benchmark::State& state) {
+    Art art;
+    tessel::HostOptions options;
+    options.Surface = true;
+    tessel::Host host(options);
+    tessel::Control c = host.CreateControl(ToolbarSize());
+    Build(c, art.Dir);
+    tessel::Surface surface = c.Surface();
+    surface.Read();
+    int i = 0;
+    long long damagedPx = 0;
+    for (auto _ : state) {
+        const QPoint p = Centre(10 + (i++ & 1));
+        surface.PointerMove(p.x(), p.y());
+        const tessel::FrameBuffer frame = surface.Read();
+        for (const tessel::Rect& r : frame.Damage) damagedPx += r.WidthPx * r.HeightPx;
+    }
+    state.counters["damaged_px_per_hover"] = double(damagedPx) / double(state.iterations());
+}
+BENCHMARK(BM_HoverSurfaceAlone);
+
 // The same hover in a TesselWidget: QTest's mouse event, the control's
 // repaint, the widget's copy of the damage and Qt's paint of the backing
 // store, until the loop is idle again.
@@ -151,6 +175,29 @@ void BM_HoverQtWidget(benchmark::State& state) {
     state.counters["toolbar_px"] = double(ToolbarWidthPx * ToolbarHeightPx);
 }
 BENCHMARK(BM_HoverQtWidget);
+
+// The same without QTest's trip through the window system's queue: the mouse
+// event sent to the widget, then what it posted (the paint of the window).
+void BM_HoverQtWidgetEventSent(benchmark::State& state) {
+    Art art;
+    QApplication app(Argc, Argv);
+    QWidget window;
+    auto* bar = new tessel::TesselWidget(ToolbarSize(), &window);
+    Build(bar->control(), art.Dir);
+    window.resize(ToolbarWidthPx, ToolbarHeightPx);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) state.SkipWithError("the window was not exposed");
+    Settle();
+    int i = 0;
+    for (auto _ : state) {
+        const QPointF at = Centre(10 + (i++ & 1));
+        QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+        QCoreApplication::sendPostedEvents();
+    }
+    Settle();
+}
+BENCHMARK(BM_HoverQtWidgetEventSent);
 
 long ResidentKiB() {
     std::ifstream statm("/proc/self/statm");
