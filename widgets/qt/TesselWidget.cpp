@@ -114,6 +114,8 @@ TesselWidget::TesselWidget(const tessel::ControlOptions& options, QWidget* paren
     d->Pull();
 
     setMouseTracking(true);
+    // The control answers the right button itself.
+    setContextMenuPolicy(Qt::PreventContextMenu);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     resize(d->LogicalSize);

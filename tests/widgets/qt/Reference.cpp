@@ -58,6 +58,10 @@ int WriteReference(const std::string& artDir, const std::string& outPath) {
         Write(out, "pressed-B", Grab(host, 0, 0, ToolbarWidthPx, ToolbarHeightPx));
         host.Up();
         Write(out, "on-hover-B", Grab(host, 0, 0, ToolbarWidthPx, ToolbarHeightPx));
+        host.Down(tessel::MouseButton::Right);
+        host.Up(tessel::MouseButton::Right);
+        host.Down(tessel::MouseButton::Middle);
+        host.Up(tessel::MouseButton::Middle);
         host.Move(ButtonA.CentreX(), ButtonA.CentreY());
         host.Wait(1600);
         Write(out, "tip", Grab(host, ButtonA.X + ButtonA.WidthPx / 2, ButtonA.Y + ButtonA.HeightPx + 5, 200, 30));

@@ -7,6 +7,7 @@
 //   "hover-B"     after a move to B's centre
 //   "pressed-B"   after a left press there
 //   "on-hover-B"  after the release (B is a toggle: now on)
+//   then a right click and a middle click there,
 //   then a move to A's centre and 1.6 s of waiting:
 //   "tip"         the screen from A's tooltip corner (A's horizontal centre,
 //                 5 pixels below A), 200 x 30 pixels

@@ -87,6 +87,8 @@ TEST_F(TesselWidgetTest, PointerEventsComeInTheHeadlessHostsOrder) {
     QTest::mouseMove(shown.Bar, Centre(ButtonB));
     QTest::mousePress(shown.Bar, Qt::LeftButton, {}, Centre(ButtonB));
     QTest::mouseRelease(shown.Bar, Qt::LeftButton, {}, Centre(ButtonB));
+    QTest::mouseClick(shown.Bar, Qt::RightButton, {}, Centre(ButtonB));
+    QTest::mouseClick(shown.Bar, Qt::MiddleButton, {}, Centre(ButtonB));
     QTest::mouseMove(shown.Bar, Centre(ButtonA));
     // Off the toolbar, inside the window: the widget hears the pointer leave,
     // and the control's leave poll (every 0.2 s) finds it gone.

@@ -92,6 +92,10 @@ public:
     static tessel::Host& host();
 
 protected:
+    // Qt's events, as the class description says: the paint copies the
+    // control's damaged pixels, the pointer's moves, presses, releases and
+    // leave go to the control (a right click is the control's: no context
+    // menu of the parent opens), and hiding the widget hides its tooltip.
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
