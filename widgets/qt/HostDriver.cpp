@@ -58,8 +58,12 @@ HostDriver::~HostDriver() {
     clients.swap(Clients);
     for (HostClient* client : clients) client->HostEnding();
     if (TheHostPtr) {
-        TheHostPtr->OnTimersChanged({});
-        TheHostPtr->OnMessageBox({});
+        try {
+            TheHostPtr->OnTimersChanged({});
+            TheHostPtr->OnMessageBox({});
+        } catch (const tessel::Error&) {
+            // The program shut the host down itself: nothing is bound any more.
+        }
         TheHostPtr.reset();
     }
 }

@@ -329,6 +329,18 @@ TEST_F(TesselWidgetTest, HostEndsWithTheApplicationAndTheNextApplicationGetsANew
     EXPECT_EQ(TesselWidget::host().Resources().Controls, 1u);
 }
 
+TEST_F(TesselWidgetTest, AHostShutDownByTheProgramLeavesTheWidgetInertNotBroken) {
+    Shown shown = ShowToolbar();
+    TesselWidget::host().Shutdown();
+    EXPECT_FALSE(shown.Bar->control().Alive());
+    QTest::mouseMove(shown.Bar, Centre(ButtonB));
+    QTest::mouseClick(shown.Bar, Qt::LeftButton, {}, Centre(ButtonB));
+    shown.Bar->update();
+    Settle();
+    shown.Window.reset();
+    Settle();
+}
+
 TEST(TesselWidgetScale, DevicePixelRatioTwoShowsEachPixelTwiceEachWay) {
     const Reference& ref = HeadlessReference(ArtDir());
     qputenv("QT_SCALE_FACTOR", "2");
