@@ -88,10 +88,10 @@ public:
     // default, a modal QMessageBox with the control's text; an empty handler
     // leaves boxes unanswered, which closes them at once). Throws
     // tessel::Error when no QApplication exists, or from another thread than
-    // the application's. Leave its Shutdown, PlaceForm
-    // and input calls alone: the widgets drive it. (Shut down anyway, it
-    // leaves every widget showing its last pixels and taking no input, and
-    // new widgets throw until the next QApplication.)
+    // the application's. Leave its Shutdown, PlaceForm and input calls
+    // alone: the widgets drive it. (Shut down anyway, it leaves every widget
+    // showing its last pixels and taking no input, and new widgets throw
+    // until the next QApplication.)
     static tessel::Host& host();
 
 protected:
