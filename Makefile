@@ -4,6 +4,10 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 PREFIX ?= /usr/local
+# What make install and make deb build and ship; each widget joins when its
+# toolkit is installed.
+SHIPPED = tessel tessel_ocx tessel_embed
+SHIPPED += $(if $(shell pkg-config --exists Qt6Widgets && echo yes),tessel_qt6 qt_editor)
 
 .PHONY: all deps deps-build configure build demo test test-release test-asan bench fuzz install deb clean docs
 
@@ -36,13 +40,13 @@ demo: deps-build
 # The installed tree (see cmake/Install.cmake): make install PREFIX=DIR.
 install: deps-build
 	@$(MAKE) --no-print-directory configure
-	cmake --build build -j $(JOBS) --target tessel tessel_ocx tessel_embed
+	cmake --build build -j $(JOBS) --target $(SHIPPED)
 	cmake --install build --prefix $(PREFIX)
 
 # A Debian package of the same tree, in build/ (install it with apt).
 deb: deps-build
 	@$(MAKE) --no-print-directory configure
-	cmake --build build -j $(JOBS) --target tessel tessel_ocx tessel_embed
+	cmake --build build -j $(JOBS) --target $(SHIPPED)
 	cd build && cpack -G DEB
 
 test-release: build
@@ -69,6 +73,8 @@ docs: build
 	  build/bin/tessel run --headless --screen $$size --png $${s%.lua}.png $$s "$$art"; \
 	done
 	build/bin/reference_facts --check docs/reference.md
+	@if [ -x build/bin/qt_editor ]; then echo "drawing docs/pictures/qt-editor.png"; \
+	  QT_QPA_PLATFORM=offscreen build/bin/qt_editor build/examples-art docs/pictures/qt-editor.html --grab docs/pictures/qt-editor.png; fi
 
 FUZZ_SECONDS ?= 60
 fuzz: deps

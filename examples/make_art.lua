@@ -300,4 +300,120 @@ end
 os.execute("mkdir -p '" .. outdir:gsub("'", "'\\''") .. "/guide'")
 write_file("guide/play.bmp", bmp_bytes(guide_play()))
 
-print(("wrote %d bitmaps and player.rg to %s"):format(#player + #switcher + 1, outdir))
+
+-- ---------------------------------------------------------------------------
+-- The Qt text editor's tool bar: 28 x 28 frames on a light face; plain
+-- buttons (type 2: normal, hover, pressed) and toggles (type 3: the same
+-- three, then on, on-hover, on-pressed).
+
+local ED = 28
+local INK = rgb(48, 52, 64)
+
+local EDITOR_LOOKS = {
+  { face = rgb(240, 240, 240), edge = rgb(240, 240, 240), dy = 0 },
+  { face = rgb(252, 252, 255), edge = rgb(120, 150, 200), dy = 0 },
+  { face = rgb(208, 214, 226), edge = rgb(100, 120, 160), dy = 1 },
+  { face = rgb(200, 220, 250), edge = rgb(90, 130, 200), dy = 0 },
+  { face = rgb(215, 232, 255), edge = rgb(70, 120, 210), dy = 0 },
+  { face = rgb(170, 196, 240), edge = rgb(60, 100, 180), dy = 1 },
+}
+
+local function page(c, x, y, w, h, d)
+  c:fill(x + d, y + d, w, h, INK)
+  c:fill(x + d + 1, y + d + 1, w - 2, h - 2, WHITE)
+end
+
+local EDITOR_GLYPHS = {
+  new = function(c, d)
+    page(c, 8, 5, 12, 17, d)
+    c:shape(0, 0, ED, ED, polygon({ { 15 + d, 5 + d }, { 20 + d, 10 + d }, { 15 + d, 10 + d } }), INK)
+  end,
+  open = function(c, d)
+    c:fill(5 + d, 8 + d, 7, 3, rgb(200, 150, 40))
+    c:fill(5 + d, 10 + d, 18, 11, rgb(200, 150, 40))
+    c:fill(6 + d, 12 + d, 16, 8, rgb(245, 200, 90))
+  end,
+  save = function(c, d)
+    c:fill(6 + d, 6 + d, 16, 16, rgb(50, 80, 150))
+    c:fill(9 + d, 6 + d, 10, 6, WHITE)
+    c:fill(16 + d, 7 + d, 2, 4, rgb(50, 80, 150))
+    c:fill(9 + d, 15 + d, 10, 7, rgb(220, 225, 235))
+  end,
+  cut = function(c, d)
+    c:shape(0, 0, ED, ED, polygon({ { 9 + d, 4 + d }, { 11 + d, 4 + d }, { 16 + d, 16 + d }, { 14 + d, 16 + d } }), INK)
+    c:shape(0, 0, ED, ED, polygon({ { 17 + d, 4 + d }, { 19 + d, 4 + d }, { 14 + d, 16 + d }, { 12 + d, 16 + d } }), INK)
+    local ringL, holeL = disc(2 * (10 + d), 2 * (19 + d), 8), disc(2 * (10 + d), 2 * (19 + d), 4)
+    local ringR, holeR = disc(2 * (18 + d), 2 * (19 + d), 8), disc(2 * (18 + d), 2 * (19 + d), 4)
+    c:shape(0, 0, ED, ED, function(x, y)
+      return (ringL(x, y) and not holeL(x, y)) or (ringR(x, y) and not holeR(x, y))
+    end, rgb(190, 40, 40))
+  end,
+  copy = function(c, d)
+    page(c, 6, 5, 11, 14, d)
+    page(c, 11, 9, 11, 14, d)
+  end,
+  paste = function(c, d)
+    c:fill(7 + d, 6 + d, 14, 17, rgb(150, 105, 60))
+    c:fill(11 + d, 4 + d, 6, 4, INK)
+    page(c, 10, 10, 10, 11, d)
+  end,
+  bold = function(c, d)
+    -- a heavy capital B, drawn pixel by pixel
+    local rows = {
+      "#######   ",
+      "########  ",
+      "###   ### ",
+      "###   ### ",
+      "###   ### ",
+      "########  ",
+      "######### ",
+      "###    ###",
+      "###    ###",
+      "###    ###",
+      "##########",
+      "######### ",
+    }
+    for y, row in ipairs(rows) do
+      for x = 1, #row do
+        if row:sub(x, x) == "#" then c:set(8 + x + d, 7 + y + d, INK) end
+      end
+    end
+  end,
+}
+
+-- Four lines of text, aligned left, centred or right.
+local function aligned(where)
+  return function(c, d)
+    local widths = { 16, 10, 14, 8 }
+    for i, w in ipairs(widths) do
+      local x = 6
+      if where == "center" then x = 6 + (16 - w) // 2 elseif where == "right" then x = 22 - w end
+      c:fill(x + d, 6 + 4 * i - 2 + d, w, 2, INK)
+    end
+  end
+end
+EDITOR_GLYPHS.left, EDITOR_GLYPHS.center, EDITOR_GLYPHS.right = aligned("left"), aligned("center"), aligned("right")
+
+local function editor_strip(glyph, looks)
+  local strip = canvas(ED, ED * looks, WHITE)
+  for i = 1, looks do
+    local look = EDITOR_LOOKS[i]
+    local frame = canvas(ED, ED, rgb(240, 240, 240))
+    frame:shape(0, 0, ED, ED, rounded(0, 0, ED, ED, 4), look.edge)
+    frame:shape(0, 0, ED, ED, rounded(1, 1, ED - 2, ED - 2, 3), look.face)
+    EDITOR_GLYPHS[glyph](frame, look.dy)
+    strip:paste(frame, 0, (i - 1) * ED)
+  end
+  return strip
+end
+
+local editor = {}
+for _, name in ipairs({ "new", "open", "save", "cut", "copy", "paste" }) do
+  editor[#editor + 1] = { name = "edit_" .. name .. ".bmp", bytes = bmp_bytes(editor_strip(name, 3)) }
+end
+for _, name in ipairs({ "bold", "left", "center", "right" }) do
+  editor[#editor + 1] = { name = "edit_" .. name .. ".bmp", bytes = bmp_bytes(editor_strip(name, 6)) }
+end
+for _, e in ipairs(editor) do write_file(e.name, e.bytes) end
+
+print(("wrote %d bitmaps and player.rg to %s"):format(#player + #switcher + #editor + 1, outdir))

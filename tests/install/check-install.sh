@@ -52,6 +52,7 @@ check_player "$work/player-pc"
 cmake -S "$prefix/share/tessel/examples/embed" -B "$work/cmake-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/cmake-build" >/dev/null
 check_player "$work/cmake-build/embed_player"
+
 # A surface host: the SDL2 overlay example, a C program with its own loop,
 # built through pkg-config and run on SDL's offscreen driver.
 if pkg-config --exists sdl2; then
@@ -61,5 +62,43 @@ if pkg-config --exists sdl2; then
   SDL_VIDEODRIVER=offscreen "$work/overlay" "$art" --frames 1 --screenshot "$work/overlay.bmp" \
     || fail "the overlay example failed"
   [ "$(head -c 2 "$work/overlay.bmp")" = BM ] || fail "the overlay example wrote no screenshot"
+fi
+
+# The Qt widget, when the build has it: its files, then the guide's program
+# (taken from the installed guide) through pkg-config and through
+# find_package(Tessel COMPONENTS Qt), and the editor example.
+if [ -e "$build/bin/libtessel-qt6.so.1" ]; then
+  for f in lib/libtessel-qt6.so lib/libtessel-qt6.so.1 include/tessel/qt/TesselWidget.h lib/pkgconfig/tessel-qt6.pc \
+           lib/cmake/Tessel/TesselQt.cmake lib/cmake/Tessel/TesselQtTargets.cmake \
+           share/tessel/examples/qt/editor.cpp share/tessel/examples/qt/CMakeLists.txt; do
+    [ -e "$prefix/$f" ] || fail "missing $f"
+  done
+  objdump -p "$prefix/lib/libtessel-qt6.so.1" | grep -q "SONAME *libtessel-qt6.so.1" || fail "the Qt widget's soname"
+  export QT_QPA_PLATFORM=offscreen
+  qt=$work/qt
+  mkdir -p "$qt"
+  sed -n '/^## Inside a Qt application/,/^## /p' "$prefix/share/doc/tessel/embedding.md" |
+    sed -n '/^```cpp$/,/^```$/p' | sed '1d;$d' >"$qt/hello_qt.cpp"
+  grep -q "tessel::TesselWidget" "$qt/hello_qt.cpp" || fail "the guide has no Qt program"
+  # Shown and left running: still alive after a second, nothing reported.
+  run_hello() {
+    local status=0
+    timeout 1 "$1" "$art" 2>"$qt/stderr" || status=$?
+    [ "$status" = 124 ] || fail "$1 ended with status $status: $(cat "$qt/stderr")"
+    ! grep -q "hello_qt:" "$qt/stderr" || fail "$1: $(cat "$qt/stderr")"
+  }
+  c++ -std=c++20 "$qt/hello_qt.cpp" $(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs tessel-qt6) \
+    -o "$qt/hello-pc"
+  run_hello "$qt/hello-pc"
+  printf '%s\n' 'cmake_minimum_required(VERSION 3.20)' 'project(HelloQt LANGUAGES CXX)' 'set(CMAKE_CXX_STANDARD 20)' \
+    'find_package(Tessel 1 REQUIRED COMPONENTS Qt)' 'add_executable(hello_qt hello_qt.cpp)' \
+    'target_link_libraries(hello_qt PRIVATE Tessel::Qt)' >"$qt/CMakeLists.txt"
+  cmake -S "$qt" -B "$qt/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+  cmake --build "$qt/build" >/dev/null
+  run_hello "$qt/build/hello_qt"
+  cmake -S "$prefix/share/tessel/examples/qt" -B "$work/qt-editor" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+  cmake --build "$work/qt-editor" >/dev/null
+  "$work/qt-editor/qt_editor" "$art" --grab "$qt/editor.png" 2>/dev/null
+  [ -s "$qt/editor.png" ] || fail "the installed editor example drew no picture"
 fi
 echo "check-install: the installed tree works"

@@ -1,0 +1,44 @@
+// What the headless host shows and fires for the tests' toolbar under one
+// scripted run of input, made by this test program itself in a child process
+// (a process holds one host at a time, and the widgets hold the surface host).
+//
+// The run, on a headless host with the control at (0, 0) of the screen:
+//   "rest"        the control once painted
+//   "hover-B"     after a move to B's centre
+//   "pressed-B"   after a left press there
+//   "on-hover-B"  after the release (B is a toggle: now on)
+//   then a right click and a middle click there,
+//   then a move to A's centre and 1.6 s of waiting:
+//   "tip"         the screen from A's tooltip corner (A's horizontal centre,
+//                 5 pixels below A), 200 x 30 pixels
+//   then a move far off the control and 0.3 s of waiting (the leave).
+// Events holds every event of the run, in order.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tessel::test {
+
+struct Pixels {
+    int WidthPx = 0;
+    int HeightPx = 0;
+    std::vector<std::uint32_t> Rgb;  // 0x00RRGGBB, rows top-down
+    std::uint32_t At(int x, int y) const { return Rgb[std::size_t(y) * std::size_t(WidthPx) + std::size_t(x)]; }
+};
+
+struct Reference {
+    std::map<std::string, Pixels> Pictures;
+    std::vector<std::string> Events;
+};
+
+// The child's side: runs the headless host and writes the reference to out.
+// Returns the process's exit status.
+int WriteReference(const std::string& artDir, const std::string& out);
+
+// The parent's side: the reference of this process's art, made once.
+const Reference& HeadlessReference(const std::string& artDir);
+
+}  // namespace tessel::test

@@ -1,0 +1,69 @@
+// The process's one surface host, run on Qt's event loop: a single-shot
+// QTimer at the next due time of the host's timers, moved whenever they
+// change, and the default answer to the controls' message boxes, a modal
+// QMessageBox.
+#pragma once
+
+#include <tessel/tessel.hpp>
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+namespace tessel::qtwidget {
+
+// What a widget leaves with the driver so that the host's end (with the
+// QApplication) unhooks it before its control goes.
+class HostClient {
+public:
+    virtual void HostEnding() = 0;
+
+protected:
+    ~HostClient() = default;
+};
+
+class HostDriver : public QObject {
+public:
+    // The driver of the current QApplication, made on first use with its host.
+    // Error without a QApplication, or from another thread than its own.
+    static HostDriver& Get();
+
+    tessel::Host& TheHost() { return *TheHostPtr; }
+
+    void Attach(HostClient* client);
+    void Detach(HostClient* client);
+
+    // The widget whose input the host is handling now: its message boxes
+    // open over it. A scope sets it and puts the previous one back.
+    class InputScope {
+    public:
+        explicit InputScope(QWidget* widget);
+        ~InputScope();
+        InputScope(const InputScope&) = delete;
+        InputScope& operator=(const InputScope&) = delete;
+
+    private:
+        QPointer<QWidget> Previous;
+    };
+
+private:
+    explicit HostDriver(QObject* application);
+    ~HostDriver() override;
+
+    void PostReschedule();
+    void Reschedule();
+    void RunDueTimers();
+    static bool ShowMessageBox(const std::string& text);
+
+    std::unique_ptr<tessel::Host> TheHostPtr;
+    QTimer Timer;
+    bool ReschedulePosted = false;
+    bool RunningTimers = false;
+    std::vector<HostClient*> Clients;
+};
+
+}  // namespace tessel::qtwidget

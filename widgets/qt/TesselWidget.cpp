@@ -1,0 +1,370 @@
+// The widget: a control of the shared surface host, its pixels copied to
+// the screen from the damaged rectangles, Qt's pointer input forwarded, the
+// tooltip as a window of its own.
+//
+// Sections: the widget's state (Private) · construction and end · pixels ·
+// the tooltip · input.
+#include <tessel/qt/TesselWidget.h>
+
+#include "FrameMirror.h"
+#include "HostDriver.h"
+#include "TooltipWindow.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessel {
+
+using qtwidget::HostDriver;
+
+// ---------------------------------------------------------------------------
+// The widget's state.
+
+struct TesselWidget::Private final : qtwidget::HostClient {
+    explicit Private(TesselWidget* self) : Self(self) {}
+    ~Private();
+    Private(const Private&) = delete;
+    Private& operator=(const Private&) = delete;
+
+    void Bind();
+    void Unbind();
+    void HostEnding() override;
+
+    // Runs one call into the surface for Qt's input: the widget's message
+    // boxes open over it, an exception of a handler becomes a warning, and
+    // what the call painted is copied at once, unless the widget was
+    // destroyed inside it. Returns false when it was.
+    template <class Call>
+    bool Deliver(Call&& call);
+
+    void PostPull();
+    void Pull();
+    void PostPopup();
+    void PullPopup();
+    void CheckScale();
+    void PlaceOnScreen();
+    void Leave();
+
+    TesselWidget* Self;
+    HostDriver* Driver = nullptr;
+    tessel::Control Ctl;
+    tessel::Surface Surf;
+    QImage Shown;              // the frame buffer as last read, device pixels
+    QSize LogicalSize{0, 0};   // the control's extent as last read
+    int Scale = 1;
+    bool DamagePending = false;
+    bool PullPosted = false;
+    bool PopupPosted = false;
+    // What Place was last told: the surface's corner and the screen's size.
+    QRect PlacedOnScreen{-1, -1, -1, -1};
+    QPoint ScreenOrigin{0, 0};  // the screen's corner in Qt's global coordinates
+    QPointer<qtwidget::TooltipWindow> Tip;
+};
+
+template <class Call>
+bool TesselWidget::Private::Deliver(Call&& call) {
+    // After the application's end the control is gone: input goes nowhere.
+    if (Driver == nullptr || !Ctl.Alive()) return true;
+    QPointer<TesselWidget> guard(Self);
+    {
+        HostDriver::InputScope scope(Self);
+        try {
+            call();
+        } catch (const std::exception& e) {
+            qWarning("TesselWidget: %s", e.what());
+        }
+    }
+    if (!guard) return false;
+    if (DamagePending) Pull();
+    return bool(guard);
+}
+
+// ---------------------------------------------------------------------------
+// Construction and end.
+
+namespace {
+
+// Checked before QWidget's own constructor, which ends the process without a
+// QApplication.
+QWidget* RequireApplication(QWidget* parent) {
+    (void)HostDriver::Get();
+    return parent;
+}
+
+}  // namespace
+
+TesselWidget::TesselWidget(const tessel::ControlOptions& options, QWidget* parent)
+    : QWidget(RequireApplication(parent)), d(std::make_unique<Private>(this)) {
+    d->Driver = &HostDriver::Get();
+    tessel::ControlOptions own = options;
+    own.X = 0;
+    own.Y = 0;
+    d->Ctl = d->Driver->TheHost().CreateControl(own);
+    d->Driver->Attach(d.get());
+    d->Surf = d->Ctl.Surface();
+    d->Bind();
+    d->CheckScale();
+    d->Pull();
+
+    setMouseTracking(true);
+    // The control answers the right button itself.
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    resize(d->LogicalSize);
+}
+
+TesselWidget::~TesselWidget() = default;
+
+TesselWidget::Private::~Private() {
+    if (Driver == nullptr) return;
+    Driver->Detach(this);
+    Unbind();
+    if (Ctl.Alive()) {
+        try {
+            Driver->TheHost().Destroy(Ctl);
+        } catch (const std::exception& e) {
+            qWarning("TesselWidget: %s", e.what());
+        }
+    }
+}
+
+void TesselWidget::Private::Bind() {
+    Surf.OnDamage([this] {
+        DamagePending = true;
+        PostPull();
+    });
+    Surf.OnPopup([this](const tessel::PopupState&) { PostPopup(); });
+}
+
+void TesselWidget::Private::Unbind() {
+    if (!Surf.Alive()) return;
+    try {
+        Surf.OnDamage({});
+        Surf.OnPopup({});
+    } catch (const std::exception&) {
+        // The control is already gone: nothing is bound any more.
+    }
+}
+
+// The application ends before the widget: the host and the control go with
+// it; the widget keeps showing its last pixels.
+void TesselWidget::Private::HostEnding() {
+    Unbind();
+    if (Tip) Tip->hide();
+    Driver = nullptr;
+}
+
+tessel::Control TesselWidget::control() const { return d->Ctl; }
+
+QSize TesselWidget::sizeHint() const { return d->LogicalSize; }
+
+QSize TesselWidget::minimumSizeHint() const { return d->LogicalSize; }
+
+tessel::Host& TesselWidget::host() { return HostDriver::Get().TheHost(); }
+
+// ---------------------------------------------------------------------------
+// Pixels.
+
+// The surface calls OnDamage from inside its own calls, where it may not be
+// called again: the read happens on Qt's loop (or right after the widget's
+// own call returns, see Deliver).
+void TesselWidget::Private::PostPull() {
+    if (PullPosted) return;
+    PullPosted = true;
+    QMetaObject::invokeMethod(
+        Self,
+        [this] {
+            PullPosted = false;
+            if (DamagePending) Deliver([] {});
+        },
+        Qt::QueuedConnection);
+}
+
+void TesselWidget::Private::Pull() {
+    DamagePending = false;
+    if (Driver == nullptr || !Surf.Alive()) return;
+    QPointer<TesselWidget> guard(Self);
+    tessel::FrameBuffer pixels;
+    QSize logical;
+    try {
+        pixels = Surf.Read();
+        logical = QSize(Surf.WidthPx(), Surf.HeightPx());
+    } catch (const std::exception& e) {
+        if (guard) qWarning("TesselWidget: %s", e.what());
+        return;
+    }
+    if (!guard) return;
+    // Only the damaged rectangles are copied, and only they are repainted.
+    for (const QRect& r : qtwidget::CopyDamage(pixels, Scale, Shown)) Self->update(r);
+    if (logical != LogicalSize) {
+        LogicalSize = logical;
+        Self->updateGeometry();
+        // Without a layout to follow the size hint, the widget follows it itself.
+        if (Self->isWindow() || Self->parentWidget() == nullptr || Self->parentWidget()->layout() == nullptr)
+            Self->resize(LogicalSize);
+    }
+}
+
+// The surface renders at the window's device pixel ratio, rounded up, so
+// that dense screens get whole pixels to show.
+void TesselWidget::Private::CheckScale() {
+    const int scale = std::clamp(int(std::ceil(Self->devicePixelRatioF() - 1e-6)), 1, 4);
+    if (scale == Scale || Driver == nullptr) return;
+    try {
+        Surf.SetScale(scale);
+        Scale = scale;
+        DamagePending = true;
+    } catch (const std::exception& e) {
+        qWarning("TesselWidget: %s", e.what());
+    }
+}
+
+void TesselWidget::paintEvent(QPaintEvent* event) {
+    d->CheckScale();
+    if (d->DamagePending && !d->Deliver([] {})) return;
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const QRect control(QPoint(0, 0), d->LogicalSize);
+    for (const QRect& r : event->region()) {
+        qtwidget::DrawMirror(painter, d->Shown, r);
+        // A widget larger than its control shows the window's background
+        // beside it.
+        for (const QRect& outside : QRegion(r).subtracted(control)) painter.fillRect(outside, palette().window());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The tooltip.
+
+void TesselWidget::Private::PostPopup() {
+    if (PopupPosted) return;
+    PopupPosted = true;
+    QMetaObject::invokeMethod(
+        Self,
+        [this] {
+            PopupPosted = false;
+            PullPopup();
+        },
+        Qt::QueuedConnection);
+}
+
+void TesselWidget::Private::PullPopup() {
+    if (Driver == nullptr || !Surf.Alive()) return;
+    tessel::PopupState state;
+    tessel::FrameBuffer pixels;
+    try {
+        state = Surf.Popup();
+        if (state.Visible) pixels = Surf.ReadPopup();
+    } catch (const std::exception& e) {
+        qWarning("TesselWidget: %s", e.what());
+        return;
+    }
+    if (!state.Visible || state.WidthPx <= 0 || state.HeightPx <= 0) {
+        if (Tip) Tip->hide();
+        return;
+    }
+    if (!Tip) Tip = new qtwidget::TooltipWindow(Self);
+    Tip->TakePixels(pixels, Scale);
+    // The control placed it against the screen it was told of, whose corner
+    // is (0, 0) to it.
+    Tip->setGeometry(ScreenOrigin.x() + state.X, ScreenOrigin.y() + state.Y, state.WidthPx, state.HeightPx);
+    if (!Tip->isVisible()) Tip->show();
+}
+
+// ---------------------------------------------------------------------------
+// Input.
+
+// Tells the surface where it is before input reaches it: the tooltip that the
+// input may arm is placed from it.
+void TesselWidget::Private::PlaceOnScreen() {
+    QScreen* screen = Self->screen();
+    if (screen == nullptr) return;
+    const QRect geometry = screen->geometry();
+    const QPoint corner = Self->mapToGlobal(QPoint(0, 0)) - geometry.topLeft();
+    const QRect placed(corner, geometry.size());
+    ScreenOrigin = geometry.topLeft();
+    if (placed == PlacedOnScreen) return;
+    Surf.Place(corner.x(), corner.y(), geometry.width(), geometry.height());
+    PlacedOnScreen = placed;
+}
+
+namespace {
+
+std::optional<tessel::MouseButton> ButtonOf(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton: return tessel::MouseButton::Left;
+    case Qt::RightButton: return tessel::MouseButton::Right;
+    case Qt::MiddleButton: return tessel::MouseButton::Middle;
+    default: return std::nullopt;
+    }
+}
+
+constexpr Qt::MouseButtons TrackedButtons = Qt::LeftButton | Qt::RightButton | Qt::MiddleButton;
+
+}  // namespace
+
+void TesselWidget::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    const Qt::KeyboardModifiers keys = event->modifiers();
+    d->Deliver([&] {
+        d->PlaceOnScreen();
+        d->Surf.SetModifiers(keys & Qt::ShiftModifier, keys & Qt::ControlModifier);
+        d->Surf.PointerMove(at.x(), at.y());
+    });
+}
+
+void TesselWidget::mousePressEvent(QMouseEvent* event) {
+    const std::optional<tessel::MouseButton> button = ButtonOf(event->button());
+    if (!button) return QWidget::mousePressEvent(event);
+    const QPoint at = event->position().toPoint();
+    const Qt::KeyboardModifiers keys = event->modifiers();
+    d->Deliver([&] {
+        d->PlaceOnScreen();
+        d->Surf.SetModifiers(keys & Qt::ShiftModifier, keys & Qt::ControlModifier);
+        d->Surf.PointerDown(at.x(), at.y(), *button);
+    });
+}
+
+void TesselWidget::mouseReleaseEvent(QMouseEvent* event) {
+    const std::optional<tessel::MouseButton> button = ButtonOf(event->button());
+    if (!button) return QWidget::mouseReleaseEvent(event);
+    const QPoint at = event->position().toPoint();
+    const Qt::KeyboardModifiers keys = event->modifiers();
+    const bool lastButton = (event->buttons() & TrackedButtons) == 0;
+    if (!d->Deliver([&] {
+            d->PlaceOnScreen();
+            d->Surf.SetModifiers(keys & Qt::ShiftModifier, keys & Qt::ControlModifier);
+            d->Surf.PointerUp(at.x(), at.y(), *button);
+        }))
+        return;
+    // A press held the pointer; released outside, it has left.
+    if (lastButton && !rect().contains(at)) d->Leave();
+}
+
+void TesselWidget::Private::Leave() {
+    Deliver([this] { Surf.PointerLeave(); });
+}
+
+void TesselWidget::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    // While a button is held the pointer belongs to the control still; the
+    // release tells when it has left.
+    if ((QApplication::mouseButtons() & TrackedButtons) != 0) return;
+    d->Leave();
+}
+
+void TesselWidget::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (d->Tip) d->Tip->hide();
+    d->Leave();
+}
+
+}  // namespace tessel
