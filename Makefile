@@ -4,6 +4,10 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 PREFIX ?= /usr/local
+# What make install and make deb build and ship; each widget joins when its
+# toolkit is installed.
+SHIPPED = tessel tessel_ocx tessel_embed
+SHIPPED += $(if $(shell pkg-config --exists gtk4 && echo yes),tessel_gtk tessel_gtk_viewer)
 
 .PHONY: all deps deps-build configure build demo test test-release test-asan bench fuzz install deb clean docs
 
@@ -36,13 +40,13 @@ demo: deps-build
 # The installed tree (see cmake/Install.cmake): make install PREFIX=DIR.
 install: deps-build
 	@$(MAKE) --no-print-directory configure
-	cmake --build build -j $(JOBS) --target tessel tessel_ocx tessel_embed
+	cmake --build build -j $(JOBS) --target $(SHIPPED)
 	cmake --install build --prefix $(PREFIX)
 
 # A Debian package of the same tree, in build/ (install it with apt).
 deb: deps-build
 	@$(MAKE) --no-print-directory configure
-	cmake --build build -j $(JOBS) --target tessel tessel_ocx tessel_embed
+	cmake --build build -j $(JOBS) --target $(SHIPPED)
 	cd build && cpack -G DEB
 
 test-release: build
