@@ -24,6 +24,8 @@ struct _TesselGtkWidget {
     int scale;                /* the scale the surface was given */
     unsigned held;            /* the buttons pressed on the widget and not yet released */
     gboolean inside;          /* the pointer is over the widget */
+    gboolean moved;           /* the surface has had the move below */
+    int lastX, lastY;
     int shift, ctrl;          /* the modifiers last given to the surface */
     gboolean placed;          /* the place below was given to the surface */
     int screenX, screenY, screenWidthPx, screenHeightPx;
@@ -179,6 +181,18 @@ static void SyncModifiers(TesselGtkWidget* self, GdkModifierType state) {
 
 static int Coordinate(double v) { return (int)floor(v); }
 
+/* GTK may report the pointer again where it already was (an enter and then
+ * a motion at the same point); the control hears of each place once, as a
+ * window system reports moves. */
+static void Move(TesselGtkWidget* self, double x, double y) {
+    const int sx = Coordinate(x), sy = Coordinate(y);
+    if (self->moved && sx == self->lastX && sy == self->lastY) return;
+    self->moved = TRUE;
+    self->lastX = sx;
+    self->lastY = sy;
+    tessel_surface_move(self->control, sx, sy);
+}
+
 static void OnEnter(GtkEventControllerMotion* motion, double x, double y, gpointer data) {
     TesselGtkWidget* self = data;
     if (self->control == NULL) return;
@@ -186,7 +200,7 @@ static void OnEnter(GtkEventControllerMotion* motion, double x, double y, gpoint
     CALL_BEGIN(self);
     Place(self);
     SyncModifiers(self, gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(motion)));
-    tessel_surface_move(self->control, Coordinate(x), Coordinate(y));
+    Move(self, x, y);
     CALL_END(self);
 }
 
@@ -195,7 +209,7 @@ static void OnMotion(GtkEventControllerMotion* motion, double x, double y, gpoin
     if (self->control == NULL) return;
     CALL_BEGIN(self);
     SyncModifiers(self, gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(motion)));
-    tessel_surface_move(self->control, Coordinate(x), Coordinate(y));
+    Move(self, x, y);
     CALL_END(self);
 }
 
@@ -206,6 +220,7 @@ static void OnLeave(GtkEventControllerMotion* motion, gpointer data) {
     /* While a button holds the pointer the control keeps it; the release
      * tells it of the leaving. */
     if (self->control == NULL || self->held != 0) return;
+    self->moved = FALSE;
     CALL_BEGIN(self);
     tessel_surface_leave(self->control);
     CALL_END(self);
@@ -225,6 +240,9 @@ static void Press(TesselGtkWidget* self, guint gdkButton, double x, double y, Gd
     const int button = ButtonOf(gdkButton, &bit);
     if (button < 0 || self->control == NULL || (self->held & bit) != 0) return;
     self->held |= bit;
+    self->moved = TRUE;
+    self->lastX = Coordinate(x);
+    self->lastY = Coordinate(y);
     CALL_BEGIN(self);
     Place(self);
     SyncModifiers(self, state);
@@ -237,10 +255,15 @@ static void Release(TesselGtkWidget* self, guint gdkButton, double x, double y, 
     const int button = ButtonOf(gdkButton, &bit);
     if (button < 0 || self->control == NULL || (self->held & bit) == 0) return;
     self->held &= ~bit;
+    self->lastX = Coordinate(x);
+    self->lastY = Coordinate(y);
     CALL_BEGIN(self);
     SyncModifiers(self, state);
     tessel_surface_up(self->control, Coordinate(x), Coordinate(y), button);
-    if (self->held == 0 && !self->inside && self->control != NULL) tessel_surface_leave(self->control);
+    if (self->held == 0 && !self->inside) {
+        self->moved = FALSE;
+        tessel_surface_leave(self->control);
+    }
     CALL_END(self);
 }
 
@@ -310,6 +333,7 @@ static void Unmap(GtkWidget* widget) {
     if (self->control != NULL && (self->inside || self->held != 0)) {
         self->inside = FALSE;
         self->held = 0;
+        self->moved = FALSE;
         CALL_BEGIN(self);
         tessel_surface_leave(self->control);
         CALL_END(self);
