@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "embed/HostImpl.h"
+#include "embed/SurfaceHost.h"
 #include "embed/Values.h"
 #include "platform/files/File.h"
 #include "platform/framework/MessageBox.h"
@@ -148,10 +149,12 @@ void Host::Impl::UnfitControls() {
 }
 
 Host::Host(const HostOptions& options) : Data(std::make_unique<Impl>()) {
-    if (options.Scale < 0 || options.Scale > 4) throw Error("the scale is 1 to 4, or 0 for the display's own");
+    if (!options.Surface && (options.Scale < 0 || options.Scale > 4)) throw Error("the scale is 1 to 4, or 0 for the display's own");
     embed::SessionSettings settings;
     settings.Title = options.Title;
-    settings.Backend = options.Headless ? embed::BackendKind::Headless : embed::BackendKind::Desktop;
+    settings.Backend = options.Surface    ? embed::BackendKind::Surface
+                       : options.Headless ? embed::BackendKind::Headless
+                                          : embed::BackendKind::Desktop;
     settings.ScreenWidthPx = options.ScreenWidthPx;
     settings.ScreenHeightPx = options.ScreenHeightPx;
     settings.DepthBits = options.DepthBits;
@@ -160,7 +163,9 @@ Host::Host(const HostOptions& options) : Data(std::make_unique<Impl>()) {
         options.ScreenHeightPx > 32767)
         throw Error("the screen's width and height are 1 to 32767 pixels");
     if (options.DepthBits != 32 && options.DepthBits != 8) throw Error("the screen's depth is 32 or 8 bits");
-    if (!options.Headless) {
+    if (options.Surface) {
+        Data->ScaleFactor = 1;
+    } else if (!options.Headless) {
 #ifdef TESSEL_HAVE_DESKTOP
         // The desktop starts before the session: it brings the real screen's size.
         platform::DisplaySettings display = platform::GetDisplaySettings();
@@ -181,6 +186,7 @@ Host::Host(const HostOptions& options) : Data(std::make_unique<Impl>()) {
         Data->ScaleFactor = std::max(options.Scale, 1);
     }
     Data->Sess = std::make_unique<embed::Session>(settings);
+    if (options.Surface) Data->Surf = std::make_unique<embed::SurfaceHost>();
 #ifdef TESSEL_HAVE_DESKTOP
     if (Data->Desk) Data->Desk->Install();
 #endif
@@ -204,6 +210,7 @@ Host::~Host() {
     SetMessageBoxPresenter({});
     d.Sess.reset();
     d.Desk.reset();
+    d.Surf.reset();
 }
 
 bool Host::Headless() const { return Data->Sess->Backend() == embed::BackendKind::Headless; }

@@ -16,7 +16,7 @@
 
 namespace embed {
 
-enum class BackendKind { Headless, Desktop };
+enum class BackendKind { Headless, Desktop, Surface };
 
 struct SessionSettings {
     BackendKind Backend = BackendKind::Headless;

@@ -189,6 +189,8 @@ struct PopupState {
     int HeightPx = 0;
 };
 
+enum class MouseButton { Left, Right, Middle };
+
 class Control;
 
 // The frame buffer and input of one control of a surface host (Control::Surface).
@@ -347,8 +349,6 @@ struct ControlOptions {
     std::string ProgId;
     std::string ModulePath;
 };
-
-enum class MouseButton { Left, Right, Middle };
 
 // An enumeration of the control's type library, with its constants in order.
 struct Enumeration {
