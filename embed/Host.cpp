@@ -12,6 +12,7 @@
 #include "embed/SurfaceHost.h"
 #include "embed/Values.h"
 #include "platform/files/File.h"
+#include "platform/framework/Log.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/Picture.h"
 #include "platform/framework/Module.h"
@@ -26,6 +27,7 @@
 namespace embed {
 
 ControlCode::ControlCode(tessel::Host::Impl& host) : Host(host), UncaughtAtStart(std::uncaught_exceptions()) {
+    if (Host.ShutDown) throw tessel::Error("the host is shut down");
     ++Host.Depth;
 }
 
@@ -69,10 +71,7 @@ void Host::Impl::RunHandler(const std::function<void()>& handler) {
 
 void Host::Impl::InstallPresenter() {
     SetMessageBoxPresenter([this](MessageBoxRequest& box) {
-        if (!QuietBoxes) {
-            std::fprintf(stderr, "message box: %s\n", box.Text.c_str());
-            std::fflush(stderr);
-        }
+        if (!QuietBoxes) platform::Log(platform::LogLevel::Info, "message box: " + box.Text);
         bool answered = false;
         if (BoxHandler) RunHandler([&] { answered = BoxHandler(box.Text); });
 #ifdef TESSEL_HAVE_DESKTOP
@@ -149,6 +148,7 @@ void Host::Impl::UnfitControls() {
 }
 
 Host::Host(const HostOptions& options) : Data(std::make_unique<Impl>()) {
+    embed::CheckHeaderVersion(options.HeaderVersionMajor);
     if (!options.Surface && (options.Scale < 0 || options.Scale > 4)) throw Error("the scale is 1 to 4, or 0 for the display's own");
     embed::SessionSettings settings;
     settings.Title = options.Title;
@@ -159,6 +159,7 @@ Host::Host(const HostOptions& options) : Data(std::make_unique<Impl>()) {
     settings.ScreenHeightPx = options.ScreenHeightPx;
     settings.DepthBits = options.DepthBits;
     settings.Drives = options.Drives;
+    settings.RegistryPath = options.RegistryPath;
     if (options.ScreenWidthPx < 1 || options.ScreenHeightPx < 1 || options.ScreenWidthPx > 32767 ||
         options.ScreenHeightPx > 32767)
         throw Error("the screen's width and height are 1 to 32767 pixels");
@@ -196,6 +197,7 @@ Host::Host(const HostOptions& options) : Data(std::make_unique<Impl>()) {
 
 Host::~Host() {
     Impl& d = *Data;
+    if (d.ShutDown) return;  // Shutdown did it all
     d.TearingDown = true;
     platform::SetFileOpenObserver(nullptr, nullptr);
     // Controls first, while everything they use is still there; then the

@@ -58,6 +58,7 @@ struct tessel::Host::Impl {
     std::set<std::uint32_t> Modules;  // module folders loaded for the script
     int NextSerial = 1;
     bool TearingDown = false;
+    bool ShutDown = false;  // Shutdown ran: every later call throws
 
     // Calls into control and window code in progress; destruction waits until
     // none is, since a handler may destroy its own control.
@@ -86,6 +87,10 @@ namespace embed {
 // While alive, marks a call into control code. When it closes it destroys the
 // controls whose end waited for it (outermost only) and rethrows a handler's
 // exception that ends this call's step.
+// Throws Error when a program built with another major version of the
+// header uses this library.
+void CheckHeaderVersion(int headerMajor);
+
 class ControlCode {
 public:
     explicit ControlCode(tessel::Host::Impl& host);

@@ -25,6 +25,7 @@ struct SessionSettings {
     int DepthBits = 32;
     std::vector<std::pair<char, std::string>> Drives;
     std::string Title;  // the form's title; "" for "Tessel"
+    std::string RegistryPath;  // "" for $TESSEL_REGISTRY, else the user's
 };
 
 // The colour of the form where no control covers it: the classic button face.
@@ -37,6 +38,9 @@ class Session {
 public:
     explicit Session(const SessionSettings& settings);
     ~Session();
+    // Does what the destructor does, now (a host shut down before its end);
+    // the session then only answers Backend() and FormAlive() (false).
+    void Close();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -61,6 +65,7 @@ private:
     HWND FormWindow;
     HBRUSH FormBrush;
     std::string TitleUtf8;
+    bool Closed = false;
 };
 
 }  // namespace embed

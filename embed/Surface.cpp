@@ -28,6 +28,7 @@ LiveSurface Live(const std::shared_ptr<Surface::Impl>& data) {
 }
 
 embed::SurfaceHost& SurfacesOf(Host::Impl& host, const char* what) {
+    if (host.ShutDown) throw Error("the host is shut down");
     if (!host.Surf) throw Error(std::string(what) + " needs a surface host (HostOptions::Surface)");
     return *host.Surf;
 }

@@ -189,9 +189,8 @@ struct PopupState {
     int HeightPx = 0;
 };
 
-enum class MouseButton { Left, Right, Middle };
-
 class Control;
+enum class MouseButton;
 
 // The frame buffer and input of one control of a surface host (Control::Surface).
 // A Surface is a handle: copies name the same surface, which lives as long as
@@ -349,6 +348,8 @@ struct ControlOptions {
     std::string ProgId;
     std::string ModulePath;
 };
+
+enum class MouseButton { Left, Right, Middle };
 
 // An enumeration of the control's type library, with its constants in order.
 struct Enumeration {
