@@ -396,6 +396,8 @@ static void tessel_gtk_widget_init(TesselGtkWidget* self) {
     gtk_widget_add_controller(GTK_WIDGET(self), motion);
     GtkGesture* click = gtk_gesture_click_new();
     gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), 0); /* every button */
+    /* Before the legacy controller, which then finds its release taken. */
+    gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(click), GTK_PHASE_CAPTURE);
     g_signal_connect(click, "pressed", G_CALLBACK(OnPressed), self);
     g_signal_connect(click, "released", G_CALLBACK(OnReleased), self);
     gtk_widget_add_controller(GTK_WIDGET(self), GTK_EVENT_CONTROLLER(click));

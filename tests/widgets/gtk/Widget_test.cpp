@@ -293,12 +293,17 @@ TEST_F(GtkWidgetTest, TwoWidgetsInOneWindowEachGetTheirOwnPointer) {
     ClickAt(FitX, ToolbarHeightPx + FitY, 1);
     MoveTo(600, 400);
     Pump(100);
+    auto pressed = [](const std::vector<std::string>& events) {
+        std::vector<std::string> presses;
+        for (const std::string& e : events)
+            if (e.rfind("ButtonPress ", 0) == 0) presses.push_back(e);
+        return presses;
+    };
     EXPECT_TRUE(first.empty()) << first.front();
-    ASSERT_FALSE(second.empty());
-    EXPECT_EQ(second.back(), "ButtonPress Fit");
+    EXPECT_EQ(pressed(second), std::vector<std::string>{"ButtonPress Fit"});
     ClickAt(OpenX, OpenY, 1);
-    ASSERT_FALSE(first.empty());
-    EXPECT_EQ(first.back(), "ButtonPress Open");
+    EXPECT_EQ(pressed(first), std::vector<std::string>{"ButtonPress Open"});
+    EXPECT_EQ(pressed(second), std::vector<std::string>{"ButtonPress Fit"});
 }
 
 TEST_F(GtkWidgetTest, AHandlerMayDestroyTheWindowItsWidgetIsIn) {
