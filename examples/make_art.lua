@@ -233,11 +233,12 @@ end
 -- ---------------------------------------------------------------------------
 -- The switcher's buttons: plain three-look buttons (type 2), 64 x 28.
 
-local function plain_strip(w, h, base, glyph)
+-- back is the colour around the rounded corners (light grey unless given).
+local function plain_strip(w, h, base, glyph, back)
   local strip = canvas(w, h * 3, WHITE)
   local faces = { base, mix(base, WHITE, 70), mix(base, BLACK, 70) }
   for i, face in ipairs(faces) do
-    local frame = canvas(w, h, rgb(192, 192, 192))
+    local frame = canvas(w, h, back or rgb(192, 192, 192))
     frame:shape(0, 0, w, h, rounded(0, 0, w, h, 5), mix(face, BLACK, 90))
     frame:shape(0, 0, w, h, rounded(1, 1, w - 2, h - 2, 4), face)
     glyph(frame, i == 3 and 1 or 0)
@@ -283,7 +284,7 @@ for _, e in ipairs(switcher) do write_file(e.name, e.bytes) end
 
 -- ---------------------------------------------------------------------------
 -- The GTK image viewer's buttons: plain three-look buttons, 36 x 30, with
--- white glyphs; and a picture for it to show.
+-- white glyphs, on the viewer's toolbar colour; and a picture for it to show.
 
 -- A ring between radii r1 and r2 (half pixels) around the frame's centre,
 -- without the part where keep(dx, dy) is false.
@@ -348,7 +349,7 @@ end
 
 local viewer = {}
 for _, name in ipairs({ "open", "zoomin", "zoomout", "fit", "rotate", "previous", "following" }) do
-  table.insert(viewer, { name = "viewer_" .. name .. ".bmp", bytes = bmp_bytes(plain_strip(36, 30, rgb(60, 70, 90), viewer_glyphs[name])) })
+  table.insert(viewer, { name = "viewer_" .. name .. ".bmp", bytes = bmp_bytes(plain_strip(36, 30, rgb(60, 70, 90), viewer_glyphs[name], rgb(60, 74, 90))) })
 end
 table.insert(viewer, { name = "landscape.bmp", bytes = bmp_bytes(landscape()) })
 for _, e in ipairs(viewer) do write_file(e.name, e.bytes) end

@@ -207,6 +207,9 @@ static GtkWidget* MakeToolbar(Viewer* v, const char* art, GError** error) {
     tessel_set(bar, "BackColor", &value);
     value = tessel_boolean(1);
     tessel_set(bar, "ShowToolTip", &value);
+    /* The background is composed at the first paint; a reset composes it
+     * again in the new back colour. */
+    tessel_call(bar, "ResetControl", NULL, 0, NULL);
     Call(bar, "StartForm", "Main", NULL);
     for (size_t i = 0; i < G_N_ELEMENTS(Buttons); ++i) {
         /* Type 2: three looks (resting, under the pointer, pressed). */
@@ -248,9 +251,17 @@ int main(int argc, char** argv) {
     viewer.area = gtk_drawing_area_new();
     gtk_widget_set_vexpand(viewer.area, TRUE);
     gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(viewer.area), Draw, &viewer, NULL);
+    /* The toolbar's row takes the toolbar's back colour right across. */
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, ".toolbar-row { background: #3c4a5a; }", -1);
+    gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(css),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_widget_add_css_class(row, "toolbar-row");
+    gtk_box_append(GTK_BOX(row), toolbar);
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_widget_set_halign(toolbar, GTK_ALIGN_START);
-    gtk_box_append(GTK_BOX(box), toolbar);
+    gtk_box_append(GTK_BOX(box), row);
     gtk_box_append(GTK_BOX(box), viewer.area);
     gtk_window_set_child(GTK_WINDOW(viewer.window), box);
 

@@ -24,6 +24,7 @@ bool BuildToolbar(tessel_control* control, const std::string& artDir) {
     bool ok = tessel_set(control, "BitmapPath", &path) == TESSEL_OK &&
               tessel_set(control, "BackColor", &back) == TESSEL_OK &&
               tessel_set(control, "ShowToolTip", &on) == TESSEL_OK;
+    ok = ok && Call(control, "ResetControl", {}) == TESSEL_OK;  // composes the background anew, in BackColor
     ok = ok && Call(control, "StartForm", {tessel_string("Main")}) == TESSEL_OK;
     ok = ok && Call(control, "AddButton", {tessel_string("Open"), tessel_string("2,viewer_open.bmp,4,5")}) == TESSEL_OK;
     ok = ok && Call(control, "SetButtonToolTip", {tessel_string("Open"), tessel_string("Open an image")}) == TESSEL_OK;
