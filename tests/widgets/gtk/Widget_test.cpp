@@ -384,6 +384,18 @@ TEST_F(GtkWidgetTest, BadInputIsAGErrorNotACrash) {
         EXPECT_GT(std::string(error->message).size(), 30u) << c.What << ": " << error->message;
         g_clear_error(&error);
     }
+    // The program's own host holds the process's one place for a host.
+    tessel_gtk_shutdown();
+    tessel_host* own = nullptr;
+    ASSERT_EQ(tessel_host_open(nullptr, &own), TESSEL_OK);
+    GError* error = nullptr;
+    EXPECT_EQ(tessel_gtk_widget_new(nullptr, &error), nullptr);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->code, TESSEL_MISUSE) << error->message;
+    EXPECT_NE(std::string(error->message).find("cannot open the Tessel host"), std::string::npos) << error->message;
+    g_clear_error(&error);
+    tessel_host_close(own);
+
     GtkWidget* label = GTK_WIDGET(g_object_ref_sink(gtk_label_new("not a toolbar")));
     EXPECT_EQ(tessel_gtk_widget_get_control(label), nullptr);
     g_object_unref(label);
