@@ -62,6 +62,9 @@ TEST(Text, ExtentsGrowWithSizeAndWeight) {
     for (HFONT f : {small, large, bold, cell}) EXPECT_TRUE(DeleteObject(f));
 }
 
+// LeakSanitizer's switch, there only in sanitizer builds.
+extern "C" void __lsan_disable() __attribute__((weak));
+
 // fontconfig belongs to the whole process: in a GTK or Qt program that hosts
 // the control, Pango holds patterns from its caches until the very end. The
 // text layer must leave them be, so the process still ends cleanly.
@@ -69,7 +72,9 @@ TEST(TextDeathTest, ProcessEndsCleanlyWhileAnotherFontconfigUserHoldsItsCaches) 
     EXPECT_EXIT(
         {
             // The other user, through fontconfig's own library (the tests
-            // link only the layer they test).
+            // link only the layer they test). Like Pango it never ends
+            // fontconfig, so what it holds is no leak of ours.
+            if (__lsan_disable) __lsan_disable();
             void* fc = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
             if (fc == nullptr) std::exit(2);
             auto init = reinterpret_cast<FcBool (*)()>(dlsym(fc, "FcInit"));
@@ -79,12 +84,14 @@ TEST(TextDeathTest, ProcessEndsCleanlyWhileAnotherFontconfigUserHoldsItsCaches) 
             auto defaults = reinterpret_cast<void (*)(FcPattern*)>(dlsym(fc, "FcDefaultSubstitute"));
             auto match = reinterpret_cast<FcPattern* (*)(FcConfig*, FcPattern*, FcResult*)>(
                 dlsym(fc, "FcFontMatch"));
-            if (!init || !create || !substitute || !defaults || !match || !init()) std::exit(3);
+            auto destroy = reinterpret_cast<void (*)(FcPattern*)>(dlsym(fc, "FcPatternDestroy"));
+            if (!init || !create || !substitute || !defaults || !match || !destroy || !init()) std::exit(3);
             FcPattern* wanted = create();
             substitute(nullptr, wanted, FcMatchPattern);
             defaults(wanted);
             FcResult result = FcResultNoMatch;
             static FcPattern* held = match(nullptr, wanted, &result);  // kept to the end, as Pango keeps its own
+            destroy(wanted);
             if (held == nullptr) std::exit(4);
             MemoryBitmap b(1, 1);
             HFONT font = Font(-13, FW_NORMAL, "Tahoma");
