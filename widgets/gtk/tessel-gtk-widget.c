@@ -166,9 +166,8 @@ static void Place(TesselGtkWidget* self) {
 
 /* ---- The pointer ----------------------------------------------------------------
  * Moves and leaving come from a motion controller, presses and releases from
- * a click gesture for every button. A click gesture gives up a press once
- * the pointer strays past its threshold and then reports no release; a
- * legacy controller delivers that release, so every press the control saw
+ * a click gesture for every button, which holds the pointer from the press
+ * to the release wherever the release happens. Every press the control saw
  * gets its release. */
 
 static void SyncModifiers(TesselGtkWidget* self, GdkModifierType state) {
@@ -281,21 +280,14 @@ static void OnReleased(GtkGestureClick* gesture, int count, double x, double y, 
             gtk_event_controller_get_current_event_state(controller));
 }
 
-static gboolean OnLegacyEvent(GtkEventControllerLegacy* legacy, GdkEvent* event, gpointer data) {
-    (void)legacy;
+/* Another gesture (a scrolled window's, say) took the press away: the
+ * control hears of the release where the pointer was last, so that no
+ * button stays held. */
+static void OnCancel(GtkGesture* gesture, GdkEventSequence* sequence, gpointer data) {
+    (void)sequence;
     TesselGtkWidget* self = data;
-    if (gdk_event_get_event_type(event) != GDK_BUTTON_RELEASE || self->held == 0) return FALSE;
-    unsigned bit = 0;
-    if (ButtonOf(gdk_button_event_get_button(event), &bit) < 0 || (self->held & bit) == 0) return FALSE;
-    double x = 0, y = 0, nativeX = 0, nativeY = 0, widgetX = 0, widgetY = 0;
-    GtkNative* native = gtk_widget_get_native(GTK_WIDGET(self));
-    if (native == NULL || !gdk_event_get_position(event, &x, &y)) return FALSE;
-    gtk_native_get_surface_transform(native, &nativeX, &nativeY);
-    if (!gtk_widget_translate_coordinates(GTK_WIDGET(native), GTK_WIDGET(self), x - nativeX, y - nativeY, &widgetX,
-                                          &widgetY))
-        return FALSE;
-    Release(self, gdk_button_event_get_button(event), widgetX, widgetY, gdk_event_get_modifier_state(event));
-    return FALSE;
+    Release(self, gtk_gesture_single_get_current_button(GTK_GESTURE_SINGLE(gesture)), self->lastX, self->lastY,
+            (GdkModifierType)((self->shift ? GDK_SHIFT_MASK : 0) | (self->ctrl ? GDK_CONTROL_MASK : 0)));
 }
 
 /* ---- The tooltip ------------------------------------------------------------------ */
@@ -396,14 +388,10 @@ static void tessel_gtk_widget_init(TesselGtkWidget* self) {
     gtk_widget_add_controller(GTK_WIDGET(self), motion);
     GtkGesture* click = gtk_gesture_click_new();
     gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), 0); /* every button */
-    /* Before the legacy controller, which then finds its release taken. */
-    gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(click), GTK_PHASE_CAPTURE);
     g_signal_connect(click, "pressed", G_CALLBACK(OnPressed), self);
     g_signal_connect(click, "released", G_CALLBACK(OnReleased), self);
+    g_signal_connect(click, "cancel", G_CALLBACK(OnCancel), self);
     gtk_widget_add_controller(GTK_WIDGET(self), GTK_EVENT_CONTROLLER(click));
-    GtkEventController* legacy = gtk_event_controller_legacy_new();
-    g_signal_connect(legacy, "event", G_CALLBACK(OnLegacyEvent), self);
-    gtk_widget_add_controller(GTK_WIDGET(self), legacy);
     g_signal_connect(self, "notify::scale-factor", G_CALLBACK(OnScaleFactor), NULL);
 }
 

@@ -75,11 +75,25 @@ int WriteReference(const std::string& dir) {
     tessel_up(host, TESSEL_RIGHT);
     tessel_move(host, 600, 400);
     tessel_wait(host, 400);
+    tessel_control_destroy(bar);
+    tessel_control_free(bar);
+
+    if (tessel_control_create(host, &place, &bar) != TESSEL_OK || !BuildToolbar(bar, TESSEL_BINARY_DIR "/examples-art"))
+        return 1;
+    std::vector<std::string> drag;
+    RecordEvents(bar, &drag);
+    tessel_move(host, OpenX, OpenY);
+    tessel_down(host, TESSEL_LEFT);
+    tessel_move(host, 600, 400);
+    tessel_up(host, TESSEL_LEFT);
+    tessel_wait(host, 400);
     tessel_control_free(bar);
     tessel_host_close(host);
 
     std::ofstream list(dir + "/events.txt");
     for (const std::string& e : events) list << e << "\n";
+    std::ofstream dragList(dir + "/drag.txt");
+    for (const std::string& e : drag) dragList << e << "\n";
     return WriteScreen(dir + "/rest.bin", rest) && WriteScreen(dir + "/hover.bin", hover) &&
                    WriteScreen(dir + "/tip.bin", tip) && list
                ? 0
@@ -105,12 +119,14 @@ bool MakeReference(Reference* reference, std::string* why) {
     if (!ok) *why = "the headless reference run failed";
     ok = ok && ReadScreen(dir + "/rest.bin", &reference->Rest) && ReadScreen(dir + "/hover.bin", &reference->Hover) &&
          ReadScreen(dir + "/tip.bin", &reference->Tip);
-    std::ifstream list(dir + "/events.txt");
+    std::ifstream list(dir + "/events.txt"), dragList(dir + "/drag.txt");
     std::string line;
     reference->Events.clear();
+    reference->DragEvents.clear();
     while (std::getline(list, line)) reference->Events.push_back(line);
+    while (std::getline(dragList, line)) reference->DragEvents.push_back(line);
     std::filesystem::remove_all(dir);
-    if (ok && reference->Events.empty()) {
+    if (ok && (reference->Events.empty() || reference->DragEvents.empty())) {
         *why = "the headless reference recorded no events";
         ok = false;
     }

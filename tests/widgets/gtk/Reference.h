@@ -18,6 +18,8 @@ struct Reference {
     std::vector<std::uint32_t> Rest, Hover, Tip;
     // The events of a left click on Open, a right click on Fit and leaving.
     std::vector<std::string> Events;
+    // The events of a press on Open released far outside the toolbar.
+    std::vector<std::string> DragEvents;
     std::uint32_t At(const std::vector<std::uint32_t>& screen, int x, int y) const {
         return screen[std::size_t(y) * ScreenWidthPx + std::size_t(x)];
     }

@@ -190,6 +190,23 @@ TEST_F(GtkWidgetTest, PointerEventsComeInTheHeadlessHostsOrder) {
     EXPECT_EQ(events, Ref.Events);
 }
 
+// A press holds the pointer: dragged past GTK's click threshold and released
+// far outside, the release still reaches the control.
+TEST_F(GtkWidgetTest, APressReleasedOutsideTheWidgetStillReachesTheControl) {
+    std::vector<std::string> events;
+    GtkWidget* bar = NewToolbar(&events);
+    ASSERT_NE(bar, nullptr);
+    Show(bar);
+    MoveTo(OpenX, OpenY);
+    EXPECT_EQ(Xdotool("mousedown 1"), "");
+    Pump(60);
+    for (int step = 1; step <= 4; ++step) MoveTo(OpenX + step * 3, OpenY + step);  // past the threshold
+    MoveTo(600, 400);
+    EXPECT_EQ(Xdotool("mouseup 1"), "");
+    Pump(400);
+    EXPECT_EQ(events, Ref.DragEvents);
+}
+
 TEST_F(GtkWidgetTest, TooltipIsAPopoverWithTheControlsPixelsAndGoesWithThePointer) {
     GtkWidget* bar = NewToolbar();
     ASSERT_NE(bar, nullptr);
