@@ -73,6 +73,8 @@ int WriteReference(const std::string& dir) {
     tessel_move(host, FitX, FitY);
     tessel_down(host, TESSEL_RIGHT);
     tessel_up(host, TESSEL_RIGHT);
+    tessel_down(host, TESSEL_MIDDLE);
+    tessel_up(host, TESSEL_MIDDLE);
     tessel_move(host, 600, 400);
     tessel_wait(host, 400);
     tessel_control_destroy(bar);

@@ -16,7 +16,8 @@ struct Reference {
     // Whole screens, 0x00BBGGRR, rows top-down: the toolbar at rest, with
     // the pointer on Open, and with Open's tooltip shown.
     std::vector<std::uint32_t> Rest, Hover, Tip;
-    // The events of a left click on Open, a right click on Fit and leaving.
+    // The events of a left click on Open, a right and a middle click on Fit
+    // and leaving.
     std::vector<std::string> Events;
     // The events of a press on Open released far outside the toolbar.
     std::vector<std::string> DragEvents;

@@ -185,6 +185,7 @@ TEST_F(GtkWidgetTest, PointerEventsComeInTheHeadlessHostsOrder) {
     ClickAt(OpenX, OpenY, 1);
     MoveTo(FitX, FitY);
     ClickAt(FitX, FitY, 3);
+    ClickAt(FitX, FitY, 2);
     MoveTo(600, 400);
     Pump(300);
     EXPECT_EQ(events, Ref.Events);
