@@ -41,8 +41,9 @@ private:
     int LogicalWidthPx = 0;
     int LogicalHeightPx = 0;
     int ScaleFactor = 1;
-    std::vector<std::uint32_t> Logical;
-    std::vector<std::uint32_t> Device;  // used at a scale above 1
+    std::vector<std::uint32_t> Raw;      // the window's own values as last copied, to find changes in
+    std::vector<std::uint32_t> Logical;  // the same as opaque premultiplied ARGB
+    std::vector<std::uint32_t> Device;   // used at a scale above 1
     bool Whole = true;
     bool Pending = false;
     RECT PendingPx{};

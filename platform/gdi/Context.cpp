@@ -46,6 +46,14 @@ bool ResolveTarget(HDC dc, DcObject** context, Target* target) {
     return true;
 }
 
+void NoteTouched(DcObject& c, const RECT& area) {
+    if (c.Type != DcKind::Window || area.right <= area.left || area.bottom <= area.top) return;
+    c.Touched = c.HasTouched ? RECT{std::min(c.Touched.left, area.left), std::min(c.Touched.top, area.top),
+                                    std::max(c.Touched.right, area.right), std::max(c.Touched.bottom, area.bottom)}
+                             : area;
+    c.HasTouched = true;
+}
+
 // Adds or drops one selection of an object; stock objects are not counted.
 static void Retain(HGDIOBJ obj) {
     const ObjectKind kind = Handles().KindOf(obj.Value);
@@ -244,6 +252,14 @@ HDC CreateWindowDC(HBITMAP target, POINT originPx, RECT clipPx) {
     // The target cannot be deleted while a window context draws into it.
     ++b->SelectCount;
     return HDC(value);
+}
+
+bool WindowDCTouched(HDC dc, RECT* touched) {
+    const DcObject* c = gdi::FindDc(dc);
+    if (!c || c->Type != DcKind::Window || !c->HasTouched) return false;
+    *touched = RECT{c->Touched.left - c->Origin.x, c->Touched.top - c->Origin.y, c->Touched.right - c->Origin.x,
+                    c->Touched.bottom - c->Origin.y};
+    return true;
 }
 
 void ReleaseWindowDC(HDC dc) {

@@ -36,6 +36,7 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
     if (!Inside(t.Clip, bx, by)) return CLR_INVALID;
     const std::uint32_t stored = ColorToStored(t.Bitmap->Format, color, c);
     WriteStored(t.Bitmap->Format, t.Bitmap->Row(int(by)), bx, stored);
+    NoteTouched(*c, RECT{int(bx), int(by), int(bx) + 1, int(by) + 1});
     return StoredToColor(t.Bitmap->Format, stored);
 }
 
@@ -56,6 +57,7 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     const std::int64_t top = std::max<std::int64_t>(std::int64_t(rect->top) + t.Origin.y, t.Clip.top);
     const std::int64_t bottom = std::min<std::int64_t>(std::int64_t(rect->bottom) + t.Origin.y, t.Clip.bottom);
     if (left >= right || top >= bottom) return 1;
+    NoteTouched(*c, RECT{int(left), int(top), int(right), int(bottom)});
     BitmapObject& bm = *t.Bitmap;
     const std::uint32_t stored = ColorToStored(bm.Format, b->Color, c);
     const bool fast = GetFastPaths() == FastPaths::Enabled;
@@ -109,6 +111,11 @@ BOOL LineTo(HDC dc, int x, int y) {
     if (std::max(x0, x1) < t.Clip.left || std::min(x0, x1) >= t.Clip.right || std::max(y0, y1) < t.Clip.top ||
         std::min(y0, y1) >= t.Clip.bottom)
         return TRUE;
+    // The line's bounding box, cut to the clip, holds every pixel it draws.
+    NoteTouched(*c, RECT{int(std::max<std::int64_t>(std::min(x0, x1), t.Clip.left)),
+                         int(std::max<std::int64_t>(std::min(y0, y1), t.Clip.top)),
+                         int(std::min<std::int64_t>(std::max(x0, x1) + 1, t.Clip.right)),
+                         int(std::min<std::int64_t>(std::max(y0, y1) + 1, t.Clip.bottom))});
     if (y0 == y1 || x0 == x1) {
         // The end point is left out: the span is [start, end) in the direction of travel.
         const bool horizontal = y0 == y1;

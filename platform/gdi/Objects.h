@@ -89,6 +89,10 @@ struct DcObject : Object {
     COLORREF BkColor = 0x00FFFFFF;
     int BkMode = OPAQUE;
     UINT TextAlign = TA_LEFT | TA_TOP;
+    // A window context's drawn part (target coordinates) since it was made:
+    // what the window layer reports as painted when the context is released.
+    bool HasTouched = false;
+    RECT Touched;
 };
 
 struct GlobalObject : Object {
@@ -107,6 +111,10 @@ struct Target {
 };
 // False when dc is not a live context or its bitmap is gone.
 bool ResolveTarget(HDC dc, DcObject** context, Target* target);
+// A drawing call wrote inside area (target coordinates, already clipped) of
+// the context's target; kept for window contexts. Every call that writes
+// pixels through a context says where.
+void NoteTouched(DcObject& context, const RECT& area);
 
 // Lookups by handle; null for a stale, null or wrong-kind handle.
 inline DcObject* FindDc(HDC dc) { return Handles().Get<DcObject>(dc.Value); }

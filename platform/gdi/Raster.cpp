@@ -175,6 +175,7 @@ BOOL ComposeMaskedOnePass(HDC dest, int x, int y, int widthPx, int heightPx, HDC
     const std::int64_t y0 = std::max<std::int64_t>(0, dt.Clip.top - dy);
     const std::int64_t y1 = std::min<std::int64_t>(heightPx, dt.Clip.bottom - dy);
     if (x1 <= x0 || y1 <= y0) return TRUE;
+    NoteTouched(*dc, RECT{int(dx + x0), int(dy + y0), int(dx + x1), int(dy + y1)});
     const int bpp = BytesPerPixel(db.Format);
     const std::size_t bytes = std::size_t(x1 - x0) * bpp;
     const std::size_t skip = std::size_t(x0) * bpp;
@@ -212,6 +213,7 @@ BOOL BitBlt(HDC dest, int x, int y, int widthPx, int heightPx, HDC src, int srcX
     const BitmapObject& sb = *st.Bitmap;
     const int w = int(x1 - x0), h = int(y1 - y0);
     const int dstX = int(dx + x0), dstY = int(dy + y0), srcPx = int(sx + x0), srcPy = int(sy + y0);
+    NoteTouched(*dc, RECT{dstX, dstY, dstX + w, dstY + h});
 
     std::vector<std::uint8_t> store;
     Source source{sb.Row(srcPy) + std::size_t(srcPx) * BytesPerPixel(sb.Format), sb.PitchBytes, sb.Format};
@@ -246,6 +248,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int widthPx, int heightPx, HDC src, int 
     const std::int64_t y0 = std::max<std::int64_t>(0, dt.Clip.top - dy);
     const std::int64_t y1 = std::min<std::int64_t>(heightPx, dt.Clip.bottom - dy);
     if (x1 <= x0 || y1 <= y0) return TRUE;
+    NoteTouched(*dc, RECT{int(dx + x0), int(dy + y0), int(dx + x1), int(dy + y1)});
 
     // Each destination pixel samples the source pixel under its centre.
     std::vector<std::int32_t> columns;

@@ -41,6 +41,9 @@ bool GetSurface(HBITMAP bitmap, SurfaceView* view);
 // released with ReleaseWindowDC, not DeleteDC.
 HDC CreateWindowDC(HBITMAP target, POINT originPx, RECT clipPx);
 void ReleaseWindowDC(HDC dc);
+// The part of its window that a window context drew into since it was made,
+// in the context's own coordinates; false when it drew nothing.
+bool WindowDCTouched(HDC dc, RECT* touched);
 
 // The colour a stored pixel value shows: for Xrgb8888 its bytes reordered, for
 // Indexed8 the system palette's entry. The result is 0x00BBGGRR.

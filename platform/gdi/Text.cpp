@@ -236,6 +236,9 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
     if (!ResolveTarget(dc, &c, &t) || length < 0 || (!text && length > 0)) return FALSE;
     FaceInstance* face = FaceOf(*c);
     if (!face) return FALSE;
+    // Glyphs may reach past the text's box (overhangs, shadows): the whole
+    // clip counts as drawn.
+    NoteTouched(*c, t.Clip);
     // The fast path draws the string's run, its glyphs laid out once and kept,
     // which also knows the string's advance.
     const bool fast = GetFastPaths() == FastPaths::Enabled;

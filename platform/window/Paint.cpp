@@ -52,7 +52,8 @@ HDC MakeWindowDc(WindowRecord& record, RECT clip, bool fromBeginPaint) {
 }
 
 // Ends a context handed out for window; false when it is not one of its own.
-bool EndWindowDc(HWND window, HDC dc, bool fromBeginPaint) {
+// *drawn gets the part of the window it drew into, *anyDrawn whether it drew.
+bool EndWindowDc(HWND window, HDC dc, bool fromBeginPaint, RECT* drawn, bool* anyDrawn) {
     WindowManager& manager = Manager();
     const auto found = manager.Dcs.find(dc.Value);
     if (!dc || found == manager.Dcs.end() || found->second.Window != window ||
@@ -61,6 +62,7 @@ bool EndWindowDc(HWND window, HDC dc, bool fromBeginPaint) {
     }
     const HBITMAP target = found->second.Target;
     manager.Dcs.erase(found);
+    *anyDrawn = platform::WindowDCTouched(dc, drawn);
     platform::ReleaseWindowDC(dc);
     if (WindowRecord* record = Find(window)) {
         auto& retired = record->RetiredSurfaces;
@@ -232,10 +234,14 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
     return dc;
 }
 
+// Only what a context drew is reported as changed: a context that only
+// measured text, or a paint of one button, tells no more than that.
 BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) {
     if (paint == nullptr) return FALSE;
-    if (!EndWindowDc(window, paint->hdc, true)) return FALSE;
-    if (Find(window) != nullptr) platform::CurrentBackend().SurfaceUpdated(window, paint->rcPaint);
+    RECT drawn{};
+    bool anyDrawn = false;
+    if (!EndWindowDc(window, paint->hdc, true, &drawn, &anyDrawn)) return FALSE;
+    if (anyDrawn && Find(window) != nullptr) platform::CurrentBackend().SurfaceUpdated(window, drawn);
     return TRUE;
 }
 
@@ -246,11 +252,10 @@ HDC GetDC(HWND window) {
 }
 
 int ReleaseDC(HWND window, HDC dc) {
-    if (!EndWindowDc(window, dc, false)) return 0;
-    if (const WindowRecord* record = Find(window)) {
-        platform::CurrentBackend().SurfaceUpdated(
-            window, RECT{0, 0, record->WidthPx(), record->HeightPx()});
-    }
+    RECT drawn{};
+    bool anyDrawn = false;
+    if (!EndWindowDc(window, dc, false, &drawn, &anyDrawn)) return 0;
+    if (anyDrawn && Find(window) != nullptr) platform::CurrentBackend().SurfaceUpdated(window, drawn);
     return 1;
 }
 
