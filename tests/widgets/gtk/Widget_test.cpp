@@ -6,7 +6,10 @@
 
 #include <tessel/gtk/tessel-gtk.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -175,6 +178,24 @@ TEST_F(GtkWidgetTest, ShowsTheHeadlessHostsPixelsAtRestAndUnderThePointer) {
     EXPECT_EQ(Compare(Ref.Rest, 0, 0, ToolbarWidthPx, ToolbarHeightPx), "");
     MoveTo(OpenX, OpenY);
     EXPECT_EQ(Compare(Ref.Hover, 0, 0, ToolbarWidthPx, ToolbarHeightPx), "");
+}
+
+// At GTK's scale 2 (a dense screen) each of the headless host's pixels shows
+// as two by two.
+TEST_F(GtkWidgetTest, AtScaleTwoEachPixelRepeatsTwoByTwo) {
+    const std::string png = "/tmp/tessel-gtk-scaled-" + std::to_string(getpid()) + ".png";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    int status = -1;
+    desktop_test::RunTool("'" + self + "' --scaled-screenshot '" + png + "'", &status);
+    ASSERT_EQ(status, 0) << "the scaled child failed (6: the surface was not told the scale)";
+    desktop_test::Screenshot shot;
+    std::string why;
+    ASSERT_TRUE(desktop_test::ReadPng(png, &shot, &why)) << why;
+    std::filesystem::remove(png);
+    int wrong = 0;
+    for (int y = 0; y < 2 * ToolbarHeightPx; ++y)
+        for (int x = 0; x < 2 * ToolbarWidthPx; ++x) wrong += shot.At(x, y) != Ref.At(Ref.Rest, x / 2, y / 2);
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(GtkWidgetTest, PointerEventsComeInTheHeadlessHostsOrder) {
