@@ -140,8 +140,9 @@ void IdleLoop(benchmark::State& state, bool pointerResting) {
 
 void BM_IdleShownToolbar(benchmark::State& state) { IdleLoop(state, false); }
 void BM_IdlePointerResting(benchmark::State& state) { IdleLoop(state, true); }
-BENCHMARK(BM_IdleShownToolbar)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_IdlePointerResting)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Ten seconds each: two repetitions whatever make bench asks for.
+BENCHMARK(BM_IdleShownToolbar)->Iterations(1)->Repetitions(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IdlePointerResting)->Iterations(1)->Repetitions(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -197,8 +197,14 @@ Host::Host(const HostOptions& options) : Data(std::make_unique<Impl>()) {
 
 Host::~Host() {
     Impl& d = *Data;
-    if (d.ShutDown) return;  // Shutdown did it all
+    if (d.ShutDown) {
+        // Shutdown did it all, but for what was made after it.
+        for (std::uint32_t handle : d.Objects) ::DeleteObject(HGDIOBJ(handle));
+        for (std::uint32_t module : d.Modules) FreeModule(HINSTANCE(module));
+        return;
+    }
     d.TearingDown = true;
+    if (d.Surf) d.Surf->Silence();
     platform::SetFileOpenObserver(nullptr, nullptr);
     // Controls first, while everything they use is still there; then the
     // windows, the objects made for the script, the session and the desktop.

@@ -46,6 +46,7 @@ void Host::Shutdown() {
     if (d.ShutDown) return;
     if (d.Depth > 0) throw Error("the host cannot shut down inside one of its handlers");
     d.TearingDown = true;
+    if (d.Surf) d.Surf->Silence();
     platform::SetFileOpenObserver(nullptr, nullptr);
     // As the destructor does: controls first, while everything they use is
     // still there; then the windows, the objects made for the program, the

@@ -75,7 +75,8 @@ void Session::Close() {
 }
 
 HWND Session::Form() {
-    if (Closed) return nullptr;
+    // A surface host's controls each have a form of their own (SurfaceHost).
+    if (Closed || Kind == BackendKind::Surface) return nullptr;
     if (FormWindow && IsWindow(FormWindow)) return FormWindow;
     if (!FormBrush) FormBrush = CreateSolidBrush(FormColor);
     WNDCLASSA windowClass{};
@@ -92,6 +93,10 @@ HWND Session::Form() {
 bool Session::PlaceForm(int x, int y, int widthPx, int heightPx, const std::string& titleUtf8, std::string* error) {
     if (widthPx <= 0 || heightPx <= 0) {
         *error = "the form needs a positive width and height";
+        return false;
+    }
+    if (Kind == BackendKind::Surface) {
+        *error = "a surface host has no form: each control's surface is placed with Surface::Place";
         return false;
     }
     HWND form = Form();

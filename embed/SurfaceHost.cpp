@@ -51,6 +51,10 @@ std::shared_ptr<SurfaceState> SurfaceHost::Attach(HWND form, HWND window) {
     auto surface = std::make_shared<SurfaceState>();
     surface->Form = form;
     surface->Window = window;
+    // Until the application places it, a surface is at (0, 0) of the screen
+    // the host was made with.
+    surface->ScreenWidthPx = platform::GetDisplaySettings().WidthPx;
+    surface->ScreenHeightPx = platform::GetDisplaySettings().HeightPx;
     ByWindow[window.Value] = surface;
     WindowMoved(window);  // the form takes the control's size
     return surface;
@@ -72,8 +76,17 @@ SurfaceState* SurfaceHost::SurfaceOf(HWND window) const {
     return nullptr;
 }
 
+void SurfaceHost::Silence() {
+    Silenced = true;
+    OnTimers = nullptr;
+    for (auto& [window, surface] : ByWindow) {
+        surface->OnDamage = nullptr;
+        surface->OnPopup = nullptr;
+    }
+}
+
 void SurfaceHost::SignalDamage(SurfaceState& surface) {
-    if (surface.DamageSignalled || !surface.OnDamage) return;
+    if (Silenced || surface.DamageSignalled || !surface.OnDamage) return;
     surface.DamageSignalled = true;
     Notify(surface.OnDamage);
 }
@@ -83,7 +96,7 @@ void SurfaceHost::SignalPopup(SurfaceState& surface) {
     const bool moved = !(now.Visible == surface.Popup.Visible && now.X == surface.Popup.X && now.Y == surface.Popup.Y &&
                          now.WidthPx == surface.Popup.WidthPx && now.HeightPx == surface.Popup.HeightPx);
     surface.Popup = now;
-    if (!moved && (surface.PopupSignalled || !now.Visible)) return;
+    if (Silenced || (!moved && (surface.PopupSignalled || !now.Visible))) return;
     surface.PopupSignalled = true;
     Notify(surface.OnPopup, now);
 }

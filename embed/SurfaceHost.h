@@ -78,6 +78,8 @@ public:
     tessel::PopupState PopupOf(const SurfaceState& surface) const;
 
     void SetTimersCallback(std::function<void()> callback) { OnTimers = std::move(callback); }
+    // The host is ending: no callback of the application runs any more.
+    void Silence();
 
     // The window layer's reports.
     void WindowCreated(HWND window) override;
@@ -101,6 +103,7 @@ private:
     SurfaceState* PointerOn = nullptr;  // the surface the pointer was last on
     std::function<void()> OnTimers;
     std::optional<std::uint64_t> ToldDueMs;
+    bool Silenced = false;
 };
 
 }  // namespace embed

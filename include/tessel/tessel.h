@@ -191,7 +191,7 @@ int tessel_set_registry(const char* path);
  * allows it), the form and every object the host made, and frees the host.
  * NULL is ignored. TESSEL_MISUSE (the host stays open) from inside a callback. */
 int tessel_host_close(tessel_host* host);
-/* 1 when the host is headless, 0 on the desktop. */
+/* 1 when the host is headless, 0 on the desktop and for a surface host. */
 int tessel_host_headless(const tessel_host* host);
 /* The screen's size: the virtual one headless, the real one on the desktop. */
 int tessel_screen_size(tessel_host* host, int* width, int* height);
@@ -400,8 +400,9 @@ int tessel_surface_leave(tessel_control* control);
 /* The modifier keys (0 or 1 each) of later pointer input on any surface. */
 int tessel_surface_modifiers(tessel_control* control, int shift, int ctrl);
 /* Where the surface's top-left corner is on the screen and the screen's size
- * (logical pixels), which the tooltip is placed against; by default (0, 0) on
- * a 1024 x 768 screen. */
+ * (logical pixels), which the tooltip is placed against; by default (0, 0) of
+ * the screen the host was opened with (1024 x 768 unless the options said
+ * otherwise). */
 int tessel_surface_place(tessel_control* control, int screen_x, int screen_y, int screen_width,
                          int screen_height);
 /* The device scale, 1 to 4 (TESSEL_MISUSE otherwise), and the one in effect. */

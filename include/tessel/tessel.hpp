@@ -229,7 +229,8 @@ public:
     void SetModifiers(bool shift, bool ctrl);
     // Where the surface's top-left corner is on the screen and how large the
     // screen is (logical pixels): the tooltip is placed against them. Before
-    // the first call the surface is at (0, 0) on a 1024 x 768 screen.
+    // the first call the surface is at (0, 0) of the screen the host was made
+    // with (HostOptions' 1024 x 768 unless it said otherwise).
     void Place(int screenX, int screenY, int screenWidthPx, int screenHeightPx);
     // The device scale, 1 to 4 (a window's device pixel ratio); Error for
     // another value. The frame buffer is scale x the logical size, each
@@ -461,9 +462,12 @@ public:
     void OnLog(std::function<void(LogLevel level, const std::string& text)> callback);
 
     // Ends the host now, as the destructor does: destroys every control, frees
-    // every object and unloads the modules. Every later call on the host or its
-    // controls throws Error("the host is shut down"); a new Host may then be
-    // made. Error (and nothing happens) inside a handler.
+    // every object and unloads the modules. Every later call that needs the
+    // host's windows, input, time or controls throws Error("the host is shut
+    // down") (its controls and surfaces throw as destroyed ones do); the few
+    // that only report (Headless, Messages, Resources ...) answer for a host
+    // with nothing left. A new Host may then be made. Calling it again does
+    // nothing; inside a handler it throws Error and nothing happens.
     void Shutdown();
 
     // Runs while a box is open; returning true answers it. With no handler, or

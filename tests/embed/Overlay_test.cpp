@@ -151,3 +151,20 @@ TEST_F(OverlayTest, HoverAndTooltipComeFromItsOwnLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+// The guide prints the example whole, so that what a reader pastes is what
+// these tests run.
+TEST(OverlayDocs, TheEmbeddingGuidePrintsTheExampleAsItIs) {
+    auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string source = read(std::string(TESSEL_SOURCE_DIR) + "/examples/sdl/overlay.c");
+    const std::string guide = read(std::string(TESSEL_SOURCE_DIR) + "/docs/embedding.md");
+    ASSERT_FALSE(source.empty());
+    EXPECT_NE(guide.find("```c\n" + source + "```\n"), std::string::npos);
+}
+
+}  // namespace

@@ -333,6 +333,8 @@ TEST_F(SurfaceTest, TheTooltipIsAPopupPlacedAgainstTheSurfacesScreen) {
 
 TEST_F(SurfaceTest, TwoControlsAtOnceEachTakeTheirOwnInput) {
     tessel::Host host(SurfaceHost());
+    int told = 0;
+    host.OnTimersChanged([&] { ++told; });
     std::vector<std::string> eventsA;
     std::vector<std::string> eventsB;
     tessel::Control a = Toolbar(host, &eventsA);
@@ -362,6 +364,10 @@ TEST_F(SurfaceTest, TwoControlsAtOnceEachTakeTheirOwnInput) {
     ASSERT_TRUE(RunTimersUntil(host, [&] { return !eventsA.empty(); }));
     EXPECT_EQ(eventsA, (std::vector<std::string>{"ButtonLostFocus B1"}));
     EXPECT_EQ(At(sb.Read(), 2 + PitchPx + 10, 10), Argb(Green)) << "B stays hovered";
+    ASSERT_TRUE(host.NextTimerDueMs().has_value());
+    const int before = told;
+    host.Shutdown();  // B's timer goes with it, and nobody is told while the host ends
+    EXPECT_EQ(told, before);
 }
 
 TEST_F(SurfaceTest, AHandlerMayDestroyItsOwnControlDuringSurfaceInput) {
@@ -402,6 +408,7 @@ TEST_F(SurfaceTest, BadInputIsAClearError) {
         EXPECT_EQ(surface.Scale(), 1);
     }
     EXPECT_THROW(surface.PointerMove(40000, 0), tessel::Error);
+    EXPECT_THROW(host.PlaceForm(0, 0, 100, 100), tessel::Error) << "a surface host has no form";
     EXPECT_THROW(surface.Place(0, 0, 0, 600), tessel::Error);
     EXPECT_THROW(tessel::Surface().Read(), tessel::Error);
     EXPECT_FALSE(tessel::Surface().Alive());
