@@ -234,11 +234,12 @@ end
 -- ---------------------------------------------------------------------------
 -- The switcher's buttons: plain three-look buttons (type 2), 64 x 28.
 
-local function plain_strip(w, h, base, glyph)
+-- back is the colour around the rounded corners (light grey unless given).
+local function plain_strip(w, h, base, glyph, back)
   local strip = canvas(w, h * 3, WHITE)
   local faces = { base, mix(base, WHITE, 70), mix(base, BLACK, 70) }
   for i, face in ipairs(faces) do
-    local frame = canvas(w, h, rgb(192, 192, 192))
+    local frame = canvas(w, h, back or rgb(192, 192, 192))
     frame:shape(0, 0, w, h, rounded(0, 0, w, h, 5), mix(face, BLACK, 90))
     frame:shape(0, 0, w, h, rounded(1, 1, w - 2, h - 2, 4), face)
     glyph(frame, i == 3 and 1 or 0)
@@ -416,4 +417,77 @@ for _, name in ipairs({ "bold", "left", "center", "right" }) do
 end
 for _, e in ipairs(editor) do write_file(e.name, e.bytes) end
 
-print(("wrote %d bitmaps and player.rg to %s"):format(#player + #switcher + #editor + 1, outdir))
+
+-- ---------------------------------------------------------------------------
+-- The GTK image viewer's buttons: plain three-look buttons, 36 x 30, with
+-- white glyphs, on the viewer's toolbar colour; and a picture for it to show.
+
+-- A ring between radii r1 and r2 (half pixels) around the frame's centre,
+-- without the part where keep(dx, dy) is false.
+local function ring(c, d, r1, r2, keep)
+  local cx2, cy2 = c.w + 2 * d, c.h + 2 * d
+  c:shape(0, 0, c.w, c.h, function(px, py)
+    local dx, dy = 2 * px + 1 - cx2, 2 * py + 1 - cy2
+    local q = dx * dx + dy * dy
+    return q <= r2 * r2 and q >= r1 * r1 and (keep == nil or keep(dx, dy))
+  end, WHITE)
+end
+
+local function magnifier(plus)
+  return function(c, d)
+    local cx, cy = c.w // 2 - 3 + d, c.h // 2 - 2 + d
+    ring(c, d - 3, 11, 15)
+    c:shape(0, 0, c.w, c.h, polygon({ { cx + 5, cy + 3 }, { cx + 11, cy + 9 }, { cx + 9, cy + 11 }, { cx + 3, cy + 5 } }), WHITE)
+    c:fill(cx - 4, cy - 1, 8, 2, WHITE)
+    if plus then c:fill(cx - 1, cy - 4, 2, 8, WHITE) end
+  end
+end
+
+local viewer_glyphs = {
+  open = function(c, d)
+    local x, y = 8 + d, 8 + d
+    c:fill(x, y, 8, 3, WHITE)
+    c:fill(x, y + 2, 20, 13, WHITE)
+    c:fill(x + 2, y + 5, 16, 8, mix(WHITE, BLACK, 60))
+  end,
+  zoomin = magnifier(true),
+  zoomout = magnifier(false),
+  fit = function(c, d)
+    local x, y = 8 + d, 6 + d
+    for _, corner in ipairs({ { 0, 0 }, { 14, 0 }, { 0, 12 }, { 14, 12 } }) do
+      local cx, cy = x + corner[1], y + corner[2]
+      c:fill(cx, cy + (corner[2] == 0 and 0 or 5), 6, 1, WHITE)
+      c:fill(cx + (corner[1] == 0 and 0 or 5), cy, 1, 6, WHITE)
+    end
+    c:fill(x + 6, y + 5, 8, 8, WHITE)
+  end,
+  rotate = function(c, d)
+    ring(c, d, 12, 17, function(dx, dy) return not (dx > 0 and dy < 0) end)
+    local cx, cy = c.w // 2 + d, c.h // 2 + d
+    c:shape(0, 0, c.w, c.h, polygon({ { cx + 1, cy - 11 }, { cx + 7, cy - 7 }, { cx + 1, cy - 3 } }), WHITE)
+  end,
+  previous = arrow(-1),
+  following = arrow(1),
+}
+
+-- A landscape: sky, sun, two hills and a lake, 320 x 200.
+local function landscape()
+  local w, h = 320, 200
+  local c = canvas(w, h, 0)
+  for y = 0, h - 1 do c:fill(0, y, w, 1, mix(rgb(70, 130, 200), rgb(250, 210, 160), math.min(y * 255 // 160, 255))) end
+  c:shape(0, 0, w, h, disc(2 * 240, 2 * 60, 44), rgb(255, 236, 150))
+  c:shape(0, 0, w, h, disc(2 * 90, 2 * 230, 220), rgb(60, 120, 70))
+  c:shape(0, 0, w, h, disc(2 * 250, 2 * 250, 220), rgb(40, 95, 55))
+  for y = 160, h - 1 do c:fill(0, y, w, 1, mix(rgb(40, 90, 150), rgb(20, 40, 90), (y - 160) * 255 // 40)) end
+  for y = 170, h - 1, 9 do c:fill((y * 37) % 200 + 20, y, 60, 1, rgb(120, 170, 220)) end
+  return c
+end
+
+local viewer = {}
+for _, name in ipairs({ "open", "zoomin", "zoomout", "fit", "rotate", "previous", "following" }) do
+  table.insert(viewer, { name = "viewer_" .. name .. ".bmp", bytes = bmp_bytes(plain_strip(36, 30, rgb(60, 70, 90), viewer_glyphs[name], rgb(60, 74, 90))) })
+end
+table.insert(viewer, { name = "landscape.bmp", bytes = bmp_bytes(landscape()) })
+for _, e in ipairs(viewer) do write_file(e.name, e.bytes) end
+
+print(("wrote %d bitmaps and player.rg to %s"):format(#player + #switcher + #editor + #viewer + 1, outdir))

@@ -66,24 +66,27 @@ bool FindMatch(const std::string& face, bool bold, bool italic, Match* match) {
         *match = it->second;
         return true;
     }
-    // fontconfig keeps its configuration until FcFini; releasing it at exit
-    // keeps leak checkers quiet. Nothing cached here points into it.
-    static const bool initialised = [] {
-        if (!FcInit()) return false;
-        std::atexit(FcFini);
-        return true;
+    // A configuration of our own, released at exit to keep leak checkers
+    // quiet. Never FcFini: it ends fontconfig for the whole process and
+    // aborts while another user (Pango, in every GTK or Qt program that
+    // hosts the control) still holds fontconfig's caches. Nothing cached
+    // here points into the configuration.
+    static FcConfig* const config = [] {
+        FcConfig* made = FcInitLoadConfigAndFonts();
+        if (made != nullptr) std::atexit([] { FcConfigDestroy(config); });
+        return made;
     }();
-    if (!initialised) return false;
+    if (config == nullptr) return false;
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return false;
     if (!face.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* found = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* found = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
     if (!found) return false;
     FcChar8* file = nullptr;

@@ -101,4 +101,40 @@ if [ -e "$build/bin/libtessel-qt6.so.1" ]; then
   "$work/qt-editor/qt_editor" "$art" --grab "$qt/editor.png" 2>/dev/null
   [ -s "$qt/editor.png" ] || fail "the installed editor example drew no picture"
 fi
+
+# The GTK widget, when GTK 4 is there: its files, the program of the
+# embedding guide built through pkg-config and the viewer through
+# find_package(Tessel COMPONENTS Gtk); the guide's program then runs on an X
+# display of its own and ends when its Quit button is clicked.
+if pkg-config --exists gtk4; then
+  for f in lib/libtessel-gtk4.so lib/libtessel-gtk4.so.1 include/tessel/gtk/tessel-gtk.h lib/pkgconfig/tessel-gtk4.pc \
+           lib/cmake/Tessel/TesselGtk.cmake lib/cmake/Tessel/TesselGtkTargets.cmake \
+           share/tessel/examples/gtk/viewer.c share/tessel/examples/gtk/CMakeLists.txt; do
+    [ -e "$prefix/$f" ] || fail "missing $f"
+  done
+  objdump -p "$prefix/lib/libtessel-gtk4.so.1" | grep -q "SONAME *libtessel-gtk4.so.1" || fail "the GTK widget's soname"
+  sed -n '/^\/\* hello.c:/,/^```$/p' "$prefix/share/doc/tessel/embedding.md" | sed '$d' >"$work/hello.c"
+  [ -s "$work/hello.c" ] || fail "the embedding guide has no GTK program"
+  export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+  cc -Wall "$work/hello.c" $(pkg-config --cflags --libs tessel-gtk4) -o "$work/hello" || fail "the guide's GTK program does not build"
+  cmake -S "$prefix/share/tessel/examples/gtk" -B "$work/gtk-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+  cmake --build "$work/gtk-build" >/dev/null || fail "the GTK viewer does not build against the installed tree"
+  unset PKG_CONFIG_PATH
+  Xvfb -displayfd 9 -screen 0 640x480x24 -nolisten tcp 9>"$work/display" 2>/dev/null &
+  xvfb=$!
+  trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  [ -s "$work/display" ] || fail "no Xvfb for the GTK program"
+  export DISPLAY=:$(cat "$work/display")
+  "$work/hello" "$art" >"$work/hello.out" 2>&1 &
+  hello=$!
+  for _ in $(seq 100); do xdotool search --onlyvisible --name '^Hello$' >/dev/null 2>&1 && break; sleep 0.05; done
+  sleep 0.3
+  xdotool mousemove 90 20 click 1 >/dev/null 2>&1   # Next
+  xdotool mousemove 154 18 click 1 >/dev/null 2>&1  # Quit
+  for _ in $(seq 100); do kill -0 $hello 2>/dev/null || break; sleep 0.05; done
+  if kill -0 $hello 2>/dev/null; then kill $hello; fail "the guide's GTK program did not end on Quit"; fi
+  wait $hello || fail "the guide's GTK program failed: $(cat "$work/hello.out")"
+  grep -q '^Next pressed$' "$work/hello.out" || fail "the guide's GTK program heard no Next: $(cat "$work/hello.out")"
+fi
 echo "check-install: the installed tree works"

@@ -1,7 +1,10 @@
 // Fonts and text: extents by size and weight, alignment, transparency,
 // Windows-1252 bytes and the glyph cache.
+#include <dlfcn.h>
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -57,6 +60,46 @@ TEST(Text, ExtentsGrowWithSizeAndWeight) {
     EXPECT_EQ(Extent(b.Dc, large, "Play ").cy, l.cy);
     EXPECT_GT(Extent(b.Dc, large, "Play ").cx, l.cx);
     for (HFONT f : {small, large, bold, cell}) EXPECT_TRUE(DeleteObject(f));
+}
+
+// LeakSanitizer's switch, there only in sanitizer builds.
+extern "C" void __lsan_disable() __attribute__((weak));
+
+// fontconfig belongs to the whole process: in a GTK or Qt program that hosts
+// the control, Pango holds patterns from its caches until the very end. The
+// text layer must leave them be, so the process still ends cleanly.
+TEST(TextDeathTest, ProcessEndsCleanlyWhileAnotherFontconfigUserHoldsItsCaches) {
+    EXPECT_EXIT(
+        {
+            // The other user, through fontconfig's own library (the tests
+            // link only the layer they test). Like Pango it never ends
+            // fontconfig, so what it holds is no leak of ours.
+            if (__lsan_disable) __lsan_disable();
+            void* fc = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
+            if (fc == nullptr) std::exit(2);
+            auto init = reinterpret_cast<FcBool (*)()>(dlsym(fc, "FcInit"));
+            auto create = reinterpret_cast<FcPattern* (*)()>(dlsym(fc, "FcPatternCreate"));
+            auto substitute = reinterpret_cast<FcBool (*)(FcConfig*, FcPattern*, FcMatchKind)>(
+                dlsym(fc, "FcConfigSubstitute"));
+            auto defaults = reinterpret_cast<void (*)(FcPattern*)>(dlsym(fc, "FcDefaultSubstitute"));
+            auto match = reinterpret_cast<FcPattern* (*)(FcConfig*, FcPattern*, FcResult*)>(
+                dlsym(fc, "FcFontMatch"));
+            auto destroy = reinterpret_cast<void (*)(FcPattern*)>(dlsym(fc, "FcPatternDestroy"));
+            if (!init || !create || !substitute || !defaults || !match || !destroy || !init()) std::exit(3);
+            FcPattern* wanted = create();
+            substitute(nullptr, wanted, FcMatchPattern);
+            defaults(wanted);
+            FcResult result = FcResultNoMatch;
+            static FcPattern* held = match(nullptr, wanted, &result);  // kept to the end, as Pango keeps its own
+            destroy(wanted);
+            if (held == nullptr) std::exit(4);
+            MemoryBitmap b(1, 1);
+            HFONT font = Font(-13, FW_NORMAL, "Tahoma");
+            Extent(b.Dc, font, "Play");
+            DeleteObject(font);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Text, MissingFacesAndOddNamesStillGiveAFont) {

@@ -1,0 +1,441 @@
+// The GTK widget in real GTK windows on an X display of its own (Xvfb):
+// its pixels and events against the headless host's, its tooltip popover,
+// its message boxes, two widgets at once, destruction from inside a handler
+// and closing a window with a popup open; and the errors of bad input.
+#include <gtest/gtest.h>
+
+#include <tessel/gtk/tessel-gtk.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Reference.h"
+#include "Toolbar.h"
+#include "host_desktop/VirtualDisplay.h"
+
+using namespace gtk_test;
+
+namespace {
+
+const std::string ArtDir = TESSEL_BINARY_DIR "/examples-art";
+
+// Runs the main loop until condition holds or timeoutMs passed.
+bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        g_usleep(2000);
+    }
+    return true;
+}
+
+void Pump(int ms) {
+    PumpUntil([] { return false; }, ms);
+}
+
+std::string Xdotool(const std::string& arguments) {
+    int status = 0;
+    std::string out = desktop_test::RunTool("xdotool " + arguments, &status);
+    return status == 0 ? out : "failed: " + out;
+}
+
+// Counts a widget's finalisation (a weak reference's notification).
+void CountFinalised(gpointer counter, GObject*) { ++*static_cast<int*>(counter); }
+
+int AliveControls() {
+    tessel_resources counts{};
+    tessel_host* host = tessel_gtk_host(nullptr);
+    if (host == nullptr || tessel_host_resources(host, &counts) != TESSEL_OK) return -1;
+    return int(counts.controls);
+}
+
+}  // namespace
+
+// ---- Before GTK is initialised ------------------------------------------------
+// First in the program, so that it runs before any suite starts GTK.
+
+TEST(GtkWidgetBeforeInit, IsAnErrorNotACrash) {
+    ASSERT_FALSE(gtk_is_initialized());
+    GError* error = nullptr;
+    EXPECT_EQ(tessel_gtk_widget_new(nullptr, &error), nullptr);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->domain, TESSEL_GTK_ERROR);
+    EXPECT_EQ(error->code, TESSEL_MISUSE);
+    EXPECT_NE(std::string(error->message).find("gtk_init"), std::string::npos) << error->message;
+    g_clear_error(&error);
+    EXPECT_EQ(tessel_gtk_host(&error), nullptr);
+    EXPECT_NE(error, nullptr);
+    g_clear_error(&error);
+    EXPECT_EQ(tessel_gtk_widget_new(nullptr, nullptr), nullptr);  // no error asked for
+}
+
+// ---- On the display ---------------------------------------------------------------
+
+class GtkWidgetTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Display = new desktop_test::VirtualDisplay;
+        Started = Display->Start(ScreenWidthPx, ScreenHeightPx, &Problem);
+        if (Started) Started = gtk_init_check();
+        if (!Started && Problem.empty()) Problem = "gtk_init_check failed";
+        if (Started && !MakeReference(&Ref, &Problem)) Started = false;
+    }
+    static void TearDownTestSuite() {
+        delete Display;
+        Display = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(Started) << "no display for the GTK widget's tests: " << Problem; }
+    void TearDown() override {
+        for (GtkWidget* w : Windows) gtk_window_destroy(GTK_WINDOW(w));
+        Windows.clear();
+        Pump(50);
+        EXPECT_EQ(AliveControls(), 0) << "a control outlived its widget";
+        tessel_gtk_shutdown();
+        Pump(20);
+    }
+
+    // A toolbar widget, built and recording its events.
+    GtkWidget* NewToolbar(std::vector<std::string>* events = nullptr) {
+        tessel_control_options options = TESSEL_CONTROL_OPTIONS_INIT;
+        options.width = ToolbarWidthPx;
+        options.height = ToolbarHeightPx;
+        GError* error = nullptr;
+        GtkWidget* widget = tessel_gtk_widget_new(&options, &error);
+        EXPECT_NE(widget, nullptr) << (error ? error->message : "");
+        g_clear_error(&error);
+        if (widget == nullptr) return nullptr;
+        EXPECT_TRUE(BuildToolbar(tessel_gtk_widget_get_control(widget), ArtDir));
+        if (events != nullptr) RecordEvents(tessel_gtk_widget_get_control(widget), events);
+        return widget;
+    }
+
+    // A window at the screen's corner (no window manager moves it) showing
+    // child, drawn once before this returns.
+    GtkWidget* Show(GtkWidget* child, const char* title = "Tessel GTK test") {
+        GtkWidget* window = gtk_window_new();
+        gtk_window_set_title(GTK_WINDOW(window), title);
+        gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
+        gtk_window_set_child(GTK_WINDOW(window), child);
+        gtk_window_present(GTK_WINDOW(window));
+        Windows.push_back(window);
+        EXPECT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(child); }));
+        Pump(200);
+        return window;
+    }
+
+    // Moves the real pointer and lets GTK deliver what it caused.
+    void MoveTo(int x, int y) {
+        EXPECT_EQ(Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y)), "");
+        Pump(60);
+    }
+    void ClickAt(int x, int y, int button) {
+        EXPECT_EQ(Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click " +
+                          std::to_string(button)),
+                  "");
+        Pump(60);
+    }
+
+    // The screen region's pixels against the reference's.
+    static std::string Compare(const std::vector<std::uint32_t>& expected, int x0, int y0, int width, int height) {
+        desktop_test::Screenshot shot;
+        std::string why;
+        if (!desktop_test::TakeScreenshot(&shot, &why)) return why;
+        int wrong = 0;
+        std::string first;
+        for (int y = y0; y < y0 + height; ++y)
+            for (int x = x0; x < x0 + width; ++x)
+                if (shot.At(x, y) != Ref.At(expected, x, y) && wrong++ == 0)
+                    first = " first at " + std::to_string(x) + ", " + std::to_string(y);
+        return wrong == 0 ? "" : std::to_string(wrong) + " pixels differ," + first;
+    }
+
+    static GtkWidget* VisiblePopover(GtkWidget* widget) {
+        for (GtkWidget* c = gtk_widget_get_first_child(widget); c; c = gtk_widget_get_next_sibling(c))
+            if (GTK_IS_POPOVER(c) && gtk_widget_get_visible(c)) return c;
+        return nullptr;
+    }
+
+    static inline desktop_test::VirtualDisplay* Display = nullptr;
+    static inline bool Started = false;
+    static inline std::string Problem;
+    static inline Reference Ref;
+    std::vector<GtkWidget*> Windows;
+};
+
+TEST_F(GtkWidgetTest, ShowsTheHeadlessHostsPixelsAtRestAndUnderThePointer) {
+    GtkWidget* bar = NewToolbar();
+    ASSERT_NE(bar, nullptr);
+    Show(bar);
+    EXPECT_EQ(gtk_widget_get_width(bar), ToolbarWidthPx);
+    EXPECT_EQ(gtk_widget_get_height(bar), ToolbarHeightPx);
+    EXPECT_EQ(Compare(Ref.Rest, 0, 0, ToolbarWidthPx, ToolbarHeightPx), "");
+    MoveTo(OpenX, OpenY);
+    EXPECT_EQ(Compare(Ref.Hover, 0, 0, ToolbarWidthPx, ToolbarHeightPx), "");
+}
+
+// At GTK's scale 2 (a dense screen) each of the headless host's pixels shows
+// as two by two.
+TEST_F(GtkWidgetTest, AtScaleTwoEachPixelRepeatsTwoByTwo) {
+    const std::string png = "/tmp/tessel-gtk-scaled-" + std::to_string(getpid()) + ".png";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    int status = -1;
+    desktop_test::RunTool("'" + self + "' --scaled-screenshot '" + png + "'", &status);
+    ASSERT_EQ(status, 0) << "the scaled child failed (6: the surface was not told the scale)";
+    desktop_test::Screenshot shot;
+    std::string why;
+    ASSERT_TRUE(desktop_test::ReadPng(png, &shot, &why)) << why;
+    std::filesystem::remove(png);
+    int wrong = 0;
+    for (int y = 0; y < 2 * ToolbarHeightPx; ++y)
+        for (int x = 0; x < 2 * ToolbarWidthPx; ++x) wrong += shot.At(x, y) != Ref.At(Ref.Rest, x / 2, y / 2);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(GtkWidgetTest, PointerEventsComeInTheHeadlessHostsOrder) {
+    std::vector<std::string> events;
+    GtkWidget* bar = NewToolbar(&events);
+    ASSERT_NE(bar, nullptr);
+    Show(bar);
+    ClickAt(OpenX, OpenY, 1);
+    MoveTo(FitX, FitY);
+    ClickAt(FitX, FitY, 3);
+    ClickAt(FitX, FitY, 2);
+    MoveTo(600, 400);
+    Pump(300);
+    EXPECT_EQ(events, Ref.Events);
+}
+
+// A press holds the pointer: dragged past GTK's click threshold and released
+// far outside, the release still reaches the control.
+TEST_F(GtkWidgetTest, APressReleasedOutsideTheWidgetStillReachesTheControl) {
+    std::vector<std::string> events;
+    GtkWidget* bar = NewToolbar(&events);
+    ASSERT_NE(bar, nullptr);
+    Show(bar);
+    MoveTo(OpenX, OpenY);
+    EXPECT_EQ(Xdotool("mousedown 1"), "");
+    Pump(60);
+    for (int step = 1; step <= 4; ++step) MoveTo(OpenX + step * 3, OpenY + step);  // past the threshold
+    MoveTo(600, 400);
+    EXPECT_EQ(Xdotool("mouseup 1"), "");
+    Pump(400);
+    EXPECT_EQ(events, Ref.DragEvents);
+}
+
+TEST_F(GtkWidgetTest, TooltipIsAPopoverWithTheControlsPixelsAndGoesWithThePointer) {
+    GtkWidget* bar = NewToolbar();
+    ASSERT_NE(bar, nullptr);
+    Show(bar);
+    MoveTo(OpenX, OpenY);
+    ASSERT_TRUE(PumpUntil([&] { return VisiblePopover(bar) != nullptr; }, 4000)) << "no tooltip shown";
+    Pump(150);
+    tessel_popup popup{};
+    ASSERT_EQ(tessel_surface_popup(tessel_gtk_widget_get_control(bar), &popup), TESSEL_OK);
+    ASSERT_TRUE(popup.visible);
+    // The window sits at the screen's corner: the popover's pixels are where
+    // the headless host draws its tooltip, and the same.
+    EXPECT_EQ(Compare(Ref.Tip, popup.x, popup.y, popup.width, popup.height), "");
+    MoveTo(600, 400);
+    EXPECT_TRUE(PumpUntil([&] { return VisiblePopover(bar) == nullptr; }, 2000)) << "the tooltip stayed";
+}
+
+namespace {
+
+struct DialogWatch {
+    std::string Text;
+    bool Seen = false;
+};
+
+// Answers the first message dialog found, as a user pressing OK would.
+gboolean AnswerDialog(gpointer data) {
+    auto* watch = static_cast<DialogWatch*>(data);
+    GListModel* toplevels = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+        GtkWindow* window = GTK_WINDOW(g_list_model_get_item(toplevels, i));
+        if (GTK_IS_MESSAGE_DIALOG(window) && gtk_widget_get_visible(GTK_WIDGET(window))) {
+            char* text = nullptr;
+            g_object_get(window, "text", &text, nullptr);
+            watch->Text = text != nullptr ? text : "";
+            g_free(text);
+            watch->Seen = gtk_window_get_modal(window);
+            gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_OK);
+            g_object_unref(window);
+            return G_SOURCE_REMOVE;
+        }
+        g_object_unref(window);
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+int FailingCall(tessel_control* control) {
+    tessel_value args[2] = {tessel_string("Nothing"), tessel_string("tip")};
+    return tessel_call(control, "SetButtonToolTip", args, 2, nullptr);
+}
+
+}  // namespace
+
+TEST_F(GtkWidgetTest, MessageBoxIsAModalDialogWithTheControlsText) {
+    GtkWidget* bar = NewToolbar();
+    ASSERT_NE(bar, nullptr);
+    Show(bar);
+    DialogWatch watch;
+    const guint source = g_timeout_add(50, AnswerDialog, &watch);
+    FailingCall(tessel_gtk_widget_get_control(bar));  // returns once the dialog is answered
+    EXPECT_TRUE(watch.Seen) << "no modal dialog";
+    EXPECT_EQ(watch.Text, "Button not defined: Nothing for SetButtonToolTip");
+    if (!watch.Seen) g_source_remove(source);
+    int count = 0;
+    EXPECT_EQ(tessel_message_count(tessel_gtk_host(nullptr), &count), TESSEL_OK);
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(GtkWidgetTest, AProgramsOwnMessageBoxHandlerReplacesTheDialog) {
+    GtkWidget* bar = NewToolbar();
+    ASSERT_NE(bar, nullptr);
+    Show(bar);
+    std::vector<std::string> texts;
+    tessel_on_message_box(
+        tessel_gtk_host(nullptr),
+        [](void* user, const char* text, int* answered) {
+            static_cast<std::vector<std::string>*>(user)->push_back(text);
+            *answered = 1;
+            return 0;
+        },
+        &texts);
+    DialogWatch watch;
+    const guint source = g_timeout_add(10, AnswerDialog, &watch);
+    FailingCall(tessel_gtk_widget_get_control(bar));
+    Pump(100);
+    g_source_remove(source);
+    EXPECT_FALSE(watch.Seen) << "a dialog showed though the program answers the boxes";
+    EXPECT_EQ(texts, std::vector<std::string>{"Button not defined: Nothing for SetButtonToolTip"});
+}
+
+TEST_F(GtkWidgetTest, TwoWidgetsInOneWindowEachGetTheirOwnPointer) {
+    std::vector<std::string> first, second;
+    GtkWidget* a = NewToolbar(&first);
+    GtkWidget* b = NewToolbar(&second);
+    ASSERT_TRUE(a && b);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_append(GTK_BOX(box), a);
+    gtk_box_append(GTK_BOX(box), b);
+    Show(box);
+    // Both show the toolbar, the second below the first.
+    EXPECT_EQ(Compare(Ref.Rest, 0, 0, ToolbarWidthPx, ToolbarHeightPx), "");
+    ClickAt(FitX, ToolbarHeightPx + FitY, 1);
+    MoveTo(600, 400);
+    Pump(100);
+    auto pressed = [](const std::vector<std::string>& events) {
+        std::vector<std::string> presses;
+        for (const std::string& e : events)
+            if (e.rfind("ButtonPress ", 0) == 0) presses.push_back(e);
+        return presses;
+    };
+    EXPECT_TRUE(first.empty()) << first.front();
+    EXPECT_EQ(pressed(second), std::vector<std::string>{"ButtonPress Fit"});
+    ClickAt(OpenX, OpenY, 1);
+    EXPECT_EQ(pressed(first), std::vector<std::string>{"ButtonPress Open"});
+    EXPECT_EQ(pressed(second), std::vector<std::string>{"ButtonPress Fit"});
+}
+
+TEST_F(GtkWidgetTest, AHandlerMayDestroyTheWindowItsWidgetIsIn) {
+    GtkWidget* bar = NewToolbar();
+    ASSERT_NE(bar, nullptr);
+    int finalised = 0;
+    g_object_weak_ref(G_OBJECT(bar), CountFinalised, &finalised);
+    tessel_control* control = tessel_gtk_widget_get_control(bar);
+    GtkWidget* window = Show(bar);
+    tessel_on(
+        control, "ButtonPress",
+        [](void* user, const char*, const tessel_value*, int) {
+            gtk_window_destroy(GTK_WINDOW(user));
+            return 0;
+        },
+        window);
+    Windows.clear();  // the handler destroys it
+    ClickAt(OpenX, OpenY, 1);
+    Pump(100);
+    EXPECT_EQ(finalised, 1);
+    EXPECT_EQ(AliveControls(), 0);
+}
+
+TEST_F(GtkWidgetTest, ClosingTheWindowWithTheTooltipShownLeavesNothing) {
+    GtkWidget* bar = NewToolbar();
+    ASSERT_NE(bar, nullptr);
+    int finalised = 0;
+    g_object_weak_ref(G_OBJECT(bar), CountFinalised, &finalised);
+    Show(bar);
+    MoveTo(OpenX, OpenY);
+    ASSERT_TRUE(PumpUntil([&] { return VisiblePopover(bar) != nullptr; }, 4000));
+    gtk_window_destroy(GTK_WINDOW(Windows.back()));
+    Windows.clear();
+    Pump(100);
+    EXPECT_EQ(finalised, 1);
+    EXPECT_EQ(AliveControls(), 0);
+}
+
+TEST_F(GtkWidgetTest, ClosingTheWindowWithAMessageBoxOpenEndsTheBox) {
+    GtkWidget* bar = NewToolbar();
+    ASSERT_NE(bar, nullptr);
+    int finalised = 0;
+    g_object_weak_ref(G_OBJECT(bar), CountFinalised, &finalised);
+    GtkWidget* window = Show(bar);
+    Windows.clear();
+    // While the box is open the window goes, as a user closing it would.
+    const guint source = g_timeout_add(100, [](gpointer w) {
+        gtk_window_destroy(GTK_WINDOW(w));
+        return G_SOURCE_REMOVE;
+    }, window);
+    (void)source;
+    FailingCall(tessel_gtk_widget_get_control(bar));  // returns: the dialog went with its window
+    Pump(100);
+    EXPECT_EQ(finalised, 1);
+    EXPECT_EQ(AliveControls(), 0);
+    GListModel* toplevels = gtk_window_get_toplevels();
+    EXPECT_EQ(g_list_model_get_n_items(toplevels), 0u) << "a dialog outlived its window";
+}
+
+TEST_F(GtkWidgetTest, BadInputIsAGErrorNotACrash) {
+    struct Case {
+        const char* What;
+        const char* ProgId;
+        const char* Module;
+    } cases[] = {
+        {"an unregistered ProgID", "Nobody.NoSuchControl.1", nullptr},
+        {"a module that cannot load", nullptr, "/nonexistent/TESSEL.OCX"},
+    };
+    for (const Case& c : cases) {
+        tessel_control_options options = TESSEL_CONTROL_OPTIONS_INIT;
+        options.progid = c.ProgId;
+        options.module = c.Module;
+        GError* error = nullptr;
+        EXPECT_EQ(tessel_gtk_widget_new(&options, &error), nullptr) << c.What;
+        ASSERT_NE(error, nullptr) << c.What;
+        EXPECT_EQ(error->domain, TESSEL_GTK_ERROR) << c.What;
+        EXPECT_EQ(error->code, TESSEL_ERROR) << c.What << ": " << error->message;
+        EXPECT_GT(std::string(error->message).size(), 30u) << c.What << ": " << error->message;
+        g_clear_error(&error);
+    }
+    // The program's own host holds the process's one place for a host.
+    tessel_gtk_shutdown();
+    tessel_host* own = nullptr;
+    ASSERT_EQ(tessel_host_open(nullptr, &own), TESSEL_OK);
+    GError* error = nullptr;
+    EXPECT_EQ(tessel_gtk_widget_new(nullptr, &error), nullptr);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->code, TESSEL_MISUSE) << error->message;
+    EXPECT_NE(std::string(error->message).find("cannot open the Tessel host"), std::string::npos) << error->message;
+    g_clear_error(&error);
+    tessel_host_close(own);
+
+    GtkWidget* label = GTK_WIDGET(g_object_ref_sink(gtk_label_new("not a toolbar")));
+    EXPECT_EQ(tessel_gtk_widget_get_control(label), nullptr);
+    g_object_unref(label);
+}

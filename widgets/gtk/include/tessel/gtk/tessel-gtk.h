@@ -1,0 +1,89 @@
+/* Tessel's GTK 4 widget: a toolbar control inside any GTK window.
+ *
+ *     #include <tessel/gtk/tessel-gtk.h>
+ *
+ *     GError* error = NULL;
+ *     GtkWidget* bar = tessel_gtk_widget_new(NULL, &error);
+ *     if (bar == NULL) {
+ *         g_printerr("%s\n", error->message);
+ *         return 1;
+ *     }
+ *     tessel_control* control = tessel_gtk_widget_get_control(bar);
+ *     tessel_value path = tessel_string("art");
+ *     tessel_set(control, "BitmapPath", &path);
+ *     ...
+ *     gtk_box_append(GTK_BOX(box), bar);
+ *
+ * The widget shows its control's pixels (the same pixels the headless host
+ * shows for the same toolbar, at a scale factor of 1; each pixel repeated at
+ * a higher one), gives it the pointer (moves, the left, right and middle
+ * buttons, leaving), runs its timers on the GLib main loop, shows its tooltip
+ * as a popover beside the button and its message boxes as modal dialogs. Its
+ * natural size is the control's extent, which follows the control when it
+ * changes (a form of another size opened).
+ *
+ * Everything runs on GTK's thread, the one that called gtk_init. Every widget
+ * of the process stands on one shared Tessel host (tessel_gtk_host); the
+ * control's members are called through the C interface of <tessel/tessel.h>
+ * (tessel_call, tessel_set, tessel_on ...), whose event callbacks run inside
+ * the pointer and timer handling of the widget, on the main loop. An event
+ * callback may destroy the widget (or the whole window) it came from: the
+ * control goes once its own code has returned.
+ */
+#ifndef TESSEL_GTK_TESSEL_GTK_H
+#define TESSEL_GTK_TESSEL_GTK_H
+
+#include <gtk/gtk.h>
+#include <tessel/tessel.h>
+
+G_BEGIN_DECLS
+
+/* The domain of the errors below. Each error's code is the TESSEL_ result
+ * code of the failure (TESSEL_ERROR for a module or ProgID that cannot be
+ * used, TESSEL_MISUSE for a call at the wrong time) and its message says
+ * what happened. */
+#define TESSEL_GTK_ERROR (tessel_gtk_error_quark())
+GQuark tessel_gtk_error_quark(void);
+
+/* Makes a new widget holding a new control, created with options (NULL for
+ * TESSEL_CONTROL_OPTIONS_INIT: the TESSEL.OCX installed with the library, in
+ * run mode, at its own extent; x and y are not looked at, as the widget is
+ * where GTK lays it out). Returns a floating reference, as every GTK widget
+ * constructor does. On failure returns NULL and sets *error (error may be
+ * NULL): GTK not initialised yet (gtk_init not called), the shared host that
+ * cannot be opened (another Tessel host is open in the process), a ProgID
+ * that is not registered, a module or property file that cannot be used.
+ * Message-box handlers may run inside (a property file the control reports
+ * on). */
+GtkWidget* tessel_gtk_widget_new(const tessel_control_options* options, GError** error);
+
+/* The control the widget shows, for tessel_call, tessel_get, tessel_set and
+ * tessel_on. It belongs to the widget: do not destroy or free it. It lives
+ * as long as the widget and is destroyed with it (calls through it then
+ * return TESSEL_DESTROYED while the pointer itself stays valid for the
+ * widget's life). NULL when widget is not a Tessel widget. */
+tessel_control* tessel_gtk_widget_get_control(GtkWidget* widget);
+
+/* The process's one Tessel host that every widget shares, a surface host
+ * (TESSEL_SURFACE), opened by the first widget or by this call, whichever
+ * comes first. A program uses it to bind its own message-box handler
+ * (tessel_on_message_box: it replaces the widgets' dialogs), its log callback
+ * (tessel_on_log), load pictures and bitmaps (tessel_load_picture ...) and
+ * read the last error (tessel_errmsg). It stays open until
+ * tessel_gtk_shutdown. NULL when it cannot be opened (GTK not initialised,
+ * another Tessel host open in the process), with the reason in *error (may
+ * be NULL). Do not close it with tessel_host_close. */
+tessel_host* tessel_gtk_host(GError** error);
+
+/* Closes the shared host: every widget's control is destroyed (the widgets
+ * stay, empty, until GTK destroys them), every object the host made is freed
+ * and the module is unloaded. A later widget or tessel_gtk_host opens a new
+ * host. A program that wants nothing left at its end calls it after its main
+ * loop returns; calling it is never required for correctness. Does nothing
+ * when no host is open or when called from inside one of the host's
+ * callbacks. */
+void tessel_gtk_shutdown(void);
+
+G_END_DECLS
+
+#endif

@@ -1,0 +1,39 @@
+/* What the widget's files share: the shared host's bookkeeping and the
+ * widget's type. Nothing here is installed. */
+#ifndef TESSEL_GTK_PRIVATE_H
+#define TESSEL_GTK_PRIVATE_H
+
+#include "tessel/gtk/tessel-gtk.h"
+
+G_BEGIN_DECLS
+
+#define TESSEL_GTK_TYPE_WIDGET (tessel_gtk_widget_get_type())
+G_DECLARE_FINAL_TYPE(TesselGtkWidget, tessel_gtk_widget, TESSEL_GTK, WIDGET, GtkWidget)
+
+/* The host if one is open, without opening it. */
+tessel_host* tessel_gtk_current_host(void);
+
+/* Brackets a call of a widget into the host, so that a message box that the
+ * call raises finds the window it belongs to; they nest. The widget may be
+ * NULL (timers, which belong to no widget). */
+GtkWidget* tessel_gtk_enter(GtkWidget* widget);
+void tessel_gtk_leave(GtkWidget* previous);
+
+/* The tooltip of a widget: a popover without arrow, decoration or autohide
+ * that shows the control's own tooltip pixels. */
+GtkWidget* tessel_gtk_tip_new(tessel_control* control);
+/* Shows the popover with its top-left corner at (x, y) of its parent
+ * widget's coordinates, w x h logical pixels, or hides it. */
+void tessel_gtk_tip_show(GtkWidget* tip, int x, int y, int width, int height);
+void tessel_gtk_tip_hide(GtkWidget* tip);
+/* The control's tooltip pixels changed: draw them again. */
+void tessel_gtk_tip_redraw(GtkWidget* tip);
+
+/* Copies the damaged rectangles of frame into *image, made anew (the whole
+ * frame) when it is missing or of another size; the image takes the device
+ * scale. */
+void tessel_gtk_copy_frame(const tessel_frame* frame, int scale, cairo_surface_t** image);
+
+G_END_DECLS
+
+#endif
