@@ -18,6 +18,7 @@ void Control::Impl::Destroy() {
     Ctl = nullptr;
     Object.reset();
     Handlers.clear();
+    Keyboard = {};
     Owner = nullptr;
     Module.Release();
 }

@@ -30,7 +30,10 @@ ControlCode::ControlCode(tessel::Host::Impl& host) : Host(host), UncaughtAtStart
 
 ControlCode::~ControlCode() noexcept(false) {
     const int depth = Host.Depth--;
-    if (Host.Depth == 0) Host.DestroyPending();
+    if (Host.Depth == 0) {
+        Host.DestroyPending();
+        AfterStep(Host);
+    }
     if (Host.HandlerError && Host.HandlerErrorDepth >= depth && std::uncaught_exceptions() == UncaughtAtStart) {
         std::exception_ptr error = std::exchange(Host.HandlerError, nullptr);
         std::rethrow_exception(error);
@@ -310,6 +313,7 @@ void Host::Move(int x, int y) {
 }
 
 void Host::Down(MouseButton button) {
+    embed::PointerPressed(*Data);
     RunStep(*Data, [&] { platform::InjectMouse(ButtonMessage(button, true), CursorPoint(), 0); });
 }
 
@@ -325,6 +329,7 @@ void Host::Click(int x, int y) {
         platform::InjectMouse(WM_MOUSEMOVE, point, 0);
         platform::PumpMessages();
         if (d.Stopping()) return;
+        embed::PointerPressed(d);
         platform::InjectMouse(WM_LBUTTONDOWN, point, 0);
         platform::PumpMessages();
         if (d.Stopping()) return;

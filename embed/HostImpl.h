@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "embed/Keyboard.h"
 #include "embed/ModuleLoader.h"
 #include "embed/Session.h"
 #include "platform/framework/OleControl.h"
@@ -31,6 +32,7 @@ struct tessel::Control::Impl {
     int Serial = 0;
     int X = 0;  // where it was made, in the form's client area
     int Y = 0;
+    embed::ControlKeyboard Keyboard;
 
     // Detaches the sink, destroys the control (its window goes with it), then
     // lets go of its module.
@@ -52,6 +54,7 @@ struct tessel::Host::Impl {
     std::set<std::uint32_t> Modules;  // module folders loaded for the script
     int NextSerial = 1;
     bool TearingDown = false;
+    bool InAfterStep = false;  // the keyboard's and the accessible view's look after a step
 
     // Calls into control and window code in progress; destruction waits until
     // none is, since a handler may destroy its own control.
@@ -76,6 +79,14 @@ struct tessel::Host::Impl {
 };
 
 namespace embed {
+
+// After the outermost step of control code: keeps the keyboard focus on a
+// button that still reacts (the entry button of a form opened since), redraws
+// the focus ring where it moved and tells the accessible view's listeners what
+// changed. Their callbacks run here, counted as control code.
+void AfterStep(tessel::Host::Impl& host);
+// A pointer press: the ring hides, as focus by pointer shows none.
+void PointerPressed(tessel::Host::Impl& host);
 
 // While alive, marks a call into control code. When it closes it destroys the
 // controls whose end waited for it (outermost only) and rethrows a handler's
