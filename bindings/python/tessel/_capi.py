@@ -25,6 +25,7 @@ METHOD, PROPERTY, READONLY_PROPERTY, EVENT = range(4)
 OP_CALL, OP_GET, OP_SET = range(3)
 HEADLESS, DESKTOP, AUTO = range(3)
 LEFT, RIGHT, MIDDLE = range(3)
+PUSH, TOGGLE, RADIO = range(3)
 
 
 def library_path() -> str:
@@ -75,7 +76,17 @@ class Resources(Structure):
     _fields_ = [("controls", c_int64), ("objects", c_int64), ("gdi_objects", c_int64)]
 
 
+class Rect(Structure):
+    _fields_ = [("x", c_int), ("y", c_int), ("width", c_int), ("height", c_int)]
+
+
+class Button(Structure):
+    _fields_ = [("name", c_char_p), ("kind", c_int), ("state", c_int), ("on", c_int), ("group", c_int),
+                ("rect", Rect), ("label", c_char_p), ("tooltip", c_char_p), ("reacts", c_int)]
+
+
 EVENT_FN = CFUNCTYPE(c_int, c_void_p, c_char_p, POINTER(Value), c_int)
+NOTIFY_FN = CFUNCTYPE(None, c_void_p)
 MESSAGE_BOX_FN = CFUNCTYPE(c_int, c_void_p, c_char_p, POINTER(c_int))
 CONSTANT_FN = CFUNCTYPE(c_int, c_void_p, c_char_p, c_char_p, c_int32)
 
@@ -131,6 +142,10 @@ _SIGNATURES = {
     "tessel_create_palette": (c_int, [_P, POINTER(c_uint32), c_int, POINTER(c_uint32)]),
     "tessel_load_module": (c_int, [_P, c_char_p, POINTER(c_uint32)]),
     "tessel_enumerations": (c_int, [c_char_p, CONSTANT_FN, _P]),
+    "tessel_key": (c_int, [_P, c_char_p]),
+    "tessel_focus": (c_int, [_P, POINTER(c_int), POINTER(c_char_p), POINTER(c_int)]),
+    "tessel_buttons": (c_int, [_P, POINTER(POINTER(Button)), POINTER(c_int)]),
+    "tessel_on_buttons_changed": (c_int, [_P, NOTIFY_FN, _P]),
 }
 for _name, (_restype, _argtypes) in _SIGNATURES.items():
     _function = getattr(lib, _name)
