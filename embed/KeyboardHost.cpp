@@ -37,13 +37,12 @@ void Unfocus(tessel::Control::Impl& control) {
     control.Keyboard.FocusName.clear();
 }
 
-// Gives the focus to the first control from `from` on (in the direction
-// given) that has an entry button; false when none has.
-bool EnterFrom(tessel::Host::Impl& host, std::ptrdiff_t from, bool forward) {
-    const auto count = std::ptrdiff_t(host.Controls.size());
+// Gives the focus to the first control of the chain from `from` on (in the
+// direction given) that has an entry button; false when none has.
+bool EnterFrom(const std::vector<ControlPtr>& chain, std::ptrdiff_t from, bool forward) {
+    const auto count = std::ptrdiff_t(chain.size());
     for (std::ptrdiff_t i = from; i >= 0 && i < count; i += forward ? 1 : -1) {
-        const ControlPtr& control = host.Controls[std::size_t(i)];
-        if (!Usable(host, control)) continue;
+        const ControlPtr& control = chain[std::size_t(i)];
         const std::vector<ButtonView> ordered = OrderedView(*control);
         if (const std::optional<std::size_t> entry = EntryButton(ordered)) {
             FocusOn(*control, ordered[*entry]);
@@ -132,6 +131,59 @@ bool SettleFocus(tessel::Control::Impl& control, const std::vector<ButtonView>& 
 
 }  // namespace
 
+bool SendKey(tessel::Host::Impl& d, KeyName key, const tessel::Control::Impl* only) {
+    ControlCode scope(d);
+    platform::PumpMessages();
+    if (d.Stopping()) return false;
+    // The controls the key may reach: all of them in the order they were
+    // made, or one alone (a surface, whose application keeps its own focus
+    // chain).
+    std::vector<ControlPtr> chain;
+    for (const ControlPtr& control : d.Controls)
+        if (Usable(d, control) && (only == nullptr || control.get() == only)) chain.push_back(control);
+    std::ptrdiff_t focused = -1;
+    for (std::size_t i = 0; i < chain.size(); ++i)
+        if (chain[i]->Keyboard.HasFocus) focused = std::ptrdiff_t(i);
+    const bool forward = key != KeyName::ShiftTab;
+    bool used = true;
+    if (focused < 0) {
+        used = false;
+        if (key == KeyName::Tab || key == KeyName::ShiftTab)
+            used = EnterFrom(chain, forward ? 0 : std::ptrdiff_t(chain.size()) - 1, forward);
+        return used;
+    }
+    const ControlPtr control = chain[std::size_t(focused)];
+    const std::vector<ButtonView> ordered = OrderedView(*control);
+    std::optional<std::size_t> at;
+    for (std::size_t i = 0; i < ordered.size(); ++i)
+        if (ordered[i].Name == control->Keyboard.FocusName) at = i;
+    const FocusMove move = MoveWithin(ordered, at, key);
+    switch (move.What) {
+    case FocusMove::Kind::Leave:
+        Unfocus(*control);
+        used = EnterFrom(chain, focused + (forward ? 1 : -1), forward);
+        break;
+    case FocusMove::Kind::MoveTo: FocusOn(*control, ordered[move.To]); break;
+    case FocusMove::Kind::HideRing: control->Keyboard.RingVisible = false; break;
+    case FocusMove::Kind::Click: {
+        control->Keyboard.RingVisible = true;
+        tessel::Control handle(control);
+        handle.Call("PressButton", {AnsiToUtf8(ordered[*at].Name)});
+        break;
+    }
+    case FocusMove::Kind::Stay: control->Keyboard.RingVisible = true; break;
+    }
+    if (d.Stopping()) return used;
+    platform::PumpMessages();
+    return used;
+}
+
+void DropFocus(tessel::Host::Impl& host, const tessel::Control::Impl& control) {
+    for (const ControlPtr& candidate : host.Controls)
+        if (candidate.get() == &control) Unfocus(*candidate);
+    AfterStep(host);
+}
+
 void PointerPressed(tessel::Host::Impl& host) {
     for (const ControlPtr& control : host.Controls)
         if (control) control->Keyboard.RingVisible = false;
@@ -183,42 +235,7 @@ namespace tessel {
 void Host::Key(std::string_view name) {
     const std::optional<embed::KeyName> key = embed::ParseKeyName(name);
     if (!key) throw Error("Unknown key: " + std::string(name) + " (the keys are " + embed::KeyNameList() + ")");
-    Impl& d = *Data;
-    embed::ControlCode scope(d);
-    platform::PumpMessages();
-    if (d.Stopping()) return;
-    std::ptrdiff_t focused = -1;
-    for (std::size_t i = 0; i < d.Controls.size(); ++i)
-        if (embed::Usable(d, d.Controls[i]) && d.Controls[i]->Keyboard.HasFocus) focused = std::ptrdiff_t(i);
-    const bool forward = *key != embed::KeyName::ShiftTab;
-    if (focused < 0) {
-        if (*key == embed::KeyName::Tab || *key == embed::KeyName::ShiftTab)
-            embed::EnterFrom(d, forward ? 0 : std::ptrdiff_t(d.Controls.size()) - 1, forward);
-        return;
-    }
-    const std::shared_ptr<Control::Impl> control = d.Controls[std::size_t(focused)];
-    const std::vector<ButtonView> ordered = embed::OrderedView(*control);
-    std::optional<std::size_t> at;
-    for (std::size_t i = 0; i < ordered.size(); ++i)
-        if (ordered[i].Name == control->Keyboard.FocusName) at = i;
-    const embed::FocusMove move = embed::MoveWithin(ordered, at, *key);
-    switch (move.What) {
-    case embed::FocusMove::Kind::Leave:
-        embed::Unfocus(*control);
-        embed::EnterFrom(d, focused + (forward ? 1 : -1), forward);
-        break;
-    case embed::FocusMove::Kind::MoveTo: embed::FocusOn(*control, ordered[move.To]); break;
-    case embed::FocusMove::Kind::HideRing: control->Keyboard.RingVisible = false; break;
-    case embed::FocusMove::Kind::Click: {
-        control->Keyboard.RingVisible = true;
-        Control handle(control);
-        handle.Call("PressButton", {AnsiToUtf8(ordered[*at].Name)});
-        break;
-    }
-    case embed::FocusMove::Kind::Stay: control->Keyboard.RingVisible = true; break;
-    }
-    if (d.Stopping()) return;
-    platform::PumpMessages();
+    embed::SendKey(*Data, *key, nullptr);
 }
 
 std::optional<Host::KeyboardFocus> Host::Focus() {
