@@ -1,7 +1,8 @@
 // The module as a host meets it: creating a control through the loaded
 // TESSEL.OCX (the embedding API, with the module already held by another
 // control) beside creating the same control linked into the program, in one
-// run; and the first load of the module (load, create, destroy, unload).
+// run; the first load of the module (load, create, destroy, unload); and the
+// cheapest calls a host makes, each of which first checks its thread.
 //
 //   build/bin/bench_embed
 #include <benchmark/benchmark.h>
@@ -75,5 +76,22 @@ void BM_FirstLoadOfTheModule(benchmark::State& state) {
 BENCHMARK(BM_FirstLoadOfTheModule)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// A method found once and invoked by its member (what a language binding
+// does), and a call that reads a field and nothing else.
+void BM_InvokeFoundMember(benchmark::State& state) {
+    tessel::Host host;
+    tessel::Control c = host.CreateControl(At(0));
+    const tessel::Member width = *c.Find("GetControlWidth");
+    for (auto _ : state) benchmark::DoNotOptimize(c.Invoke(width, tessel::Control::Op::Call, {}));
+}
+BENCHMARK(BM_InvokeFoundMember);
+
+void BM_SerialOfAControl(benchmark::State& state) {
+    tessel::Host host;
+    tessel::Control c = host.CreateControl(At(0));
+    for (auto _ : state) benchmark::DoNotOptimize(c.Serial());
+}
+BENCHMARK(BM_SerialOfAControl);
 
 BENCHMARK_MAIN();

@@ -6,9 +6,14 @@
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
+#include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "host/CheckCommand.h"
+#include "host/PreviewCommand.h"
 #include "host/ScriptHost.h"
 
 namespace {
@@ -76,6 +81,37 @@ void BM_EmptyScriptRun(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EmptyScriptRun)->Unit(benchmark::kMicrosecond);
+
+// What an author waits for on every save: tessel check, and tessel preview
+// drawing the whole sheet, of the media player example with its art.
+std::vector<std::string> PlayerArgs() {
+    return {std::string(TESSEL_SOURCE_DIR) + "/examples/player.lua", std::string(TESSEL_BINARY_DIR) + "/examples-art"};
+}
+
+void BM_CheckPlayer(benchmark::State& state) {
+    std::vector<std::string> args = PlayerArgs();
+    for (auto _ : state) {
+        std::ostringstream out;
+        std::ostringstream err;
+        benchmark::DoNotOptimize(host::RunCheckCommand(args, out, err));
+    }
+}
+BENCHMARK(BM_CheckPlayer)->Unit(benchmark::kMillisecond);
+
+void BM_PreviewPlayerSheet(benchmark::State& state) {
+    std::vector<std::string> args = PlayerArgs();
+    args.insert(args.end(), {"--png", "/tmp/tessel-bench-preview.png"});
+    for (auto _ : state) {
+        std::ostringstream out;
+        std::ostringstream err;
+        if (host::RunPreviewCommand(args, out, err) != 0) {
+            state.SkipWithError(err.str().c_str());
+            break;
+        }
+    }
+    std::remove("/tmp/tessel-bench-preview.png");
+}
+BENCHMARK(BM_PreviewPlayerSheet)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

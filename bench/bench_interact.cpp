@@ -1,7 +1,7 @@
 // Mouse tracking costs: a move inside the hovered button, a move from one masked
 // button to the next (two repaints, two events), with and without labels, and
 // the hit test over 40 shaped buttons, with the direct pixel read and with the
-// frame cut. Then how costs grow: a radio click after 10 000 groups, one
+// frame cut. Then how costs grow: a radio click after 1 000 to 100 000 groups, one
 // SetButtonGroup of many names, and creating a control while many are alive.
 #include <benchmark/benchmark.h>
 
@@ -153,14 +153,16 @@ void BM_MoveBetweenLabelledButtons(benchmark::State& state) {
 }
 BENCHMARK(BM_MoveBetweenLabelledButtons);
 
-// A click on one of two radio buttons after 10 000 SetButtonGroup calls; the
-// other 38 slots hold grouped buttons too, so every slot's groups are examined.
-void BM_RadioClickAfter10000Groups(benchmark::State& state) {
-    Host host([](CTesselCtrl& c) {
+// A click on one of two radio buttons after N SetButtonGroup calls; the other
+// 38 slots hold grouped buttons too, so every slot's groups are examined. The
+// time a click takes stays flat as N grows.
+void BM_RadioClickAfterGroups(benchmark::State& state) {
+    const int calls = int(state.range(0));
+    Host host([calls](CTesselCtrl& c) {
         c.AddButton("A", "5,m.bmp,10,10");
         c.AddButton("B", "5,m.bmp,60,10");
         for (int i = 0; i < 100; ++i) c.AddButton("G" + std::to_string(i), "0,,390,190,8,8");
-        for (int k = 0; k < 9999; ++k)
+        for (int k = 0; k < calls - 1; ++k)
             c.SetButtonGroup("G" + std::to_string(k % 100) + ";G" + std::to_string((k + 1) % 100));
         c.SetButtonGroup("A;B");
     });
@@ -171,7 +173,7 @@ void BM_RadioClickAfter10000Groups(benchmark::State& state) {
     }
     if (host.Ctrl->GetButtonOn("A") == host.Ctrl->GetButtonOn("B")) state.SkipWithError("not one radio on");
 }
-BENCHMARK(BM_RadioClickAfter10000Groups)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RadioClickAfterGroups)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // One SetButtonGroup of the first N of 80 000 defined names; the time per name
 // stays flat when the cost is linear in the string's length.

@@ -112,8 +112,8 @@ public:
     std::uint32_t KeyFlags = 0;
     POINT LastPointerPos{};
     BOOL TrackTimerOn = FALSE;
-    std::string GroupList;
-    // What GroupList holds, indexed by group token; rebuilt when the list changes.
+    interact::GroupListText GroupList;
+    // What GroupList holds, indexed by group token; kept up with the list's changes.
     interact::GroupIndex Groups;
     std::int32_t TipTimerId = 0;
     std::string TipText;
@@ -204,6 +204,10 @@ public:
     void RepaintSlot(int slot);
     short SetButtonLabel(const std::string& buttonName, const std::string& attrib);
     void DrawLabel(HDC dc, int slot);
+    // Before a slot is drawn again: shows the composed background where its
+    // label last ran out of the button, so that the label's blended pixels are
+    // not blended over themselves (parts over another slot are left alone).
+    void RestoreUnderLabel(HDC dc, int slot);
     void MakeLabelFont(int fontValue, int size, int bold, int italic);
 
     // ---- Interaction (interact/) ----

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "embed/HostRules.h"
 #include "embed/Session.h"
 #include "platform/framework/Dispatch.h"
 #include "tessel/tessel.hpp"
@@ -98,7 +99,7 @@ struct Misused : tessel::Error {
 };
 
 int Fail(tessel_host* host, int code, std::string message, std::int32_t status = 0) {
-    if (host != nullptr && host->Api) {
+    if (embed::OnHostThread() && host != nullptr && host->Api) {
         host->ErrMsg = std::move(message);
         host->ErrCode = code;
         host->ErrStatus = status;
@@ -132,6 +133,8 @@ int Guard(tessel_host* host, Body body) noexcept {
         return Fail(host, TESSEL_ABORT, e.what(), e.Code());
     } catch (const Misused& e) {
         return Fail(host, TESSEL_MISUSE, e.what());
+    } catch (const embed::WrongThread& e) {
+        return Fail(nullptr, TESSEL_MISUSE, e.what());
     } catch (const tessel::Error& e) {
         return Fail(host, CodeOfStatus(e.Code()), e.what(), e.Code());
     } catch (const std::bad_alloc&) {
@@ -144,6 +147,10 @@ int Guard(tessel_host* host, Body body) noexcept {
 }
 
 int Misuse(tessel_host* host, const std::string& message) { return Fail(host, TESSEL_MISUSE, message); }
+
+// Refuses a call made on a thread other than the open host's before it touches
+// anything: the calling thread's own error (tessel_errmsg) says why.
+int OffThread(const char* what) { return Fail(nullptr, TESSEL_MISUSE, std::string(what) + ": " + embed::WrongThread().what()); }
 
 bool Open(const tessel_host* host) { return host != nullptr && host->Api != nullptr; }
 
@@ -171,11 +178,14 @@ extern "C" {
 const char* tessel_version(void) { return tessel::Version(); }
 int tessel_version_number(void) { return TESSEL_VERSION_NUMBER; }
 
+// On a thread other than the host's, the thread's own error: the refusal.
 const char* tessel_errmsg(const tessel_host* host) {
-    return Open(host) ? host->ErrMsg.c_str() : LastThreadError.Message.c_str();
+    return embed::OnHostThread() && Open(host) ? host->ErrMsg.c_str() : LastThreadError.Message.c_str();
 }
-int tessel_errcode(const tessel_host* host) { return Open(host) ? host->ErrCode : LastThreadError.Code; }
-int32_t tessel_errstatus(const tessel_host* host) { return Open(host) ? host->ErrStatus : LastThreadError.Status; }
+int tessel_errcode(const tessel_host* host) { return embed::OnHostThread() && Open(host) ? host->ErrCode : LastThreadError.Code; }
+int32_t tessel_errstatus(const tessel_host* host) {
+    return embed::OnHostThread() && Open(host) ? host->ErrStatus : LastThreadError.Status;
+}
 
 const char* tessel_errname(int code) {
     static const char* const names[] = {"TESSEL_OK",       "TESSEL_ERROR",   "TESSEL_MISUSE",    "TESSEL_NOMEM",
@@ -306,7 +316,7 @@ int tessel_host_open(const tessel_host_options* given, tessel_host** out) {
     *out = nullptr;
     const tessel_host_options defaults = TESSEL_HOST_OPTIONS_INIT;
     const tessel_host_options& options = given != nullptr ? *given : defaults;
-    if (OpenHost()) return Misuse(nullptr, "a host is already open in this process");
+    if (!embed::OnHostThread() || OpenHost()) return Misuse(nullptr, "a host is already open in this process");
     if (options.backend != TESSEL_HEADLESS && options.backend != TESSEL_DESKTOP && options.backend != TESSEL_AUTO)
         return Misuse(nullptr, "no backend " + std::to_string(options.backend));
     if (!InRange(options.width, 1, 32767) || !InRange(options.height, 1, 32767))
@@ -320,6 +330,9 @@ int tessel_host_open(const tessel_host_options* given, tessel_host** out) {
                                (options.backend == TESSEL_AUTO && !embed::DisplayReachable());
         hostOptions.ScreenWidthPx = options.width;
         hostOptions.ScreenHeightPx = options.height;
+        if (hostOptions.Headless && std::int64_t(options.width) * options.height > std::int64_t(1) << 26)
+            return Misuse(nullptr, "a headless screen holds at most 67108864 pixels (8192 x 8192, say), not " +
+                                       std::to_string(options.width) + " x " + std::to_string(options.height));
         hostOptions.DepthBits = options.depth;
         for (int i = 0; i < options.drive_count; ++i) {
             const char* drive = options.drives[i];
@@ -339,6 +352,7 @@ int tessel_host_open(const tessel_host_options* given, tessel_host** out) {
 }
 
 int tessel_host_close(tessel_host* host) {
+    if (!embed::OnHostThread()) return OffThread("tessel_host_close");
     if (host == nullptr) return TESSEL_OK;
     if (!Open(host) || OpenHost().get() != host) return Misuse(nullptr, "tessel_host_close: not an open host");
     if (host->CallbackDepth > 0) return Misuse(host, "the host cannot close inside one of its callbacks");
@@ -355,9 +369,13 @@ int tessel_host_close(tessel_host* host) {
     });
 }
 
-int tessel_host_headless(const tessel_host* host) { return Open(host) && host->Api->Headless() ? 1 : 0; }
+int tessel_host_headless(const tessel_host* host) {
+    if (!embed::OnHostThread()) return OffThread("tessel_host_headless"), 0;
+    return Open(host) && host->Api->Headless() ? 1 : 0;
+}
 
 int tessel_screen_size(tessel_host* host, int* width, int* height) {
+    if (!embed::OnHostThread()) return OffThread("tessel_screen_size");
     if (!Open(host)) return Misuse(nullptr, "tessel_screen_size: no host");
     if (width != nullptr) *width = host->Api->ScreenWidthPx();
     if (height != nullptr) *height = host->Api->ScreenHeightPx();
@@ -365,6 +383,7 @@ int tessel_screen_size(tessel_host* host, int* width, int* height) {
 }
 
 int tessel_form(tessel_host* host, int x, int y, int width, int height, const char* title) {
+    if (!embed::OnHostThread()) return OffThread("tessel_form");
     if (!Open(host)) return Misuse(nullptr, "tessel_form: no host");
     if (!InRange(x, -32768, 32767) || !InRange(y, -32768, 32767)) return Misuse(host, "the form's position is out of range");
     if (!InRange(width, 1, 32767) || !InRange(height, 1, 32767))
@@ -375,9 +394,13 @@ int tessel_form(tessel_host* host, int x, int y, int width, int height, const ch
     });
 }
 
-int tessel_form_alive(tessel_host* host) { return Open(host) && host->Api->FormAlive() ? 1 : 0; }
+int tessel_form_alive(tessel_host* host) {
+    if (!embed::OnHostThread()) return OffThread("tessel_form_alive"), 0;
+    return Open(host) && host->Api->FormAlive() ? 1 : 0;
+}
 
 int tessel_host_resources(tessel_host* host, tessel_resources* counts) {
+    if (!embed::OnHostThread()) return OffThread("tessel_host_resources");
     if (!Open(host) || counts == nullptr) return Misuse(Open(host) ? host : nullptr, "tessel_host_resources: no host or no place for the counts");
     const tessel::Host::ResourceCounts r = host->Api->Resources();
     counts->controls = int64_t(r.Controls);
@@ -463,6 +486,7 @@ int CheckArgs(tessel_control* control, const tessel_value* args, int nargs) {
 extern "C" {
 
 int tessel_control_create(tessel_host* host, const tessel_control_options* given, tessel_control** out) {
+    if (!embed::OnHostThread()) return OffThread("tessel_control_create");
     if (out == nullptr) return Misuse(Open(host) ? host : nullptr, "tessel_control_create: no place for the control");
     *out = nullptr;
     if (!Open(host)) return Misuse(nullptr, "tessel_control_create: no host");
@@ -491,6 +515,7 @@ int tessel_control_create(tessel_host* host, const tessel_control_options* given
 }
 
 int tessel_control_destroy(tessel_control* control) {
+    if (!embed::OnHostThread()) return OffThread("tessel_control_destroy");
     if (control == nullptr) return Misuse(nullptr, "tessel_control_destroy: no control");
     if (!control->Control.Alive() || !control->Host->Api) return TESSEL_OK;
     tessel_host* host = control->Host.get();
@@ -500,18 +525,30 @@ int tessel_control_destroy(tessel_control* control) {
     });
 }
 
-void tessel_control_free(tessel_control* control) { delete control; }
+void tessel_control_free(tessel_control* control) {
+    if (!embed::OnHostThread()) return (void)OffThread("tessel_control_free");
+    delete control;
+}
 
-int tessel_control_alive(const tessel_control* control) { return control != nullptr && control->Control.Alive() ? 1 : 0; }
-int tessel_control_serial(const tessel_control* control) { return control != nullptr ? control->Control.Serial() : 0; }
+int tessel_control_alive(const tessel_control* control) {
+    if (!embed::OnHostThread()) return OffThread("tessel_control_alive"), 0;
+    return control != nullptr && control->Control.Alive() ? 1 : 0;
+}
+int tessel_control_serial(const tessel_control* control) {
+    if (!embed::OnHostThread()) return OffThread("tessel_control_serial"), 0;
+    return control != nullptr ? control->Control.Serial() : 0;
+}
 const void* tessel_control_class(const tessel_control* control) {
+    if (!embed::OnHostThread()) return OffThread("tessel_control_class"), nullptr;
     return control != nullptr ? control->Control.ClassKey() : nullptr;
 }
 tessel_host* tessel_control_host(const tessel_control* control) {
+    if (!embed::OnHostThread()) return OffThread("tessel_control_host"), nullptr;
     return control != nullptr && control->Host->Api ? control->Host.get() : nullptr;
 }
 
 int tessel_control_save(tessel_control* control, const char* path) {
+    if (!embed::OnHostThread()) return OffThread("tessel_control_save");
     if (int rc = CheckLive(control, "save"); rc != TESSEL_OK) return rc;
     if (path == nullptr) return Misuse(HostOf(control), "tessel_control_save: no path");
     return Guard(HostOf(control), [&] {
@@ -521,6 +558,7 @@ int tessel_control_save(tessel_control* control, const char* path) {
 }
 
 int tessel_find(tessel_control* control, const char* name, const tessel_member** member, int* kind) {
+    if (!embed::OnHostThread()) return OffThread("tessel_find");
     if (member != nullptr) *member = nullptr;
     if (name == nullptr || member == nullptr) return Misuse(HostOf(control), "tessel_find: no name or no place for the member");
     if (int rc = CheckLive(control, name); rc != TESSEL_OK) return rc;
@@ -541,6 +579,7 @@ int32_t tessel_member_id(const tessel_member* member) { return member != nullptr
 
 int tessel_invoke(tessel_control* control, const tessel_member* member, int op, const tessel_value* args, int nargs,
                   tessel_value* result) {
+    if (!embed::OnHostThread()) return OffThread("tessel_invoke");
     if (member == nullptr) return Misuse(HostOf(control), "tessel_invoke: no member");
     if (int rc = CheckLive(control, member->Member.Name.c_str()); rc != TESSEL_OK) return rc;
     if (int rc = CheckArgs(control, args, nargs); rc != TESSEL_OK) return rc;
@@ -553,6 +592,7 @@ int tessel_invoke(tessel_control* control, const tessel_member* member, int op, 
 }
 
 int tessel_call(tessel_control* control, const char* method, const tessel_value* args, int nargs, tessel_value* result) {
+    if (!embed::OnHostThread()) return OffThread("tessel_call");
     const tessel_member* member = nullptr;
     int kind = 0;
     if (int rc = CheckArgs(control, args, nargs); rc != TESSEL_OK) return rc;
@@ -563,12 +603,14 @@ int tessel_call(tessel_control* control, const char* method, const tessel_value*
 }
 
 int tessel_get(tessel_control* control, const char* property, tessel_value* result) {
+    if (!embed::OnHostThread()) return OffThread("tessel_get");
     const tessel_member* member = nullptr;
     if (int rc = tessel_find(control, property, &member, nullptr); rc != TESSEL_OK) return rc;
     return Invoke(*control, *member, tessel::Control::Op::Get, nullptr, 0, result);
 }
 
 int tessel_set(tessel_control* control, const char* property, const tessel_value* value) {
+    if (!embed::OnHostThread()) return OffThread("tessel_set");
     const tessel_member* member = nullptr;
     int kind = 0;
     if (value == nullptr) return Misuse(HostOf(control), "tessel_set: no value");
@@ -609,13 +651,14 @@ tessel::EventHandler EventCallback(tessel_host* host, tessel_event_fn fn, void* 
 extern "C" {
 
 int tessel_on(tessel_control* control, const char* event, tessel_event_fn fn, void* user) {
+    if (!embed::OnHostThread()) return OffThread("tessel_on");
     if (event == nullptr) return Misuse(HostOf(control), "tessel_on: no event name");
     if (int rc = CheckLive(control, event); rc != TESSEL_OK) return rc;
     tessel_host* host = HostOf(control);
     return Guard(host, [&] {
         const tessel_member* member = FindMember(*control, event);
         if (member == nullptr || member->Member.MemberKind != tessel::Member::Kind::Event)
-            return Fail(host, TESSEL_UNKNOWN, std::string("no event named ") + event, std::int32_t(DISP_E_UNKNOWNNAME));
+            return Fail(host, TESSEL_UNKNOWN, DispErrorText(DISP_E_UNKNOWNNAME, event), std::int32_t(DISP_E_UNKNOWNNAME));
         const std::string& name = member->Member.Name;
         control->Control.On(name, fn != nullptr ? EventCallback(host, fn, user, name) : tessel::EventHandler());
         return TESSEL_OK;
@@ -623,6 +666,7 @@ int tessel_on(tessel_control* control, const char* event, tessel_event_fn fn, vo
 }
 
 int tessel_on_message_box(tessel_host* host, tessel_message_box_fn fn, void* user) {
+    if (!embed::OnHostThread()) return OffThread("tessel_on_message_box");
     if (!Open(host)) return Misuse(nullptr, "tessel_on_message_box: no host");
     host->BoxFn = fn;
     host->BoxUser = user;
@@ -649,6 +693,7 @@ int tessel_on_message_box(tessel_host* host, tessel_message_box_fn fn, void* use
 }
 
 int tessel_message_count(tessel_host* host, int* count) {
+    if (!embed::OnHostThread()) return OffThread("tessel_message_count");
     if (!Open(host) || count == nullptr) return Misuse(Open(host) ? host : nullptr, "tessel_message_count: no host or no place for the count");
     *count = 0;
     return Guard(host, [&] {
@@ -660,6 +705,7 @@ int tessel_message_count(tessel_host* host, int* count) {
 }
 
 int tessel_message(tessel_host* host, int index, const char** text) {
+    if (!embed::OnHostThread()) return OffThread("tessel_message");
     if (!Open(host) || text == nullptr) return Misuse(Open(host) ? host : nullptr, "tessel_message: no host or no place for the text");
     *text = nullptr;
     if (index < 0 || std::size_t(index) >= host->Messages.size())
@@ -702,55 +748,66 @@ bool Button(int button, tessel::MouseButton* out) {
 extern "C" {
 
 int tessel_idle(tessel_host* host) {
+    if (!embed::OnHostThread()) return OffThread("tessel_idle");
     return HostCall(host, "tessel_idle", [](tessel::Host& api) { api.Idle(); });
 }
 
 int tessel_move(tessel_host* host, int x, int y) {
+    if (!embed::OnHostThread()) return OffThread("tessel_move");
     if (Open(host) && !Coordinates(x, y)) return Misuse(host, "coordinate out of range");
     return HostCall(host, "tessel_move", [&](tessel::Host& api) { api.Move(x, y); });
 }
 
 int tessel_down(tessel_host* host, int button) {
+    if (!embed::OnHostThread()) return OffThread("tessel_down");
     tessel::MouseButton b{};
     if (Open(host) && !Button(button, &b)) return Misuse(host, "no mouse button " + std::to_string(button));
     return HostCall(host, "tessel_down", [&](tessel::Host& api) { api.Down(b); });
 }
 
 int tessel_up(tessel_host* host, int button) {
+    if (!embed::OnHostThread()) return OffThread("tessel_up");
     tessel::MouseButton b{};
     if (Open(host) && !Button(button, &b)) return Misuse(host, "no mouse button " + std::to_string(button));
     return HostCall(host, "tessel_up", [&](tessel::Host& api) { api.Up(b); });
 }
 
 int tessel_click(tessel_host* host, int x, int y) {
+    if (!embed::OnHostThread()) return OffThread("tessel_click");
     if (Open(host) && !Coordinates(x, y)) return Misuse(host, "coordinate out of range");
     return HostCall(host, "tessel_click", [&](tessel::Host& api) { api.Click(x, y); });
 }
 
 int tessel_keys(tessel_host* host, int shift, int ctrl) {
+    if (!embed::OnHostThread()) return OffThread("tessel_keys");
     return HostCall(host, "tessel_keys", [&](tessel::Host& api) { api.Keys(shift != 0, ctrl != 0); });
 }
 
 int tessel_wait(tessel_host* host, int64_t ms) {
+    if (!embed::OnHostThread()) return OffThread("tessel_wait");
     if (Open(host) && (ms < 0 || ms > 0x7FFFFFFF)) return Misuse(host, "milliseconds out of range");
     return HostCall(host, "tessel_wait", [&](tessel::Host& api) { api.Wait(std::uint32_t(ms)); });
 }
 
 int tessel_now(tessel_host* host, uint64_t* ms) {
+    if (!embed::OnHostThread()) return OffThread("tessel_now");
     if (!Open(host) || ms == nullptr) return Misuse(Open(host) ? host : nullptr, "tessel_now: no host or no place for the time");
     *ms = host->Api->NowMs();
     return TESSEL_OK;
 }
 
 int tessel_run(tessel_host* host) {
+    if (!embed::OnHostThread()) return OffThread("tessel_run");
     return HostCall(host, "tessel_run", [](tessel::Host& api) { api.Run(); });
 }
 
 int tessel_quit(tessel_host* host) {
+    if (!embed::OnHostThread()) return OffThread("tessel_quit");
     return HostCall(host, "tessel_quit", [](tessel::Host& api) { api.Quit(); });
 }
 
 int tessel_pixel(tessel_host* host, int x, int y, uint32_t* color) {
+    if (!embed::OnHostThread()) return OffThread("tessel_pixel");
     if (color != nullptr) *color = 0xFFFFFFFFu;
     if (Open(host) && (color == nullptr || !Coordinates(x, y)))
         return Misuse(host, color == nullptr ? "tessel_pixel: no place for the colour" : "coordinate out of range");
@@ -761,6 +818,7 @@ int tessel_pixel(tessel_host* host, int x, int y, uint32_t* color) {
 }
 
 int tessel_snapshot(tessel_host* host, const char* path) {
+    if (!embed::OnHostThread()) return OffThread("tessel_snapshot");
     if (Open(host) && path == nullptr) return Misuse(host, "tessel_snapshot: no path");
     return HostCall(host, "tessel_snapshot", [&](tessel::Host& api) { api.Snapshot(path); });
 }
@@ -774,6 +832,7 @@ int tessel_snapshot(tessel_host* host, const char* path) {
 extern "C" {
 
 int tessel_load_picture(tessel_host* host, const char* path, tessel_picture** picture) {
+    if (!embed::OnHostThread()) return OffThread("tessel_load_picture");
     if (picture != nullptr) *picture = nullptr;
     if (Open(host) && (path == nullptr || picture == nullptr)) return Misuse(host, "tessel_load_picture: no path or no place for the picture");
     return HostCall(host, "tessel_load_picture", [&](tessel::Host& api) {
@@ -783,25 +842,38 @@ int tessel_load_picture(tessel_host* host, const char* path, tessel_picture** pi
 }
 
 tessel_picture* tessel_picture_retain(tessel_picture* picture) {
+    if (!embed::OnHostThread()) return OffThread("tessel_picture_retain"), nullptr;
     if (picture != nullptr) ++picture->Refs;
     return picture;
 }
 
 void tessel_picture_release(tessel_picture* picture) {
+    if (!embed::OnHostThread()) return (void)OffThread("tessel_picture_release");
     if (picture != nullptr && --picture->Refs == 0) delete picture;
 }
 
-int tessel_picture_width(const tessel_picture* picture) { return picture != nullptr ? picture->Picture.WidthPx() : 0; }
-int tessel_picture_height(const tessel_picture* picture) { return picture != nullptr ? picture->Picture.HeightPx() : 0; }
-uint32_t tessel_picture_handle(const tessel_picture* picture) { return picture != nullptr ? picture->Picture.Handle() : 0; }
+int tessel_picture_width(const tessel_picture* picture) {
+    if (!embed::OnHostThread()) return OffThread("tessel_picture_width"), 0;
+    return picture != nullptr ? picture->Picture.WidthPx() : 0;
+}
+int tessel_picture_height(const tessel_picture* picture) {
+    if (!embed::OnHostThread()) return OffThread("tessel_picture_height"), 0;
+    return picture != nullptr ? picture->Picture.HeightPx() : 0;
+}
+uint32_t tessel_picture_handle(const tessel_picture* picture) {
+    if (!embed::OnHostThread()) return OffThread("tessel_picture_handle"), 0;
+    return picture != nullptr ? picture->Picture.Handle() : 0;
+}
 
 int tessel_load_bitmap(tessel_host* host, const char* path, uint32_t* handle) {
+    if (!embed::OnHostThread()) return OffThread("tessel_load_bitmap");
     if (handle != nullptr) *handle = 0;
     if (Open(host) && (path == nullptr || handle == nullptr)) return Misuse(host, "tessel_load_bitmap: no path or no place for the handle");
     return HostCall(host, "tessel_load_bitmap", [&](tessel::Host& api) { *handle = api.LoadBitmap(path); });
 }
 
 int tessel_delete_object(tessel_host* host, uint32_t handle) {
+    if (!embed::OnHostThread()) return OffThread("tessel_delete_object");
     if (!Open(host)) return Misuse(nullptr, "tessel_delete_object: no host");
     bool deleted = false;
     const int rc = HostCall(host, "tessel_delete_object", [&](tessel::Host& api) { deleted = api.DeleteObject(handle); });
@@ -810,6 +882,7 @@ int tessel_delete_object(tessel_host* host, uint32_t handle) {
 }
 
 int tessel_create_palette(tessel_host* host, const uint32_t* colors, int count, uint32_t* handle) {
+    if (!embed::OnHostThread()) return OffThread("tessel_create_palette");
     if (handle != nullptr) *handle = 0;
     if (Open(host) && (handle == nullptr || colors == nullptr || count < 1 || count > 256))
         return Misuse(host, "a palette has 1 to 256 colours");
@@ -819,12 +892,14 @@ int tessel_create_palette(tessel_host* host, const uint32_t* colors, int count, 
 }
 
 int tessel_load_module(tessel_host* host, const char* folder, uint32_t* instance) {
+    if (!embed::OnHostThread()) return OffThread("tessel_load_module");
     if (instance != nullptr) *instance = 0;
     if (Open(host) && (folder == nullptr || instance == nullptr)) return Misuse(host, "tessel_load_module: no folder or no place for the instance");
     return HostCall(host, "tessel_load_module", [&](tessel::Host& api) { *instance = api.LoadModule(folder); });
 }
 
 int tessel_enumerations(const char* module, tessel_constant_fn fn, void* user) {
+    if (!embed::OnHostThread()) return OffThread("tessel_enumerations");
     if (fn == nullptr) return Misuse(nullptr, "tessel_enumerations: no callback");
     return Guard(nullptr, [&] {
         tessel::ControlOptions options;
@@ -847,6 +922,7 @@ int tessel_enumerations(const char* module, tessel_constant_fn fn, void* user) {
 extern "C" {
 
 int tessel_key(tessel_host* host, const char* name) {
+    if (!embed::OnHostThread()) return OffThread("tessel_key");
     if (Open(host) && name == nullptr) return Misuse(host, "tessel_key: no key name");
     return Guard(Open(host) ? host : nullptr, [&] {
         if (!Open(host)) return Misuse(nullptr, "tessel_key: no host");
@@ -862,6 +938,7 @@ int tessel_key(tessel_host* host, const char* name) {
 }
 
 int tessel_focus(tessel_host* host, int* serial, const char** button, int* ring) {
+    if (!embed::OnHostThread()) return OffThread("tessel_focus");
     if (serial != nullptr) *serial = 0;
     if (button != nullptr) *button = nullptr;
     if (ring != nullptr) *ring = 0;
@@ -876,6 +953,7 @@ int tessel_focus(tessel_host* host, int* serial, const char** button, int* ring)
 }
 
 int tessel_buttons(tessel_control* control, const tessel_button** buttons, int* count) {
+    if (!embed::OnHostThread()) return OffThread("tessel_buttons");
     if (buttons != nullptr) *buttons = nullptr;
     if (count != nullptr) *count = 0;
     if (buttons == nullptr || count == nullptr) return Misuse(HostOf(control), "tessel_buttons: no place for the buttons");
@@ -906,6 +984,7 @@ int tessel_buttons(tessel_control* control, const tessel_button** buttons, int* 
 }
 
 int tessel_on_buttons_changed(tessel_control* control, tessel_notify_fn fn, void* user) {
+    if (!embed::OnHostThread()) return OffThread("tessel_on_buttons_changed");
     if (int rc = CheckLive(control, "tessel_on_buttons_changed"); rc != TESSEL_OK) return rc;
     tessel_host* host = HostOf(control);
     return Guard(host, [&] {

@@ -32,8 +32,12 @@ embed::ModuleHold ModuleFor(const ControlOptions& options, GUID* clsid, bool* ha
     std::string error;
     *haveClsid = false;
     if (!options.ProgId.empty()) {
-        if (!AfxClsidFromProgId(options.ProgId, clsid))
+        if (!AfxClsidFromProgId(options.ProgId, clsid)) {
+            // A registry that cannot be read says so; else the name is not in it.
+            const std::string why = AfxGetLastRegistrationError();
+            if (!why.empty()) throw Error("ProgID " + options.ProgId + ": " + why);
             throw Error("ProgID not registered: " + options.ProgId + " (run tessel register first)");
+        }
         *haveClsid = true;
         path = embed::ModuleOfClass(*clsid, &error);
         if (path.empty()) throw Error("ProgID " + options.ProgId + ": " + error);
@@ -57,6 +61,14 @@ std::shared_ptr<Control::Impl> Live(const std::shared_ptr<Control::Impl>& data, 
     return data;
 }
 
+// Whether the control's end is waiting for its own code to return: none of
+// its handlers runs any more.
+bool Dying(const Host::Impl& host, const Control::Impl* control) {
+    for (const auto& pending : host.PendingDestroy)
+        if (pending.get() == control) return true;
+    return false;
+}
+
 AutoType DeclaredType(COleControl& control, DISPID id) {
     if (const DispatchMap* map = control.GetDispatchMap())
         if (const DispEntry* entry = map->Find(id)) return entry->Type;
@@ -66,6 +78,7 @@ AutoType DeclaredType(COleControl& control, DISPID id) {
 }  // namespace
 
 Control Host::CreateControl(const ControlOptions& options) {
+    embed::CheckThread();
     Impl& host = *Data;
     if (options.X < -32768 || options.X > 32767 || options.Y < -32768 || options.Y > 32767)
         throw Error("the control's position is out of range");
@@ -83,6 +96,7 @@ Control Host::CreateControl(const ControlOptions& options) {
 
     auto control = std::make_shared<Control::Impl>();
     std::string error;
+    const std::uint64_t ends = embed::DeferredHostEnds();
     {
         ControlCode scope(host);
         platform::PumpMessages();
@@ -133,7 +147,7 @@ Control Host::CreateControl(const ControlOptions& options) {
             control->SinkCookie = control->Ctl->AdviseEvents(
                 [self](DISPID id, const std::string&, const std::vector<Variant>& args) {
                     Host::Impl* owner = self->Owner;
-                    if (owner == nullptr) return;
+                    if (owner == nullptr || Dying(*owner, self)) return;
                     auto found = self->Handlers.find(id);
                     if (found == self->Handlers.end() || !found->second) return;
                     // The handler may unbind itself: it runs from a copy.
@@ -154,15 +168,16 @@ Control Host::CreateControl(const ControlOptions& options) {
         }
     }
     if (!error.empty()) throw Error(error);
-    host.FitForm();
+    if (embed::DeferredHostEnds() == ends) host.FitForm();
     return Control(control);
 }
 
-bool Control::Alive() const { return Data && Data->Ctl != nullptr && Data->Owner != nullptr; }
-int Control::Serial() const { return Data ? Data->Serial : 0; }
-const void* Control::ClassKey() const { return Alive() ? static_cast<const void*>(Data->Ctl->GetDispatchMap()) : nullptr; }
+bool Control::Alive() const { embed::CheckThread(); return Data && Data->Ctl != nullptr && Data->Owner != nullptr; }
+int Control::Serial() const { embed::CheckThread(); return Data ? Data->Serial : 0; }
+const void* Control::ClassKey() const { embed::CheckThread(); return Alive() ? static_cast<const void*>(Data->Ctl->GetDispatchMap()) : nullptr; }
 
 std::optional<Member> Control::Find(std::string_view name) {
+    embed::CheckThread();
     std::shared_ptr<Impl> d = Live(Data, name);
     COleControl& control = *d->Ctl;
     if (const DispatchMap* map = control.GetDispatchMap()) {
@@ -192,6 +207,7 @@ std::optional<Member> Control::Find(std::string_view name) {
 }
 
 Value Control::Invoke(const Member& member, Op op, const Args& args) {
+    embed::CheckThread();
     std::shared_ptr<Impl> d = Live(Data, member.Name);
     if (member.MemberKind == Member::Kind::Event)
         throw Error(member.Name + " is an event: bind a handler to it with On", std::int32_t(DISP_E_MEMBERNOTFOUND));
@@ -225,29 +241,33 @@ Member Resolve(Control& control, std::string_view name) {
 }  // namespace
 
 Value Control::Call(std::string_view method, const Args& args) {
+    embed::CheckThread();
     const Member member = Resolve(*this, method);
     if (member.MemberKind != Member::Kind::Method) throw Error(member.Name + " is not a method", std::int32_t(DISP_E_MEMBERNOTFOUND));
     return Invoke(member, Op::Call, args);
 }
 
-Value Control::Get(std::string_view property) { return Invoke(Resolve(*this, property), Op::Get, {}); }
+Value Control::Get(std::string_view property) { embed::CheckThread(); return Invoke(Resolve(*this, property), Op::Get, {}); }
 
 void Control::Set(std::string_view property, const Value& value) {
+    embed::CheckThread();
     const Member member = Resolve(*this, property);
     if (member.MemberKind == Member::Kind::Method) throw Error(member.Name + " is a method, not a property", std::int32_t(DISP_E_MEMBERNOTFOUND));
     Invoke(member, Op::Set, {value});
 }
 
 void Control::On(std::string_view event, EventHandler handler) {
+    embed::CheckThread();
     std::shared_ptr<Impl> d = Live(Data, event);
     const EventMap* events = d->Ctl->GetEventMap();
     const EventEntry* entry = events != nullptr ? events->FindByName(event) : nullptr;
-    if (entry == nullptr) throw Error("no event named " + std::string(event), std::int32_t(DISP_E_UNKNOWNNAME));
+    if (entry == nullptr) throw Error(DispErrorText(DISP_E_UNKNOWNNAME, event), std::int32_t(DISP_E_UNKNOWNNAME));
     if (handler) d->Handlers[entry->Id] = std::move(handler);
     else d->Handlers.erase(entry->Id);
 }
 
 void Control::Save(const std::string& path) {
+    embed::CheckThread();
     std::shared_ptr<Impl> d = Live(Data, "Save");
     CPropertyBag bag;
     {
@@ -259,10 +279,12 @@ void Control::Save(const std::string& path) {
 }
 
 std::vector<Enumeration> Host::Enumerations(const ControlOptions& moduleOptions) {
+    embed::CheckThread();
     return ModuleEnumerations(moduleOptions);
 }
 
 std::vector<Enumeration> ModuleEnumerations(const ControlOptions& moduleOptions) {
+    embed::CheckThread();
     GUID clsid{};
     bool haveClsid = false;
     embed::ModuleHold module = ModuleFor(moduleOptions, &clsid, &haveClsid);
@@ -278,9 +300,10 @@ std::vector<Enumeration> ModuleEnumerations(const ControlOptions& moduleOptions)
     return result;
 }
 
-std::string DefaultModulePath() { return embed::DefaultModulePath(); }
+std::string DefaultModulePath() { embed::CheckThread(); return embed::DefaultModulePath(); }
 
 std::int32_t RegisterModule(const std::string& path, bool registering) {
+    embed::CheckThread();
     std::string error;
     embed::ModuleHold module = embed::AcquireModule(path, &error);
     if (!module) throw Error(error);
@@ -291,6 +314,7 @@ std::int32_t RegisterModule(const std::string& path, bool registering) {
 }
 
 std::string TypeLibraryOdl(const std::string& modulePath) {
+    embed::CheckThread();
     std::string error;
     embed::ModuleHold module = embed::AcquireModule(modulePath.empty() ? embed::DefaultModulePath() : modulePath, &error);
     if (!module) throw Error(error);

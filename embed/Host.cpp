@@ -15,6 +15,7 @@
 #include "platform/framework/Picture.h"
 #include "platform/framework/Module.h"
 #include "platform/gdi/HandleTable.h"
+#include "platform/gdi/Objects.h"
 #include "platform/gdi/Surface.h"
 #include "platform/window/MessageLoop.h"
 #include "platform/wingdi.h"
@@ -24,6 +25,22 @@
 
 namespace embed {
 
+namespace {
+
+void EndHost(tessel::Host::Impl& d);
+
+// A host whose object was deleted inside its own code (a handler deleting
+// it): it ends once the outermost call into it returns.
+std::unique_ptr<tessel::Host::Impl>& DeferredEnd() {
+    static std::unique_ptr<tessel::Host::Impl> host;
+    return host;
+}
+std::uint64_t DeferredEnds = 0;
+
+}  // namespace
+
+std::uint64_t DeferredHostEnds() { return DeferredEnds; }
+
 ControlCode::ControlCode(tessel::Host::Impl& host) : Host(host), UncaughtAtStart(std::uncaught_exceptions()) {
     ++Host.Depth;
 }
@@ -32,12 +49,18 @@ ControlCode::~ControlCode() noexcept(false) {
     const int depth = Host.Depth--;
     if (Host.Depth == 0) {
         Host.DestroyPending();
-        AfterStep(Host);
+        // A host whose end waited for this call has no step to look after.
+        if (DeferredEnd().get() != &Host) AfterStep(Host);
     }
-    if (Host.HandlerError && Host.HandlerErrorDepth >= depth && std::uncaught_exceptions() == UncaughtAtStart) {
-        std::exception_ptr error = std::exchange(Host.HandlerError, nullptr);
-        std::rethrow_exception(error);
+    std::exception_ptr error;
+    if (Host.HandlerError && Host.HandlerErrorDepth >= depth && std::uncaught_exceptions() == UncaughtAtStart)
+        error = std::exchange(Host.HandlerError, nullptr);
+    if (Host.Depth == 0 && DeferredEnd().get() == &Host) {
+        std::unique_ptr<tessel::Host::Impl> ending = std::move(DeferredEnd());
+        EndHost(*ending);
+        ++DeferredEnds;
     }
+    if (error) std::rethrow_exception(error);
 }
 
 }  // namespace embed
@@ -162,6 +185,12 @@ Host::Host(const HostOptions& options) : Data(std::make_unique<Impl>()) {
     if (options.ScreenWidthPx < 1 || options.ScreenHeightPx < 1 || options.ScreenWidthPx > 32767 ||
         options.ScreenHeightPx > 32767)
         throw Error("the screen's width and height are 1 to 32767 pixels");
+    // The virtual screen is one bitmap of the graphics layer, which holds at
+    // most MaxPixels pixels.
+    if (options.Headless && std::int64_t(options.ScreenWidthPx) * options.ScreenHeightPx > platform::gdi::MaxPixels)
+        throw Error("a headless screen holds at most " + std::to_string(platform::gdi::MaxPixels) +
+                    " pixels (8192 x 8192, say), not " + std::to_string(options.ScreenWidthPx) + " x " +
+                    std::to_string(options.ScreenHeightPx));
     if (options.DepthBits != 32 && options.DepthBits != 8) throw Error("the screen's depth is 32 or 8 bits");
     if (!options.Headless) {
 #ifdef TESSEL_HAVE_DESKTOP
@@ -189,12 +218,20 @@ Host::Host(const HostOptions& options) : Data(std::make_unique<Impl>()) {
 #endif
     Data->InstallPresenter();
     platform::SetFileOpenObserver(&RecordOpened, Data.get());
+    // Run cannot return while a box is open inside it: an interrupt closes
+    // the box first (as OK), and Run then returns.
+    platform::SetModalBreak([impl = Data.get()] { return impl->Interrupted.load(); });
 }
 
-Host::~Host() {
-    Impl& d = *Data;
+}  // namespace tessel
+
+namespace embed {
+namespace {
+
+void EndHost(tessel::Host::Impl& d) {
     d.TearingDown = true;
     platform::SetFileOpenObserver(nullptr, nullptr);
+    platform::SetModalBreak({});
     // Controls first, while everything they use is still there; then the
     // windows, the objects made for the script, the session and the desktop.
     d.PendingDestroy = d.Controls;
@@ -209,12 +246,36 @@ Host::~Host() {
     d.Desk.reset();
 }
 
-bool Host::Headless() const { return Data->Sess->Backend() == embed::BackendKind::Headless; }
+}  // namespace
+}  // namespace embed
 
-int Host::ScreenWidthPx() const { return platform::GetDisplaySettings().WidthPx; }
-int Host::ScreenHeightPx() const { return platform::GetDisplaySettings().HeightPx; }
+namespace tessel {
+
+Host::~Host() {
+    if (!Data) return;
+    // From another thread nothing may be touched: the host stays, unused,
+    // until the process ends.
+    if (!embed::OnHostThread()) {
+        (void)Data.release();
+        return;
+    }
+    // Inside its own code (a handler deleting the host) the end waits until
+    // the outermost call into the host has returned; no handler runs meanwhile.
+    if (Data->Depth > 0) {
+        Data->TearingDown = true;  // no handler runs any more
+        embed::DeferredEnd() = std::move(Data);
+        return;
+    }
+    embed::EndHost(*Data);
+}
+
+bool Host::Headless() const { embed::CheckThread(); return Data->Sess->Backend() == embed::BackendKind::Headless; }
+
+int Host::ScreenWidthPx() const { embed::CheckThread(); return platform::GetDisplaySettings().WidthPx; }
+int Host::ScreenHeightPx() const { embed::CheckThread(); return platform::GetDisplaySettings().HeightPx; }
 
 void Host::PlaceForm(int x, int y, int widthPx, int heightPx, std::string_view title) {
+    embed::CheckThread();
     if (x < -32768 || x > 32767 || y < -32768 || y > 32767) throw Error("the form's position is out of range");
     if (widthPx < 1 || widthPx > 32767 || heightPx < 1 || heightPx > 32767)
         throw Error("the form's width and height are 1 to 32767 pixels");
@@ -237,21 +298,24 @@ void Host::PlaceForm(int x, int y, int widthPx, int heightPx, std::string_view t
 }
 
 void Host::SetFormTitle(std::string_view title) {
+    embed::CheckThread();
     ControlCode scope(*Data);
     Data->Sess->SetTitle(std::string(title));
     platform::PumpMessages();
 }
 
-int Host::Scale() const { return Data->ScaleFactor; }
+int Host::Scale() const { embed::CheckThread(); return Data->ScaleFactor; }
 
 std::vector<std::string> Host::TakeOpenedFiles() {
+    embed::CheckThread();
     Data->OpenedSeen.clear();
     return std::exchange(Data->OpenedFiles, {});
 }
 
-bool Host::FormAlive() const { return Data->Sess->FormAlive(); }
+bool Host::FormAlive() const { embed::CheckThread(); return Data->Sess->FormAlive(); }
 
 void Host::Destroy(Control& control) {
+    embed::CheckThread();
     const std::shared_ptr<Control::Impl>& impl = control.Internal();
     if (!impl || impl->Owner != Data.get()) return;
     for (const auto& pending : Data->PendingDestroy)
@@ -263,11 +327,13 @@ void Host::Destroy(Control& control) {
     }
     // The control is gone now, unless its own code is still running (a
     // handler destroying its own control): then it goes when that returns.
+    const std::uint64_t ends = embed::DeferredHostEnds();
     Idle();
-    Data->FitForm();
+    if (embed::DeferredHostEnds() == ends) Data->FitForm();
 }
 
 void Host::Idle() {
+    embed::CheckThread();
     ControlCode scope(*Data);
     platform::PumpMessages();
 }
@@ -308,22 +374,31 @@ UINT ButtonMessage(MouseButton button, bool down) {
 }  // namespace
 
 void Host::Move(int x, int y) {
+    embed::CheckThread();
     CheckPoint(x, y);
     RunStep(*Data, [&] { platform::InjectMouse(WM_MOUSEMOVE, POINT{x, y}, 0); });
 }
 
 void Host::Down(MouseButton button) {
+    embed::CheckThread();
     embed::PointerPressed(*Data);
     RunStep(*Data, [&] { platform::InjectMouse(ButtonMessage(button, true), CursorPoint(), 0); });
 }
 
 void Host::Up(MouseButton button) {
+    embed::CheckThread();
     RunStep(*Data, [&] { platform::InjectMouse(ButtonMessage(button, false), CursorPoint(), 0); });
 }
 
 void Host::Click(int x, int y) {
+    embed::CheckThread();
     CheckPoint(x, y);
     Impl& d = *Data;
+    // A handler's exception may end the step between the press and the
+    // release: the virtual button is let go all the same.
+    struct ReleaseLeft {
+        ~ReleaseLeft() { platform::ReleaseHeldButtons(MK_LBUTTON); }
+    } releaseLeft;
     RunStep(d, [&] {
         const POINT point{x, y};
         platform::InjectMouse(WM_MOUSEMOVE, point, 0);
@@ -338,18 +413,21 @@ void Host::Click(int x, int y) {
 }
 
 void Host::Keys(bool shift, bool ctrl) {
+    embed::CheckThread();
     RunStep(*Data, [&] { platform::SetKeyModifiers((shift ? MK_SHIFT : 0) | (ctrl ? MK_CONTROL : 0)); });
 }
 
 void Host::Wait(std::uint32_t ms) {
+    embed::CheckThread();
     if (ms > 0x7FFFFFFFu) throw Error("milliseconds out of range");
     Data->FitForm();  // on the desktop the wait shows the form
     RunStep(*Data, [&] { platform::AdvanceTime(ms); });
 }
 
-std::uint64_t Host::NowMs() const { return platform::CurrentClock().NowMs(); }
+std::uint64_t Host::NowMs() const { embed::CheckThread(); return platform::CurrentClock().NowMs(); }
 
 void Host::Run() {
+    embed::CheckThread();
     Impl& d = *Data;
     d.FitForm();
     // While the loop runs the form keeps its size: a person is using it.
@@ -357,14 +435,17 @@ void Host::Run() {
         Impl& Host;
         explicit Running(Impl& host) : Host(host) { Host.InRun = true; }
         ~Running() { Host.InRun = false; }
-    } running(d);
+    };
+    // The loop's scope closes last: a handler may have deleted the host.
     ControlCode scope(d);
-    while (!d.Stopping() && !platform::QuitRequested() && d.Sess->FormAlive() && !d.Interrupted.exchange(false)) {
+    Running running(d);
+    while (!d.Stopping() && !platform::QuitRequested() && d.Sess->FormAlive() && !d.Interrupted.exchange(false) &&
+           embed::DeferredEnd().get() != &d) {
         if (!platform::WaitAndPump()) break;
     }
 }
 
-void Host::Quit() { platform::RequestQuit(); }
+void Host::Quit() { embed::CheckThread(); platform::RequestQuit(); }
 
 void Host::Interrupt() {
     Data->Interrupted = true;
@@ -374,6 +455,7 @@ void Host::Interrupt() {
 }
 
 std::optional<std::uint32_t> Host::Pixel(int x, int y) {
+    embed::CheckThread();
     CheckPoint(x, y);
     COLORREF color = CLR_INVALID;
     RunStep(*Data, [&] { color = platform::ScreenPixel(x, y); });
@@ -381,17 +463,22 @@ std::optional<std::uint32_t> Host::Pixel(int x, int y) {
     return std::uint32_t(color);
 }
 
-void Host::Snapshot(const std::string& path) { Snapshot(path, Data->ScaleFactor); }
+void Host::Snapshot(const std::string& path) { embed::CheckThread(); Snapshot(path, Data->ScaleFactor); }
 
 void Host::Snapshot(const std::string& path, int scale) {
+    embed::CheckThread();
     if (scale < 1 || scale > 4) throw Error("the snapshot's scale is 1 to 4");
     bool ok = true;
     std::string error;
     RunStep(*Data, [&] { ok = platform::WriteScreenPng(path, scale, &error); });
-    if (!ok) throw Error("cannot write " + path + (error.empty() ? "" : ": " + error));
+    // A message of the PNG writer already names the file; others get it added.
+    if (!ok)
+        throw Error(error.rfind("cannot write ", 0) == 0 ? error
+                                                         : "cannot write " + path + (error.empty() ? "" : ": " + error));
 }
 
 Host::ResourceCounts Host::Resources() const {
+    embed::CheckThread();
     ResourceCounts counts;
     counts.Controls = Data->Controls.size();
     counts.Objects = AfxGetObjectCount();
@@ -399,14 +486,16 @@ Host::ResourceCounts Host::Resources() const {
     return counts;
 }
 
-std::vector<std::string> Host::Messages() const { return AfxMessageBoxTexts(); }
+std::vector<std::string> Host::Messages() const { embed::CheckThread(); return AfxMessageBoxTexts(); }
 
 void Host::OnMessageBox(std::function<bool(const std::string& text)> handler, bool quiet) {
+    embed::CheckThread();
     Data->BoxHandler = std::move(handler);
     Data->QuietBoxes = quiet;
 }
 
 Picture Host::LoadPicture(const std::string& path) {
+    embed::CheckThread();
     std::string error;
     LPPICTUREDISP picture = IPictureDisp::FromBitmapFile(path, &error);
     if (!picture) throw Error("cannot load picture " + path + (error.empty() ? "" : ": " + error));
@@ -414,6 +503,7 @@ Picture Host::LoadPicture(const std::string& path) {
 }
 
 std::uint32_t Host::LoadBitmap(const std::string& path) {
+    embed::CheckThread();
     std::string error;
     HBITMAP bitmap = LoadBitmapFile(path, &error);
     if (!bitmap) throw Error(error);
@@ -422,12 +512,14 @@ std::uint32_t Host::LoadBitmap(const std::string& path) {
 }
 
 bool Host::DeleteObject(std::uint32_t handle) {
+    embed::CheckThread();
     const bool deleted = ::DeleteObject(HGDIOBJ(handle)) != FALSE;
     if (deleted) Data->Objects.erase(handle);
     return deleted;
 }
 
 std::uint32_t Host::CreatePalette(const std::vector<std::uint32_t>& colors) {
+    embed::CheckThread();
     if (colors.empty() || colors.size() > 256) throw Error("a palette has 1 to 256 colours");
     std::vector<BYTE> block(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * colors.size());
     auto* logPalette = reinterpret_cast<LOGPALETTE*>(block.data());
@@ -445,6 +537,7 @@ std::uint32_t Host::CreatePalette(const std::vector<std::uint32_t>& colors) {
 }
 
 std::uint32_t Host::LoadModule(const std::string& folder) {
+    embed::CheckThread();
     HINSTANCE instance = ::LoadModule(folder.c_str());
     if (!instance) throw Error("no module folder " + folder);
     Data->Modules.insert(instance.Value);

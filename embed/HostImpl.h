@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "embed/HostRules.h"
 #include "embed/Keyboard.h"
 #include "embed/ModuleLoader.h"
 #include "embed/Session.h"
@@ -40,6 +41,7 @@ struct tessel::Control::Impl {
 };
 
 struct tessel::Host::Impl {
+    embed::HostClaim Claim;  // first made, last given up: one host a process
     std::unique_ptr<embed::desktop::DesktopHost> Desk;  // null while headless
     std::unique_ptr<embed::Session> Sess;
     int ScaleFactor = 1;

@@ -233,12 +233,14 @@ void AfterStep(tessel::Host::Impl& host) {
 namespace tessel {
 
 void Host::Key(std::string_view name) {
+    embed::CheckThread();
     const std::optional<embed::KeyName> key = embed::ParseKeyName(name);
     if (!key) throw Error("Unknown key: " + std::string(name) + " (the keys are " + embed::KeyNameList() + ")");
     embed::SendKey(*Data, *key, nullptr);
 }
 
 std::optional<Host::KeyboardFocus> Host::Focus() {
+    embed::CheckThread();
     Impl& d = *Data;
     for (const auto& control : d.Controls) {
         if (embed::Usable(d, control) && control->Keyboard.HasFocus)
@@ -248,6 +250,7 @@ std::optional<Host::KeyboardFocus> Host::Focus() {
 }
 
 std::vector<ButtonInfo> Control::Buttons() {
+    embed::CheckThread();
     const std::shared_ptr<Impl>& d = Internal();
     if (!d || d->Ctl == nullptr || d->Owner == nullptr) throw Error("the control is destroyed (Buttons)");
     std::vector<ButtonInfo> buttons;
@@ -256,6 +259,7 @@ std::vector<ButtonInfo> Control::Buttons() {
 }
 
 void Control::OnButtonsChanged(std::function<void()> callback) {
+    embed::CheckThread();
     const std::shared_ptr<Impl>& d = Internal();
     if (!d || d->Ctl == nullptr || d->Owner == nullptr) throw Error("the control is destroyed (OnButtonsChanged)");
     d->Keyboard.ButtonsChanged = std::move(callback);

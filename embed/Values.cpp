@@ -1,3 +1,4 @@
+#include "embed/HostRules.h"
 #include "embed/Values.h"
 
 #include <cstdio>
@@ -9,9 +10,9 @@ namespace tessel {
 
 const char* Version() { return TESSEL_VERSION_STRING; }
 
-int Picture::WidthPx() const { return Data && Data->Pic ? Data->Pic->WidthPx() : 0; }
-int Picture::HeightPx() const { return Data && Data->Pic ? Data->Pic->HeightPx() : 0; }
-std::uint32_t Picture::Handle() const { return Data && Data->Pic ? Data->Pic->Handle().Value : 0; }
+int Picture::WidthPx() const { embed::CheckThread(); return Data && Data->Pic ? Data->Pic->WidthPx() : 0; }
+int Picture::HeightPx() const { embed::CheckThread(); return Data && Data->Pic ? Data->Pic->HeightPx() : 0; }
+std::uint32_t Picture::Handle() const { embed::CheckThread(); return Data && Data->Pic ? Data->Pic->Handle().Value : 0; }
 
 namespace {
 

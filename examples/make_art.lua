@@ -1,4 +1,5 @@
--- Draws every bitmap of the examples and packs the media player's bundle.
+-- Draws every bitmap of the examples and packs the media player's bundle;
+-- OUTDIR/guide holds the art of the guide's first example.
 --
 --   tessel run --headless examples/make_art.lua OUTDIR
 --
@@ -281,4 +282,22 @@ local switcher = {
 }
 for _, e in ipairs(switcher) do write_file(e.name, e.bytes) end
 
-print(("wrote %d bitmaps and player.rg to %s"):format(#player + #switcher, outdir))
+-- The guide's first toolbar: a 40 x 40 play button of three looks (type 2),
+-- in a folder of its own so that it keeps the player's name play.bmp.
+local function guide_play()
+  local strip = canvas(40, 120, WHITE)
+  for i = 1, 3 do
+    local look = LOOKS[i]
+    local frame = canvas(40, 40, rgb(24, 26, 36))
+    frame:shape(0, 0, 40, 40, rounded(1, 1, 38, 38, 6), look.edge)
+    frame:shape(0, 0, 40, 40, rounded(3, 3, 34, 34, 5), look.face)
+    local d = look.dy
+    frame:shape(0, 0, 40, 40, polygon({ { 15, 11 + d }, { 28, 20 + d }, { 15, 29 + d } }), look.glyph)
+    strip:paste(frame, 0, (i - 1) * 40)
+  end
+  return strip
+end
+os.execute("mkdir -p '" .. outdir:gsub("'", "'\\''") .. "/guide'")
+write_file("guide/play.bmp", bmp_bytes(guide_play()))
+
+print(("wrote %d bitmaps and player.rg to %s"):format(#player + #switcher + 1, outdir))

@@ -116,8 +116,12 @@ commands:
   bundle list FILE                     show a bundle's entries, or what is wrong with it
   strip [OPTIONS] OUT.bmp FRAME...     stack PNG or BMP frames into a strip, with a mask
                                        from alpha (see tessel strip --help)
-  check SCRIPT.lua [ARGS...]           run a script headless and list what looks wrong
-                                       (see tessel check --help)
+  check [--strict] SCRIPT.lua [ARGS...]
+                                       run a script headless and list what looks wrong,
+                                       by file and line (see tessel check --help)
+  preview SCRIPT.lua [ARGS...] --png SHEET.png
+                                       draw every form, button and look on one sheet
+                                       (see tessel preview --help)
   register [MODULE]                    register the module's classes and type library
                                        (MODULE: the module file, by default the
                                        TESSEL.OCX installed with the program)
@@ -165,8 +169,10 @@ options:
                   or more, else 1. Headless it enlarges --png and host.snapshot
   --watch         on the desktop: when the script or a file the toolbar was
                   made from (strips, wallpaper, bundle) changes, run the script
-                  again from scratch in the same window. An error shows in the
-                  window's title and here, and the last good toolbar stays
+                  again from scratch in the same window. An error (in the
+                  script or in a handler) shows in the window's title and
+                  here, and the last good toolbar stays; a message box still
+                  open when the script changes closes by itself
   --png FILE      when the script has ended, write the screen to FILE as PNG
                   (headless runs)
   --help, -h      show this text

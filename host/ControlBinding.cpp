@@ -93,7 +93,9 @@ int CallMethod(lua_State* L) {
         ok = InvokeMember(L, host, **control, *member, tessel::Control::Op::Call, 2, lua_gettop(L) - 1);
     }
     if (!ok) return RaiseHostError(L);
-    return 1;
+    // A method that returns nothing gives Lua no value at all, as a Lua
+    // function without a return does: select('#', c:StartForm("Main")) is 0.
+    return lua_isnil(L, -1) ? 0 : 1;
 }
 
 // Looks the name up in the control's tables and caches the answer in the cache

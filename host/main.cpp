@@ -7,6 +7,7 @@
 #include "host/CheckCommand.h"
 #include "host/CommandLine.h"
 #include "host/ModuleCommands.h"
+#include "host/PreviewCommand.h"
 #include "host/Run.h"
 #include "host/StripTool.h"
 #include "include/tessel/tessel.hpp"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "check") return host::RunCheckCommand(rest, std::cout, std::cerr);
+    if (command == "preview") return host::RunPreviewCommand(rest, std::cout, std::cerr);
     if (command == "strip") return host::RunStripCommand(rest, std::cout, std::cerr);
     if (command == "run") return host::RunCommand(rest, std::cout, std::cerr);
     if (command == "bundle") return host::RunBundleCommand(rest, std::cout, std::cerr);

@@ -43,7 +43,7 @@ std::string EventName(const SymbolRecord& record) { return record.Name.value_or(
 
 // The handle of the record a slot shows, to find it again after an event.
 std::optional<RecordHandle> ShownAt(CTesselCtrl& ctrl, int slot) {
-    if (!ValidSlot(slot)) return std::nullopt;
+    if (!ValidSlot(slot) || slot > ctrl.SlotCount) return std::nullopt;
     const SymbolRecord* record = ctrl.FindRecord(ctrl.OpenFormSlots.Key[std::size_t(slot)]);
     if (!record) return std::nullopt;
     return CTesselCtrl::HandleOf(*record);
@@ -205,24 +205,33 @@ bool CTesselCtrl::TrackMouse(int x, int y, PointerAction action) {
     if (HoverSlot != 0 && HoverSlot != hit && ValidSlot(HoverSlot))
         PaintSlot(HoverSlot, RestingLook(OpenFormSlots.State[HoverSlot]));
 
-    const std::int32_t state = OpenFormSlots.State[hit];
+    std::int32_t state = OpenFormSlots.State[hit];
     if (state == ButtonStateDisabled || state == ButtonStateHidden || state == ButtonStateStatic) {
         NotifyButton(-1, PointerLeave);
         HoverSlot = 0;
         return false;
     }
 
-    const int visual = action == PointerDown ? PressedLook(state) : HoverLook(state);
+    int visual = action == PointerDown ? PressedLook(state) : HoverLook(state);
     if (hit == HoverSlot && action == PointerMove) {
         if (OpenFormSlots.DrawnVisual[hit] != visual) PaintSlot(hit, visual);
     } else {
         const std::optional<RecordHandle> hitShows = ShownAt(*this, hit);
         NotifyButton(hit, action);
         if (hitShows && !SlotShows(hit, *hitShows)) {
-            // The handler reset the control, or opened or redefined a form: the
-            // slot no longer holds the button the pointer acted on.
-            if (action == PointerUp) MouseDownFlag = FALSE;
-            return false;
+            // The handler reset the control, or opened or redefined a form. The
+            // press is held by slot, so the slot goes on with whatever button it
+            // shows now; a slot that shows none, or one that no longer reacts,
+            // ends the step here.
+            const std::optional<RecordHandle> nowShows = ShownAt(*this, hit);
+            state = OpenFormSlots.State[hit];
+            if (!nowShows || state == ButtonStateDisabled || state == ButtonStateHidden ||
+                state == ButtonStateStatic || state == ButtonStateInactive) {
+                if (action == PointerUp) MouseDownFlag = FALSE;
+                if (HoverSlot == hit) HoverSlot = 0;
+                return false;
+            }
+            visual = action == PointerDown ? PressedLook(state) : HoverLook(state);
         }
         PaintSlot(hit, visual);
     }

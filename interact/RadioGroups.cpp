@@ -19,15 +19,18 @@ namespace interact {
 
 GroupScanMode GroupScan = GroupScanMode::Indexed;
 
-bool GroupIndex::Refresh(const std::string& list) {
-    if (Built && list == Source) return true;
-    Clear();
+bool GroupIndex::Refresh(const GroupListText& listText) {
+    const std::string& list = listText.Text();
+    const bool appendedOnly = Built && listText.RewriteCount() == IndexedRewrites && list.size() >= IndexedLength;
+    if (appendedOnly && list.size() == IndexedLength) return true;
+    if (!appendedOnly) Clear();
     try {
         // The segments as the general scan cuts them: from a "<" to the next ">"
         // after it, the next one looked for after that ">". A token is the text
-        // between two neighbouring ";" of a segment.
-        std::size_t from = 0;
-        int segment = 0;
+        // between two neighbouring ";" of a segment. An append leaves every
+        // segment read so far as it was, so the reading goes on where it stopped.
+        std::size_t from = ParsedTo;
+        int segment = NextSegment;
         for (;;) {
             const std::size_t open = list.find('<', from);
             if (open == std::string::npos) break;
@@ -44,7 +47,10 @@ bool GroupIndex::Refresh(const std::string& list) {
             ++segment;
             from = close + 1;
         }
-        Source = list;
+        ParsedTo = from;
+        NextSegment = segment;
+        IndexedRewrites = listText.RewriteCount();
+        IndexedLength = list.size();
         Built = true;
         return true;
     } catch (const std::bad_alloc&) {
@@ -66,7 +72,9 @@ bool GroupIndex::ShareSegment(std::string_view tokenA, std::string_view tokenB) 
 
 void GroupIndex::Clear() {
     Built = false;
-    Source.clear();
+    IndexedLength = 0;
+    ParsedTo = 0;
+    NextSegment = 0;
     SegmentsOf.clear();
 }
 

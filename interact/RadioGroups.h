@@ -3,12 +3,48 @@
 // group mates without scanning the whole list once per slot.
 #pragma once
 
+#include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace interact {
+
+// The text of the radio group list. Every change goes through here, so that
+// the index learns what changed without reading the text again: an append
+// keeps what it has indexed, any other change makes it start over.
+class GroupListText {
+public:
+    GroupListText& operator=(std::string text) {
+        Value = std::move(text);
+        ++Rewrites;
+        return *this;
+    }
+    GroupListText& operator+=(std::string_view more) {
+        Value += more;
+        return *this;
+    }
+    GroupListText& operator+=(char c) {
+        Value += c;
+        return *this;
+    }
+    void clear() {
+        Value.clear();
+        ++Rewrites;
+    }
+    const std::string& Text() const { return Value; }
+    operator const std::string&() const { return Value; }
+    // How many times the text was replaced or emptied (appends not counted).
+    std::uint64_t RewriteCount() const { return Rewrites; }
+    friend bool operator==(const GroupListText& list, std::string_view text) { return list.Value == text; }
+    friend std::ostream& operator<<(std::ostream& out, const GroupListText& list) { return out << list.Value; }
+
+private:
+    std::string Value;
+    std::uint64_t Rewrites = 0;
+};
 
 // How two buttons are tested for a shared group: through the index, or by the
 // general scan that cuts the list apart segment by segment. A test switches the
@@ -18,17 +54,21 @@ extern GroupScanMode GroupScan;
 
 class GroupIndex {
 public:
-    // Makes the index describe list, rebuilding it when list differs from the
-    // text it was built from. False when memory ran out (the index is then empty
-    // and callers scan).
-    bool Refresh(const std::string& list);
+    // Makes the index describe list: nothing to do when it has not changed,
+    // only the appended entries read when it grew, rebuilt after any other
+    // change; so a click costs the same however many groups were made. False
+    // when memory ran out (the index is then empty and callers scan).
+    bool Refresh(const GroupListText& list);
     // True when some segment holds both tokens (each as ";" token ";").
     bool ShareSegment(std::string_view tokenA, std::string_view tokenB) const;
     void Clear();
 
 private:
     bool Built = false;
-    std::string Source;
+    std::uint64_t IndexedRewrites = 0;  // the list's RewriteCount when indexed
+    std::size_t IndexedLength = 0;      // its length then
+    std::size_t ParsedTo = 0;           // just past the last whole segment read
+    int NextSegment = 0;
     // Segment numbers, ascending, of each token.
     std::unordered_map<std::string, std::vector<int>> SegmentsOf;
 };

@@ -322,6 +322,7 @@ void CTesselCtrl::DrawSlot(HDC dc, int slot, int visual) {
 
 void CTesselCtrl::PaintSlot(int slot, int visual) {
     const HDC dc = ::GetDC(m_hWnd);
+    RestoreUnderLabel(dc, slot);
     DrawSlot(dc, slot, visual);
     ::ReleaseDC(m_hWnd, dc);
 }
@@ -337,6 +338,7 @@ void CTesselCtrl::RepaintSlot(int slot) {
         if (record != nullptr && record->On != 0) visual = VisualOn;
     }
     const HDC dc = ::GetDC(m_hWnd);
+    RestoreUnderLabel(dc, slot);
     DrawSlot(dc, slot, visual);
     ::ReleaseDC(m_hWnd, dc);
 }

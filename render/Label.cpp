@@ -13,11 +13,13 @@
 // into the fields that follow it; stored specifications depend on that.
 #include "render/Label.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
 #include "control/TesselCtrl.h"
 #include "model/TextFields.h"
+#include "render/Blit.h"
 #include "render/BlitScope.h"
 #include "render/ScopedGdi.h"
 #include "render/Wrap32.h"
@@ -211,6 +213,7 @@ void CTesselCtrl::DrawLabel(HDC dc, int slot) {
         SIZE extent{};
         GetTextExtentPointA(dc, measured.c_str(), int(measured.size()), &extent);
         parsed.TextHeightPx = extent.cy;
+        parsed.TextWidthPx = extent.cx;
         parsed.MeasuredWith = LabelFontMadeFor;
         parsed.Measured = keep;
     }
@@ -220,6 +223,18 @@ void CTesselCtrl::DrawLabel(HDC dc, int slot) {
                                                           parsed.TextHeightPx);
     SetTextAlign(dc, anchor.Align);
     const int length = int(spec.Text.size());
+    {
+        const std::int64_t w = parsed.TextWidthPx;
+        const std::int64_t h = parsed.TextHeightPx;
+        const std::int64_t slant = h / 4 + 1;
+        const std::int64_t left = std::int64_t(anchor.X) - ((anchor.Align & TA_CENTER) == TA_CENTER ? w / 2
+                                                             : (anchor.Align & TA_RIGHT) != 0   ? w
+                                                                                                : 0) - slant;
+        const auto clamp = [](std::int64_t v) { return int(std::clamp<std::int64_t>(v, -0x40000000, 0x40000000)); };
+        parsed.Box = RECT{clamp(left), clamp(std::int64_t(anchor.Y) - 1), clamp(left + w + 2 * slant + 2),
+                          clamp(std::int64_t(anchor.Y) + h + 2)};
+        parsed.HasBox = true;
+    }
     if (spec.Shadow) {
         SetTextColor(dc, spec.ShadowColor);
         TextOutA(dc, render::Wrap32(std::int64_t(anchor.X) + 2), render::Wrap32(std::int64_t(anchor.Y) + 1),
@@ -227,4 +242,41 @@ void CTesselCtrl::DrawLabel(HDC dc, int slot) {
     }
     SetTextColor(dc, spec.TextColor);
     TextOutA(dc, anchor.X, anchor.Y, spec.Text.c_str(), length);
+}
+
+void CTesselCtrl::RestoreUnderLabel(HDC dc, int slot) {
+    if (slot < 1 || slot > MaxSlots || !ComposedBackground) return;
+    const auto i = std::size_t(slot);
+    const render::ParsedLabel& parsed = ParsedLabels[i];
+    if (!parsed.HasBox || OpenFormSlots.LabelText[i].empty()) return;
+    const RECT box = parsed.Box;
+    // Slot geometry may lie anywhere in 32 bits: the sums are taken in 64.
+    const auto clamp = [](std::int64_t v) { return int(std::clamp<std::int64_t>(v, -0x40000000, 0x40000000)); };
+    const auto right = [](std::int32_t at, std::int32_t size) { return std::int64_t(at) + size; };
+    const RECT button{clamp(OpenFormSlots.X[i]), clamp(OpenFormSlots.Y[i]),
+                      clamp(right(OpenFormSlots.X[i], OpenFormSlots.Width[i])),
+                      clamp(right(OpenFormSlots.Y[i], OpenFormSlots.Height[i]))};
+    // The box less the button: the bands above and below it, then those on
+    // its left and right at the button's height.
+    const int midTop = std::max(box.top, button.top);
+    const int midBottom = std::min(box.bottom, button.bottom);
+    const RECT bands[] = {
+        {box.left, box.top, box.right, std::min(box.bottom, button.top)},
+        {box.left, std::max(box.top, button.bottom), box.right, box.bottom},
+        {box.left, midTop, std::min(box.right, button.left), midBottom},
+        {std::max(box.left, button.right), midTop, box.right, midBottom},
+    };
+    const int count = SlotCount < MaxSlots ? SlotCount : MaxSlots;
+    for (const RECT& band : bands) {
+        if (band.right <= band.left || band.bottom <= band.top) continue;
+        bool overOther = false;
+        for (int other = 1; other <= count && !overOther; ++other) {
+            const auto o = std::size_t(other);
+            if (other == slot || OpenFormSlots.State[o] == ButtonStateHidden) continue;
+            overOther = band.left < right(OpenFormSlots.X[o], OpenFormSlots.Width[o]) && OpenFormSlots.X[o] < band.right &&
+                        band.top < right(OpenFormSlots.Y[o], OpenFormSlots.Height[o]) && OpenFormSlots.Y[o] < band.bottom;
+        }
+        if (!overOther) render::RestoreRect(dc, ComposedBackground, band.left, band.top, band.right - band.left,
+                                            band.bottom - band.top);
+    }
 }

@@ -44,6 +44,11 @@ struct ParsedLabel {
     bool Measured = false;
     LabelFontKey MeasuredWith;
     int TextHeightPx = 0;
+    int TextWidthPx = 0;  // of the text with a space appended
+    // Where the last drawing of the label may have put pixels (its shadow and
+    // a slanted or blended edge included), in client coordinates.
+    bool HasBox = false;
+    RECT Box{};
 };
 
 // The face name passed to the platform for an enumLabelFontName value; values

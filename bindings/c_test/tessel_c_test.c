@@ -1,6 +1,7 @@
 /* The C interface seen from a C program alone: the header compiles as C, and
  * each group of calls keeps its contract (results, errors, callbacks, handle
  * lifetimes). Exits 0 when every check holds, 1 after printing the failures. */
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -245,6 +246,39 @@ static void members_by_name(tessel_host* host, tessel_control* bar) {
     CHECK_RC(host, tessel_on(bar, "GetControlWidth", on_event, NULL), TESSEL_UNKNOWN);
 }
 
+/* Values at their edges: a colour of all ones, a number too large for its
+ * parameter, and strings given by pointer and length. */
+static void values_at_their_edges(tessel_host* host, tessel_control* bar) {
+    tessel_value value = tessel_integer(0xFFFFFFFF);
+    tessel_value result;
+    CHECK_RC(host, tessel_set(bar, "BackColor", &value), TESSEL_OK);
+    CHECK_RC(host, tessel_get(bar, "BackColor", &result), TESSEL_OK);
+    CHECK(result.kind == TESSEL_INTEGER && result.integer == 0xFFFFFFFF);
+    value = tessel_integer(0x00C0C0C0);
+    CHECK_RC(host, tessel_set(bar, "BackColor", &value), TESSEL_OK);
+
+    tessel_value args[3] = {tessel_string("Go"), tessel_integer(70000), tessel_boolean(1)};
+    CHECK_RC(host, tessel_call(bar, "SetButtonState", args, 3, &result), TESSEL_TYPE);
+    CHECK(tessel_errstatus(host) == (int32_t)0x8002000A);
+
+    /* The length is honoured: a shorter one cuts the text, and the text ends
+     * at an embedded NUL. */
+    const char* text = "art/longer";
+    value = tessel_string(text);
+    value.length = 3;
+    CHECK_RC(host, tessel_set(bar, "BitmapPath", &value), TESSEL_OK);
+    CHECK_RC(host, tessel_get(bar, "BitmapPath", &result), TESSEL_OK);
+    CHECK(result.kind == TESSEL_STRING && result.length == 3 && strcmp(result.string, "art") == 0);
+    static const char withNul[] = {'a', 'b', '\0', 'c', 'd'};
+    value.string = withNul;
+    value.length = sizeof withNul;
+    CHECK_RC(host, tessel_set(bar, "BitmapPath", &value), TESSEL_OK);
+    CHECK_RC(host, tessel_get(bar, "BitmapPath", &result), TESSEL_OK);
+    CHECK(result.kind == TESSEL_STRING && strcmp(result.string, "ab") == 0);
+    value = tessel_string("");
+    CHECK_RC(host, tessel_set(bar, "BitmapPath", &value), TESSEL_OK);
+}
+
 static void events_and_steps(tessel_host* host, tessel_control* bar) {
     struct seen s;
     memset(&s, 0, sizeof s);
@@ -365,6 +399,55 @@ static void objects(tessel_host* host) {
     tessel_picture_release(NULL);
 }
 
+/* ---- Another thread ---------------------------------------------------------- */
+
+struct off_thread {
+    tessel_host* host;
+    tessel_control* bar;
+    int rcs[6];
+    int alive;
+    char message[200];
+};
+
+static void* call_from_another_thread(void* user) {
+    struct off_thread* t = (struct off_thread*)user;
+    tessel_value path = tessel_string("changed");
+    tessel_control* made = NULL;
+    t->rcs[0] = tessel_click(t->host, 40, 40);
+    t->rcs[1] = tessel_set(t->bar, "BitmapPath", &path);
+    t->rcs[2] = tessel_control_create(t->host, NULL, &made);
+    t->rcs[3] = tessel_control_destroy(t->bar);
+    t->rcs[4] = tessel_idle(t->host);
+    t->rcs[5] = tessel_host_close(t->host);
+    t->alive = tessel_control_alive(t->bar);
+    /* The refusal is this thread's own error, whichever handle is asked. */
+    snprintf(t->message, sizeof t->message, "%s", tessel_errmsg(t->host));
+    return NULL;
+}
+
+static void another_thread_is_refused(tessel_host* host, tessel_control* bar) {
+    tessel_value path = tessel_string("kept");
+    CHECK_RC(host, tessel_set(bar, "BitmapPath", &path), TESSEL_OK);
+    struct off_thread t;
+    memset(&t, 0, sizeof t);
+    t.host = host;
+    t.bar = bar;
+    t.alive = -1;
+    pthread_t thread;
+    CHECK(pthread_create(&thread, NULL, call_from_another_thread, &t) == 0);
+    pthread_join(thread, NULL);
+    for (int i = 0; i < 6; ++i) CHECK(t.rcs[i] == TESSEL_MISUSE);
+    CHECK(t.alive == 0);
+    CHECK(strstr(t.message, "another thread") != NULL);
+    /* Nothing changed. */
+    tessel_value result;
+    CHECK_RC(host, tessel_get(bar, "BitmapPath", &result), TESSEL_OK);
+    CHECK(result.kind == TESSEL_STRING && strcmp(result.string, "kept") == 0);
+    tessel_resources counts;
+    CHECK_RC(host, tessel_host_resources(host, &counts), TESSEL_OK);
+    CHECK(counts.controls == 1 && tessel_control_alive(bar) == 1);
+}
+
 static void nothing_is_left_behind(tessel_host* host) {
     tessel_resources start, end;
     /* One round first: what the platform keeps for good is there before counting. */
@@ -407,8 +490,10 @@ int main(void) {
     if (bar == NULL) return 1;
     CHECK(tessel_control_serial(bar) == 1 && tessel_control_alive(bar) == 1 && tessel_control_host(bar) == host);
     members_by_name(host, bar);
+    values_at_their_edges(host, bar);
     events_and_steps(host, bar);
     a_handler_destroys_its_control(host);
+    another_thread_is_refused(host, bar);
     message_boxes(host, bar);
     the_screen(host);
     keyboard_and_view(host);

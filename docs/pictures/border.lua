@@ -14,6 +14,7 @@ local names = { "rest", "hover", "pressed" }
 for i = 1, 3 do
   local c = host.control { x = (i - 1) * 82, y = 0, width = 82, height = 62 }
   c.BackColor = 0xE6E6E6
+  c:ResetControl() -- a new back colour shows from the next composition of the background
   c.BitmapPath = dir
   c.AutoButtonBorder = true
   c.BorderHighlightColor = 0xFFFFFF

@@ -15,6 +15,7 @@ host.form { width = 306, height = 156 }
 for v = 0, 2 do
   local c = host.control { x = 0, y = v * 52, width = 306, height = 52 }
   c.BackColor = 0xE6E6E6
+  c:ResetControl() -- a new back colour shows from the next composition of the background
   c.BitmapPath = dir
   c.LabelFontSize = 11
   c:StartForm("F")

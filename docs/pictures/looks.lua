@@ -16,6 +16,7 @@ local controls = {}
 for i = 1, 6 do
   local c = host.control { x = (i - 1) * 62, y = 0, width = 62, height = 62 }
   c.BackColor = 0xE6E6E6 -- art.BACK, as 0x00BBGGRR
+  c:ResetControl() -- a new back colour shows from the next composition of the background
   c.BitmapPath = dir
   c.LabelFontSize = 11
   c.LabelAlignVert = tessel.LabelAlignVertRight

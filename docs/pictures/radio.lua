@@ -12,6 +12,7 @@ art.save(art.strip(frames), dir, "toggle.bmp")
 host.form { width = 248, height = 62 }
 local c = host.control { x = 0, y = 0, width = 248, height = 62 }
 c.BackColor = 0xE6E6E6
+c:ResetControl() -- a new back colour shows from the next composition of the background
 c.BitmapPath = dir
 c.LabelFontSize = 11
 c.LabelAlignVert = tessel.LabelAlignVertRight

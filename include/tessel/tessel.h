@@ -42,7 +42,12 @@
  * control's own code has returned.
  *
  * Threads. A host, its controls and pictures belong to the thread that opened
- * the host. One host is open at a time in a process.
+ * the host. One host is open at a time in a process. A call from another
+ * thread is refused before it touches anything: it returns TESSEL_MISUSE (a
+ * call that returns no code returns 0 or NULL, and tessel_picture_release and
+ * tessel_control_free do nothing), and tessel_errmsg on that thread, whatever
+ * handle it is given, says why. Once the host is closed any thread may open
+ * the next one.
  */
 #ifndef TESSEL_TESSEL_H
 #define TESSEL_TESSEL_H
@@ -166,7 +171,8 @@ tessel_value tessel_picture_value(tessel_picture* picture);
 
 typedef struct tessel_host_options {
     int backend;      /* TESSEL_HEADLESS, TESSEL_DESKTOP or TESSEL_AUTO */
-    int width;        /* the headless screen, 1 to 32767 pixels (the desktop brings its own) */
+    int width;        /* the headless screen, 1 to 32767 pixels a side and at most 67108864 (2^26)
+                         in all, 8192 x 8192 say (the desktop brings its own) */
     int height;
     int depth;        /* 32, or 8 for a palette screen */
     /* Drive letters mapped to folders, each "X=DIR", for bitmap names such

@@ -27,9 +27,17 @@
 // control's code has returned.
 //
 // Threads. A host and its controls belong to the thread that made the host;
-// a call from another thread throws Error and changes nothing. One host lives
-// at a time in a process: the platform it stands on (screen, windows, clock)
-// is the process's own, and a second Host throws Error.
+// a call from another thread throws Error and changes nothing (Interrupt is
+// the one exception). One host lives at a time in a process: the platform it
+// stands on (screen, windows, clock) is the process's own, and a second Host
+// throws Error and leaves the first as it was. A Host destroyed from another
+// thread is not ended (nothing of it may be touched there): it stays until
+// the process ends.
+//
+// Deleting the Host inside one of its own handlers is deferred: from then on
+// no handler runs, and the host ends (its controls destroyed, as by the
+// destructor) once the outermost call into it has returned. That call
+// returns normally; the Host object must not be used again.
 //
 // Three kinds of host. Headless: a virtual screen and a clock that only Wait
 // moves. Desktop: Tessel's own windows through SDL2 and Run's event loop.
@@ -344,7 +352,10 @@ struct HostOptions {
     // $WAYLAND_DISPLAY, real pointer and real time; Host's constructor throws
     // Error when no desktop can be had.
     bool Headless = true;
-    int ScreenWidthPx = 1024;  // headless only: the desktop brings its own
+    // Headless only (the desktop brings its own): each side 1 to 32767 pixels
+    // and at most 67108864 (2^26) pixels in all, 8192 x 8192 say; Host's
+    // constructor throws Error for a screen outside that.
+    int ScreenWidthPx = 1024;
     int ScreenHeightPx = 768;
     int DepthBits = 32;  // 32, or 8 for a palette screen
     // Drive letters ('C') mapped to folders, for bitmap names such as "C:\art\play.bmp".
@@ -480,7 +491,8 @@ public:
     // Makes Run return soon without closing the form or asking to quit, so that
     // Run may be called again; the one call that may come from any thread (a
     // file watcher, say). Called outside Run, it makes the next Run return at
-    // once.
+    // once. A message box or dialog open at the time (or opened before Run
+    // returns) closes as if answered OK, since Run cannot return past it.
     void Interrupt();
 
     // The colour shown at a screen point, as 0x00BBGGRR, after composition

@@ -194,6 +194,7 @@ BOOL AfxOleUnregisterClass(REFCLSID clsid, LPCSTR progId) {
 }
 
 bool AfxClsidFromProgId(const std::string& progId, GUID* clsid) {
+    LastError().clear();
     RegistryStore store(RegistryStore::DefaultPath());
     std::string error;
     if (!store.Load(&error)) {

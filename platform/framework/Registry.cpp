@@ -383,6 +383,9 @@ bool WriteFileAtomically(const std::string& path, const std::string& data, std::
     if (!FollowLinks(path, &resolved)) return fail("too many levels of symbolic links in");
     fs::path target(resolved);
     std::error_code ec;
+    // A folder, a device or a pipe is never replaced by a file.
+    if (fs::exists(fs::symlink_status(target, ec)) && !fs::is_regular_file(fs::symlink_status(target, ec)))
+        return fail("not a regular file, so it is not written over");
     fs::path folder = target.parent_path();
     if (!folder.empty()) {
         fs::create_directories(folder, ec);

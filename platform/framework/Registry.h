@@ -91,4 +91,6 @@ void SetFileWriteFaultForTest(FileWriteFault fault);
 // name no other write has; those left by a process killed while writing are
 // removed by the next write. A path that is a symbolic link keeps the link:
 // the file at its end is replaced. The new file keeps the old one's permissions.
+// A target that exists and is not a regular file (a folder, a device, a pipe)
+// is refused and left as it is.
 bool WriteFileAtomically(const std::string& path, const std::string& data, std::string* error = nullptr);

@@ -54,6 +54,8 @@ void ResetInputState() {
     Manager().ButtonsHeld = 0;
 }
 
+void ReleaseHeldButtons(WPARAM bits) { Manager().ButtonsHeld &= ~bits; }
+
 }  // namespace platform
 
 BOOL GetCursorPos(POINT* point) {

@@ -100,9 +100,19 @@ void AdvanceTime(std::uint32_t ms) {
     PumpMessages();
 }
 
+namespace {
+std::function<bool()>& ModalBreak() {
+    static std::function<bool()> shouldBreak;
+    return shouldBreak;
+}
+}  // namespace
+
+void SetModalBreak(std::function<bool()> shouldBreak) { ModalBreak() = std::move(shouldBreak); }
+
 bool RunModalLoop(const std::function<bool()>& done) {
     for (;;) {
         if (done && done()) return true;
+        if (ModalBreak() && ModalBreak()()) return false;
         if (PumpStep()) continue;
         // Nothing is pending. On the virtual clock no time can pass until the
         // host moves it, which it cannot do while this loop holds the thread:

@@ -58,6 +58,11 @@ void AdvanceTime(std::uint32_t ms);
 // host moves time, and on the real clock when the backend has no events and no
 // timer runs. Such a return is the caller's failure: its box was never closed.
 bool RunModalLoop(const std::function<bool()>& done);
+// A host's reason to end every nested pump early (its loop was asked to return
+// while a box was open): checked by RunModalLoop at each step, which then
+// returns false with its box still open, as when nothing can arrive. An empty
+// function removes it.
+void SetModalBreak(std::function<bool()> shouldBreak);
 // When the earliest running timer falls due, if any timer runs.
 std::optional<std::uint64_t> NextTimerDueMs();
 // The desktop host's loop: waits through the backend until the next timer or an
@@ -86,6 +91,9 @@ void SetKeyModifiers(WPARAM modifierBits);
 WPARAM KeyModifiers();
 // Forgets held buttons and modifiers (a host starting over).
 void ResetInputState();
+// Forgets that the buttons of bits (MK_LBUTTON ...) are held, sending nothing:
+// a press whose release will never be injected (its step ended).
+void ReleaseHeldButtons(WPARAM bits);
 
 // The screen: the composition of the visible windows, children clipped to their
 // parents, pop-ups above, in z-order.

@@ -225,3 +225,93 @@ TEST_F(ReentryTest, AnEventHandlerThatResetsOrOpensAnotherFormEndsTheClick) {
         }
     }
 }
+
+namespace {
+
+// A control whose form Main starts with the buttons named, so that a reset
+// and a redefinition from a box or handler make records under the same keys
+// (button_1_1, button_1_2) as the ones the outer call holds.
+class SameKeysTest : public ControlFixture {
+protected:
+    void Define(bool withStripOfA) {
+        Ctrl->ResetControl();
+        Ctrl->BitmapPath = TempDir;
+        Ctrl->BitmapResource = "";
+        Ctrl->StartForm("Main");
+        Ctrl->AddButton("A", withStripOfA ? "3,t.bmp,0,0" : "0,,7,8,20,10");
+        Ctrl->AddButton("B", "3,t.bmp,40,0");
+        Ctrl->SetButtonGroup("A;B");
+        Ctrl->OpenForm("Main");
+    }
+    // Redefines the form inside the next box (or event named `event`), once.
+    void RedefineInside(const std::string& event = "") {
+        auto redefine = [this] {
+            if (Redefined) return;
+            Redefined = true;
+            Define(false);
+            Ctrl->SetButtonOn("A", 1);
+        };
+        SetMessageBoxPresenter([redefine](MessageBoxRequest& box) {
+            redefine();
+            box.Close(IDOK);
+        });
+        if (!event.empty())
+            Ctrl->AdviseEvents([redefine, event](DISPID, const std::string& name, const std::vector<Variant>&) {
+                if (name == event) redefine();
+            });
+    }
+    void Click(POINT at) {
+        platform::InjectMouse(WM_MOUSEMOVE, at, 0);
+        Pump();
+        platform::InjectMouse(WM_LBUTTONDOWN, at, 0);
+        Pump();
+        platform::InjectMouse(WM_LBUTTONUP, at, 0);
+        Pump();
+    }
+    bool Redefined = false;
+};
+
+}  // namespace
+
+TEST_F(SameKeysTest, AHandleKeptAcrossAResetAndRedefinitionFindsNothing) {
+    const struct {
+        const char* Case;
+        const char* Event;  // the event whose handler redefines; "" for the box only
+        std::function<void()> Prepare;
+        std::function<void()> Call;
+    } cases[] = {
+        {"AddButton whose bitmap is missing", "", [] {},
+         [this] {
+             Ctrl->StartForm("Main");
+             Ctrl->AddButton("A", "3,missing.bmp,1,1");
+         }},
+        {"ChangeButtonBitmap from a bundle that is gone", "",
+         [this] {
+             Define(true);
+             Ctrl->BitmapResource = "gone.res";
+         },
+         [this] { Ctrl->ChangeButtonBitmap("A", "t.bmp"); }},
+        {"a click whose ButtonDown redefines", "ButtonDown", [this] { Define(true); },
+         [this] { Click(POINT{5, 5}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        RecreateControl(ControlMode::User);
+        WriteBmp("t.bmp", Strip(10, 10, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF}));
+        Redefined = false;
+        c.Prepare();
+        Pump();
+        RedefineInside(c.Event);
+        c.Call();
+        ASSERT_TRUE(Redefined) << "nothing redefined the form";
+        // The outer call left the new records alone: A as the redefinition made
+        // it, still on; B not switched by the click it never received.
+        SymbolRecord* a = Ctrl->RecordByName("A");
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->Key, "button_1_1");
+        EXPECT_EQ(a->X, 7);
+        EXPECT_EQ(a->Bitmap, HBITMAP());
+        EXPECT_EQ(a->On, 1);
+        EXPECT_EQ(Ctrl->GetButtonOn("B"), 0);
+    }
+}

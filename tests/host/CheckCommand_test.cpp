@@ -1,5 +1,5 @@
-// tessel check: one small faulty script a finding, the examples without any,
-// and the exit statuses.
+// tessel check: each mistake in a small script gives its error at its line,
+// notes pass unless --strict, correct toolbars and the examples stay clean.
 #include <gtest/gtest.h>
 
 #include "host/BundleTool.h"
@@ -23,6 +23,9 @@ protected:
         WriteStrip("a.bmp", 24, 72);  // three 24 x 24 frames
         WriteStrip("b.bmp", 24, 72);
         WriteStrip("odd.bmp", 24, 73);
+        WriteStrip("t.bmp", 24, 144);  // six frames: a toggle
+        WriteStrip("d.bmp", 24, 96);   // three looks and the disabled frame
+        std::filesystem::create_directory(Dir / "art");
         std::vector<host::BundleInput> inputs(2);
         inputs[0].Name = "a.bmp";
         inputs[0].Data = tessel::test::BmpFile(Spec(24, 72));
@@ -32,6 +35,7 @@ protected:
         std::string error;
         ASSERT_TRUE(host::BuildBundle(inputs, &bundle, &error)) << error;
         tessel::test::WriteFile(Dir / "art.rg", bundle);
+        tessel::test::WriteFile(Dir / "art/art.rg", bundle);
     }
     static tessel::test::DibSpec Spec(int w, int h) {
         tessel::test::DibSpec spec;
@@ -52,30 +56,72 @@ protected:
     tessel::test::TempFolder Dir;
 };
 
-TEST_F(CheckCommand, EachFaultGivesOneFindingNamedByItsButton) {
+// Each mistake an author makes, alone in an otherwise sound script, and the
+// one error it must give, at the line of the call that holds it.
+TEST_F(CheckCommand, EachMistakeGivesOneErrorAtItsLine) {
     struct Case {
-        const char* Fault;
-        std::string Lines;
+        const char* Mistake;
+        std::string Lines;  // from line 4 of the script
         std::string Finding;
     };
+    const std::string tip = "\nc:SetButtonToolTip('A', 'a')";
     const std::vector<Case> cases = {
-        {"missing bitmap", "c:AddButton('Play', '2,play.bmp,0,0')",
-         "Play: no source serves the bitmap " + Lower(Dir.Path) + "\\play.bmp"},
-        {"unknown type", "c:AddButton('A', '11,a.bmp,0,0')", "A: unknown type code 11"},
-        {"uneven strip", "c:AddButton('A', '2,odd.bmp,0,0')",
-         "A: the strip is 73 pixels high, not a whole number of the 3 frames of type 2"},
-        {"outside", "c:AddButton('A', '2,a.bmp,195,0')",
-         "A: lies outside the control (24 x 24 at 195, 0 on a 200 x 100 control)"},
-        {"overlap", "c:AddButton('A', '2,a.bmp,0,0')\nc:AddButton('B', '2,b.bmp,5,5')", "B: overlaps A"},
-        {"wide label", "c:AddButton('A', '2,a.bmp,0,0')\nc:SetButtonLabel('A', 'Play it again')",
-         "A: the label \"Play it again\" is"},
-        {"group of one", "c:AddButton('A', '2,a.bmp,0,0')\nc:SetButtonGroup('A;Nobody')",
-         "A: the radio group \"A;Nobody\" has this one member"},
-        {"unused entry", "c.BitmapResource = 'art.rg'\nc:AddButton('A', '2,a.bmp,0,0')",
-         "spare.bmp: no button uses this entry of the bundle " + Dir.Path + "\\art.rg"},
+        {"missing bitmap", "c:AddButton('Play', '2,play.bmp,0,0')\nc:SetButtonToolTip('Play', 'p')",
+         "t.lua:4: error: no source serves the bitmap " + Lower(Dir.Path) + "\\play.bmp of Play"},
+        {"unknown type", "c:AddButton('A', '11,a.bmp,0,0')" + tip, "t.lua:4: error: A has the unknown type code 11"},
+        {"uneven strip", "c:AddButton('A', '2,odd.bmp,0,0')" + tip,
+         "t.lua:4: error: the strip of A is 73 pixels high, not a whole number of the 3 frames of type 2"},
+        {"outside", "c:AddButton('A', '2,a.bmp,195,0')" + tip,
+         "t.lua:4: error: A lies outside the control (24 x 24 at 195, 0 on a 200 x 100 control)"},
+        {"overlap", "c:AddButton('A', '2,a.bmp,0,0')\nc:AddButton('B', '2,b.bmp,5,5')" + tip +
+                        "\nc:SetButtonToolTip('B', 'b')",
+         "t.lua:5: error: B overlaps A"},
+        {"semicolons", "c:AddButton('A', '2;a.bmp;0;0')" + tip,
+         "t.lua:4: error: the attribute text \"2;a.bmp;0;0\" of A has 1 field: fields are separated by commas"},
+        {"type and bitmap swapped", "c:AddButton('A', 'a.bmp,2,0,0')" + tip,
+         "t.lua:4: error: the attribute text \"a.bmp,2,0,0\" of A has the type and the bitmap swapped: the type "
+         "code comes first (\"2,a.bmp\")"},
+        {"x=6", "c:AddButton('A', '2,a.bmp,x=6,0')" + tip,
+         "t.lua:4: error: the x field \"x=6\" of A is not a number: write the number alone (6)"},
+        {"no .bmp", "c:AddButton('A', '2,a,0,0')" + tip,
+         "t.lua:4: error: the bitmap \"a\" of A lacks \".bmp\", so the button draws the CustomBitmap picture"},
+        {"a PNG's name", "c:AddButton('A', '2,new.png,0,0')" + tip,
+         "t.lua:4: error: the bitmap \"new.png\" of A is not a .bmp name, so the button draws the CustomBitmap "
+         "picture instead"},
+        {"AddButton before StartForm", "c:ResetControl()\nc:AddButton('A', '2,a.bmp,0,0')\nc:StartForm('Main')",
+         "t.lua:5: error: AddButton(\"A\") comes before any StartForm, so the button is not made: call StartForm first"},
+        {"label of another method's fields", "c:AddButton('A', '2,a.bmp,0,0')\nc:SetButtonLabel('A', 'New,0,2')",
+         "t.lua:5: error: the label text \"New,0,2\" of A has 3 fields: give the text alone"},
+        {"label after OpenForm", "c:AddButton('A', '2,a.bmp,0,0')\nc:OpenForm('Main')\nc:SetButtonLabel('A', 'a')",
+         "t.lua:6: error: the label of A is set while its form Main is open, so it does not show: set it before "
+         "OpenForm"},
+        {"group after OpenForm",
+         "c:AddButton('A', '3,t.bmp,0,0')\nc:AddButton('B', '3,t.bmp,30,0')\nc:SetButtonLabel('A', 'a')\n"
+         "c:SetButtonLabel('B', 'b')\nc:OpenForm('Main')\nc:SetButtonGroup('A;B')",
+         "t.lua:9: error: the radio group \"A;B\" is set while its form Main is open"},
+        {"group with commas",
+         "c:AddButton('A', '3,t.bmp,0,0')\nc:AddButton('B', '3,t.bmp,30,0')\nc:SetButtonLabel('A', 'a')\n"
+         "c:SetButtonLabel('B', 'b')\nc:SetButtonGroup('A, B')",
+         "t.lua:8: error: the radio group \"A, B\" is one name: members are separated by semicolons (\"A;B\")"},
+        {"group of plain buttons",
+         "c:AddButton('A', '2,a.bmp,0,0')\nc:AddButton('B', '2,b.bmp,30,0')\nc:SetButtonLabel('A', 'a')\n"
+         "c:SetButtonLabel('B', 'b')\nc:SetButtonGroup('A;B')",
+         "t.lua:8: error: the radio group \"A;B\" has no toggle member, so the selected member looks like the "
+         "others"},
+        {"a toggle in a group of plain buttons",
+         "c:AddButton('A', '2,a.bmp,0,0')\nc:AddButton('B', '2,b.bmp,30,0')\nc:AddButton('R', '3,t.bmp,60,0')\n"
+         "c:SetButtonLabel('A', 'a')\nc:SetButtonLabel('B', 'b')\nc:SetButtonLabel('R', 'r')\n"
+         "c:SetButtonGroup('A;B;R')",
+         "t.lua:10: error: the radio group \"A;B;R\" holds the toggle R with the plain A, B"},
+        {"a name taken", "c:AddButton('A', '2,a.bmp,0,0')" + tip + "\nc:AddButton('main', '2,b.bmp,30,0')",
+         "t.lua:6: error: AddButton(\"main\") names a form or button that exists already"},
+        {"a form that does not exist", "c:AddButton('A', '2,a.bmp,0,0')" + tip + "\nc:OpenForm('Mian')",
+         "t.lua:6: error: OpenForm(\"Mian\") names no form"},
+        {"group of one", "c:AddButton('A', '3,t.bmp,0,0')" + tip + "\nc:SetButtonGroup('A;Nobody')",
+         "t.lua:6: error: the radio group \"A;Nobody\" has the one member A"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.Fault);
+        SCOPED_TRACE(c.Mistake);
         const ProgramResult r = Check(c.Lines);
         EXPECT_EQ(r.Status, 1) << r.Err;
         EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 1) << r.Out;
@@ -83,43 +129,116 @@ TEST_F(CheckCommand, EachFaultGivesOneFindingNamedByItsButton) {
     }
 }
 
-TEST_F(CheckCommand, ASoundScriptHasNoFindingAndBehavesAsUnderRun) {
-    const ProgramResult r = Check(
-        "c.BitmapResource = 'art.rg'\n"
-        "assert(c:AddButton('A', '2,a.bmp,0,0') == 1)\n"
-        "assert(c:AddButton('B', '2,spare.bmp,30,0') == 1)\n"
-        "c:SetButtonLabel('B', 'b')\n"
-        "c:SetButtonGroup('A;B')\n"
-        "assert(c.BitmapPath ~= '')\n"
-        "c.ButtonPress = function(name) print('pressed ' .. name) end\n"
-        "c:OpenForm('Main')\n"
-        "c:PressButton('A')\n"
-        "assert(c:GetButtonOn('A') == 1)");
-    EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
-    EXPECT_EQ(r.Out, "pressed A\n");
+// Notes: what a correct toolbar may hold. They leave the status 0 unless
+// --strict asks for it.
+TEST_F(CheckCommand, NotesPassUnlessStrict) {
+    struct Case {
+        const char* What;
+        std::string Lines;
+        std::string Finding;
+    };
+    const std::vector<Case> cases = {
+        {"wide label", "c:AddButton('A', '2,a.bmp,0,0')\nc:SetButtonLabel('A', 'Play it again')",
+         "t.lua:5: note: the label \"Play it again\" of A is"},
+        {"neither label nor tooltip", "c:AddButton('A', '2,a.bmp,0,0')",
+         "t.lua:4: note: A has neither a label nor a tooltip"},
+        {"unused entry", "c.BitmapResource = 'art.rg'\nc:AddButton('A', '2,a.bmp,0,0')\nc:SetButtonToolTip('A', 'a')",
+         "t.lua:4: note: the entry spare.bmp of the bundle " + Dir.Path + "\\art.rg is used by no button"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const ProgramResult r = Check(c.Lines);
+        EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
+        EXPECT_EQ(r.Out.rfind(c.Finding, 0), 0u) << r.Out;
+        EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 1) << r.Out;
+        tessel::test::WriteFile(Dir / "t2.lua", tessel::test::ReadFile(Dir / "t.lua"));
+        EXPECT_EQ(RunTessel({"check", "--strict", "t2.lua"}, Dir.Path).Status, 1);
+    }
 }
 
-TEST_F(CheckCommand, EveryExampleIsClean) {
-    // Without findings, check prints exactly what the script prints under run.
+TEST_F(CheckCommand, ButtonsThatOnlyShareAnEdgeDoNotOverlap) {
+    // Rectangles are half-open: A covers x 0 to 23, B starts at 24; C sits on
+    // A's bottom edge.
+    const ProgramResult r = Check(
+        "c:AddButton('A', '2,a.bmp,0,0')\n"
+        "c:AddButton('B', '2,b.bmp,24,0')\n"
+        "c:AddButton('C', '2,a.bmp,0,24')");
+    EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
+    EXPECT_EQ(r.Out.find("overlaps"), std::string::npos) << r.Out;
+    const ProgramResult overlapping = Check(
+        "c:AddButton('A', '2,a.bmp,0,0')\n"
+        "c:AddButton('B', '2,b.bmp,23,0')");
+    EXPECT_NE(overlapping.Out.find("overlaps A"), std::string::npos) << overlapping.Out;
+}
+
+// Correct toolbars in several shapes, each without a finding even under
+// --strict, and without running any handler.
+TEST_F(CheckCommand, CorrectToolbarsStayClean) {
+    const std::vector<std::pair<const char*, std::string>> toolbars = {
+        {"bundle after a wallpaper, relative BitmapPath",
+         "c.BitmapPath = 'art'\nc.BitmapResource = 'art.rg'\nc.Wallpaper = 'wall.bmp'\n"
+         "c:AddButton('A', '2,a.bmp,0,0')\nc:AddButton('B', '2,spare.bmp,30,0')\n"
+         "c:SetButtonToolTip('A', 'a')\nc:SetButtonToolTip('B', 'b')"},
+        {"radio group of toggles, a disabled button, labels",
+         "c:AddButton('A', '3,t.bmp,0,0')\nc:AddButton('B', '3,t.bmp,30,0')\nc:AddButton('D', '102,d.bmp,60,0')\n"
+         "c:SetButtonLabel('A', 'a')\nc:SetButtonLabel('B', 'b')\nc:SetButtonToolTip('D', 'Disabled')\n"
+         "c:SetButtonGroup('A; B')\nc:SetButtonState('D', 1, false)\n"
+         "c.ButtonPress = function(name) error('a handler ran under check') end\n"
+         "host.on_message_box = function() error('a handler ran under check') end\n"
+         "c:GetButtonTag('Nobody')\n"
+         "c:OpenForm('Main')\nc:PressButton('A')"},
+        {"a label set after the form is opened again",
+         "c:AddButton('A', '2,a.bmp,0,0')\nc:StartForm('Other')\nc:OpenForm('Main')\n"
+         "c:SetButtonLabel('A', 'a')\nc:OpenForm('Other')\nc:OpenForm('Main')"},
+        {"a picture strip", "c.CustomBitmap = host.load_picture('" + Dir.Path + "/a.bmp')\n"
+                            "c:AddButton('A', '2,,0,0,24,24')\nc:SetButtonToolTip('A', 'a')"},
+    };
+    tessel::test::WriteBmpFile(Dir / "art/wall.bmp", Spec(200, 100));
+    for (const auto& [what, lines] : toolbars) {
+        SCOPED_TRACE(what);
+        const ProgramResult r = Check(lines);
+        EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
+        EXPECT_EQ(r.Out, "");
+        tessel::test::WriteFile(Dir / "t2.lua", tessel::test::ReadFile(Dir / "t.lua"));
+        EXPECT_EQ(RunTessel({"check", "--strict", "t2.lua"}, Dir.Path).Status, 0);
+    }
+}
+
+TEST_F(CheckCommand, EveryExampleIsFreeOfErrors) {
     const std::string examples = std::string(TESSEL_SOURCE_DIR) + "/examples/";
     const std::string art = std::string(TESSEL_BINARY_DIR) + "/examples-art";
     for (const char* script : {"player.lua", "switcher.lua", "demo_session.lua"}) {
         SCOPED_TRACE(script);
         const ProgramResult checked = RunTessel({"check", examples + script, art}, Dir.Path);
-        const ProgramResult ran = RunTessel({"run", "--headless", examples + script, art}, Dir.Path);
         EXPECT_EQ(checked.Status, 0) << checked.Out << checked.Err;
-        EXPECT_EQ(checked.Out, ran.Out);
+        EXPECT_EQ(checked.Out.find(": error: "), std::string::npos) << checked.Out;
     }
 }
 
-TEST_F(CheckCommand, ABadCommandLineGivesTwoAndAFailingScriptOne) {
+TEST_F(CheckCommand, AScriptErrorIsNamedAtTheScriptsLine) {
+    // A misspelt member, through the recorder, is still reported where the
+    // script wrote it, as tessel run reports it.
+    const ProgramResult r = Check("c:AddButton('A', '2,a.bmp,0,0')\nc:SetButtonToolTip('A', 'a')\nc:AddButon('B', '')");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err.rfind("t.lua:6: ", 0), 0u) << r.Err;
+    EXPECT_NE(r.Err.find("AddButon"), std::string::npos) << r.Err;
+    const ProgramResult event = Check("c.ButonPress = function() end");
+    EXPECT_EQ(event.Status, 1);
+    EXPECT_EQ(event.Err.rfind("t.lua:4: ", 0), 0u) << event.Err;
+}
+
+TEST_F(CheckCommand, ExitStatuses) {
     EXPECT_EQ(RunTessel({"check"}, Dir.Path).Status, 2);
     EXPECT_EQ(RunTessel({"check", "--fast", "t.lua"}, Dir.Path).Status, 2);
     EXPECT_EQ(RunTessel({"check", "missing.lua"}, Dir.Path).Status, 2);
+    EXPECT_EQ(RunTessel({"check", "--strict"}, Dir.Path).Status, 2);
     tessel::test::WriteFile(Dir / "bad.lua", "error('broken')\n");
     const ProgramResult r = RunTessel({"check", "bad.lua"}, Dir.Path);
     EXPECT_EQ(r.Status, 1);
     EXPECT_NE(r.Err.find("broken"), std::string::npos) << r.Err;
+    const ProgramResult help = RunTessel({"check", "--help"}, Dir.Path);
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_NE(help.Out.find("--strict"), std::string::npos);
 }
 
 }  // namespace

@@ -44,7 +44,11 @@ protected:
 TEST_F(Examples, TheArtIsReproducibleAndTheBundleSound) {
     const std::string first = ReadFile(*Art / "player.rg");
     TempFolder again;
-    ASSERT_EQ(MakeArt(again.Path), "");
+    // Drawn again by the fixture's own host: one host lives at a time.
+    std::string message;
+    ASSERT_EQ(Script->RunFile(std::string(TESSEL_SOURCE_DIR) + "/examples/make_art.lua", {again.Path}, &message),
+              host::RunOutcome::Finished)
+        << message;
     EXPECT_EQ(ReadFile(again / "player.rg"), first);
     const std::vector<std::uint8_t> bytes(first.begin(), first.end());
     const host::BundleListing listing = host::DescribeBundle(bytes);

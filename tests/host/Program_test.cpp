@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include "tests/host/HostTestSupport.h"
+#include "tests/host/PngWriter.h"
 
 namespace tessel::test {
 namespace {
@@ -234,6 +236,33 @@ TEST_F(Program, BundleCreateThenList) {
     EXPECT_NE(foreign.Err.find("notes.rg is not a bundle: wrong magic"), std::string::npos) << foreign.Err;
 }
 
+TEST_F(Program, AnUpperCasePngInputBecomesABmpEntryTheControlFinds) {
+    PngSpec spec;
+    spec.WidthPx = 4;
+    spec.HeightPx = 12;
+    spec.ColorType = PNG_COLOR_TYPE_RGB;
+    for (int i = 0; i < 4 * 12; ++i)
+        for (std::uint32_t channel : {0x11u, 0x22u, 0x33u}) spec.Samples.push_back(channel);
+    const std::vector<std::uint8_t> png = PngBytes(spec);
+    WriteFile(Dir / "ICON.PNG", std::string(png.begin(), png.end()));
+    ProgramResult made = Run({"bundle", "create", "out.rg", "ICON.PNG"});
+    ASSERT_EQ(made.Status, 0) << made.Err;
+    ProgramResult listed = Run({"bundle", "list", "out.rg"});
+    EXPECT_NE(listed.Out.find("ICON.bmp"), std::string::npos) << listed.Out;
+    EXPECT_EQ(listed.Out.find(".PNG"), std::string::npos) << listed.Out;
+    // The control asks for icon.bmp (any case) and finds the entry.
+    WriteFile(Dir / "icon.lua",
+              "local c = host.control{ width = 50, height = 50 }\n"
+              "c.BitmapResource = 'out.rg'\n"
+              "c:StartForm('Main')\n"
+              "assert(c:AddButton('I', '2,icon.bmp,0,0') == 1)\n"
+              "c:OpenForm('Main')\n"
+              "assert(#host.messages() == 0, host.messages()[1])\n"
+              "assert(host.pixel(2, 2) == 0x332211, string.format('%x', host.pixel(2, 2)))\n");
+    ProgramResult run = Run({"run", "icon.lua"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+}
+
 TEST_F(Program, BundleCreateRefusesWithAClearError) {
     WriteFile(Dir / "notes.txt", "hello, not a bitmap at all");
     const std::string longName = std::string(36, 'x') + ".bmp";
@@ -244,6 +273,51 @@ TEST_F(Program, BundleCreateRefusesWithAClearError) {
         EXPECT_EQ(r.Status, 1) << file;
         EXPECT_NE(r.Err.find(expected), std::string::npos) << r.Err;
         EXPECT_FALSE(std::filesystem::exists(Dir / "out.rg")) << file;
+    }
+}
+
+TEST_F(Program, SavesNeverWriteOverWhatIsNotARegularFile) {
+    WriteFile(Dir / "a.bmp", SolidBmp(2, 2, 0xFF0000));
+    ASSERT_EQ(mkfifo((Dir / "pipe").c_str(), 0600), 0);
+    std::filesystem::create_directories(Dir / "folder");
+    WriteFile(Dir / "save.lua", "host.save(host.control{}, arg[1])\n");
+    for (const char* target : {"pipe", "folder"}) {
+        SCOPED_TRACE(target);
+        const auto type = std::filesystem::status(Dir / target).type();
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"bundle", "create", target, "a.bmp"},
+                                                     std::vector<std::string>{"run", "save.lua", target}}) {
+            ProgramResult r = Run(args);
+            EXPECT_EQ(r.Status, 1) << args[0];
+            EXPECT_NE(r.Err.find("not a regular file"), std::string::npos) << r.Err;
+            EXPECT_EQ(std::filesystem::status(Dir / target).type(), type);
+        }
+    }
+}
+
+TEST_F(Program, MessagesNameTheRealFault) {
+    std::filesystem::create_directories(Dir / "scripts");
+    WriteFile(Dir / "snap.lua", "host.snapshot(arg[1])\n");
+    WriteFile(Dir / "byname.lua", "host.control{ progid = 'TESSEL.TesselCtrl.1' }\n");
+    const struct {
+        const char* Case;
+        std::vector<std::string> Args;
+        std::string Expected;
+        std::string NotExpected;
+    } cases[] = {
+        {"run of a folder", {"run", "scripts"}, "tessel run: scripts is a folder, not a script", "no such script"},
+        {"check of a folder", {"check", "scripts"}, "tessel check: scripts is a folder, not a script", "no such script"},
+        {"run of nothing", {"run", "absent.lua"}, "tessel run: no such script: absent.lua", ""},
+        {"a snapshot into a folder", {"run", "snap.lua", "scripts"}, "cannot write scripts", "cannot write scripts: cannot write"},
+        // The registry the program reads (the folder's registry.reg) is a folder here.
+        {"a registry that cannot be read", {"run", "byname.lua"}, "cannot read the registry", "not registered"},
+    };
+    std::filesystem::create_directories(Dir / "registry.reg");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        ProgramResult r = Run(c.Args);
+        EXPECT_NE(r.Status, 0);
+        EXPECT_NE(r.Err.find(c.Expected), std::string::npos) << r.Err;
+        if (!c.NotExpected.empty()) EXPECT_EQ(r.Err.find(c.NotExpected), std::string::npos) << r.Err;
     }
 }
 

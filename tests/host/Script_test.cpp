@@ -26,13 +26,27 @@ TEST_F(ScriptInterface, MembersAreFoundInAnyCaseAndValuesKeepTheirLuaTypes) {
         assert(c:getcontrolwidth() == 200 and c:GetControlHeight() == 60)
         c.BackColor = 0x80000005                  -- a system colour, as unsigned
         assert(c.BackColor == 0x80000005, c.BackColor)
-        c:StartForm("Main")
+        -- A method that returns nothing gives no value, as a Lua function
+        -- without a return: not even a nil.
+        assert(select("#", c:StartForm("Main")) == 0)
+        assert(select("#", c:Repaint()) == 0)
+        assert(select("#", c:GetControlWidth()) == 1)
         assert(c:ADDBUTTON("A", "0,,4,4,20,20") == 1)
         assert(c:EndForm() == 1)
         assert(c:OpenForm("main") == 1)
         assert(c:GetButtonX("a") == 4)
         assert(c:GetButtonTag("A") == "")
         assert(type(c.hWnd) == "number" and c.hWnd ~= 0)
+    )");
+}
+
+TEST_F(ScriptInterface, AColourOfAllOnesComesBackAsGiven) {
+    Expect(R"(
+        local c = host.control{ width = 100, height = 40 }
+        for _, name in ipairs{ "BackColor", "ForeColor", "LabelForeColor", "BorderShadowColor" } do
+          c[name] = 0xFFFFFFFF
+          assert(c[name] == 0xFFFFFFFF, name .. " came back as " .. tostring(c[name]))
+        end
     )");
 }
 

@@ -3,6 +3,10 @@
 // program's version.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "include/tessel/tessel.hpp"
 #include "tests/host/HostTestSupport.h"
 
@@ -33,6 +37,27 @@ TEST(Trace, EveryErrorIsPrintedInOrderWithItsMemberAndTheLatchUnchanged) {
     const auto plain = RunTessel({"run", "--headless", "faults.lua"}, dir.Path);
     EXPECT_EQ(plain.Status, 0) << plain.Err;
     EXPECT_EQ(plain.Err, "message box: Can not find file: play.bmp for Play\n");
+}
+
+TEST(Trace, TheOptionOverridesTheEnvironmentAndTheEnvironmentAloneTraces) {
+    tessel::test::TempFolder dir;
+    tessel::test::WriteFile(dir / "faults.lua", Faults);
+    const struct {
+        const char* Environment;
+        bool Option;
+        bool Traced;
+    } cases[] = {{"0", true, true}, {"", true, true}, {"1", false, true}, {"0", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("TESSEL_TRACE=") + c.Environment + (c.Option ? " with --trace" : ""));
+        ::setenv("TESSEL_TRACE", c.Environment, 1);
+        std::vector<std::string> args = {"run", "--headless"};
+        if (c.Option) args.push_back("--trace");
+        args.push_back("faults.lua");
+        const auto r = RunTessel(args, dir.Path);
+        ::unsetenv("TESSEL_TRACE");
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(r.Err.find("tessel trace: [latched] OpenForm") != std::string::npos, c.Traced) << r.Err;
+    }
 }
 
 TEST(Version, TheProgramNamesItsVersion) {

@@ -262,4 +262,87 @@ TEST_F(EverydayDesktop, WatchRunsTheScriptAgainOnAChangedStripOrScriptAndSurvive
     EXPECT_EQ(watch.Wait(20000), 0) << watch.Errors();
 }
 
+TEST_F(EverydayDesktop, WatchKeepsTheToolbarAfterAHandlerErrorAndClosesAMessageBoxOnAChange) {
+    const std::string script = In("h.lua");
+    const auto version = [&](const std::string& name, const std::string& extra) {
+        WriteFile(script, "local c = host.control { x = 0, y = 0, width = 120, height = 60 }\n"
+                          "c.BitmapPath = arg[1]\n"
+                          "c:StartForm('Main')\n"
+                          "c:AddButton('Play', '2,play.bmp,60,6')\n"
+                          "c:OpenForm('Main')\n"
+                          "c.ButtonGotFocus = function() error('handler broke on purpose') end\n"
+                          "print('run " + name + "')\n" + extra);
+    };
+    version("a", "");
+    Program watch;
+    ASSERT_TRUE(watch.Start({Tessel, "run", "--watch", script, Art}, In("h.out"), In("h.err")));
+    WindowGeometry form;
+    ASSERT_TRUE(PollUntil([&] { return FindWindowNamed("^h\\.lua$", &form); })) << watch.Errors();
+    ASSERT_TRUE(PollUntil([&] { return watch.Output().find("run a") != std::string::npos; }));
+    ASSERT_TRUE(PollUntil([&] {
+        FindWindowNamed("^h\\.lua$", &form);
+        return form.WidthPx == 120 && form.HeightPx == 60;
+    }));
+
+    // The pointer enters Play: its handler fails. The error is in the title
+    // and on standard error, once; the toolbar stays as it was.
+    RunTool("xdotool mousemove " + std::to_string(form.X + 70) + " " + std::to_string(form.Y + 20));
+    WindowGeometry broken;
+    ASSERT_TRUE(PollUntil([&] { return FindWindowNamed("^h\\.lua \\(error: .*handler broke on purpose", &broken); }))
+        << watch.Errors();
+    RunTool("xdotool mousemove 2 2");
+    RunTool("xdotool mousemove " + std::to_string(form.X + 70) + " " + std::to_string(form.Y + 20));
+    usleep(300 * 1000);
+    EXPECT_EQ(Count(watch.Errors(), "handler broke on purpose"), 1u) << watch.Errors();
+    EXPECT_EQ(broken.Id, form.Id);
+    EXPECT_EQ(broken.WidthPx, 120);
+    EXPECT_EQ(broken.HeightPx, 60);
+    RunTool("xdotool mousemove 2 2");
+
+    // The next save runs again; a message box it opens closes by itself at
+    // the save after that, and that run goes on.
+    version("b", "c:OpenForm('Nowhere')\nprint('after the box')\n");
+    WindowGeometry box;
+    ASSERT_TRUE(PollUntil([&] { return FindWindowNamed("^Tessel$", &box); })) << watch.Errors();
+    EXPECT_EQ(watch.Output().find("after the box"), std::string::npos);
+    version("c", "");
+    ASSERT_TRUE(PollUntil([&] { return watch.Output().find("run c") != std::string::npos; })) << watch.Errors();
+    EXPECT_TRUE(PollUntil([&] { return !FindWindowNamed("^Tessel$", &box); }));
+    EXPECT_TRUE(PollUntil([&] { return FindWindowNamed("^h\\.lua$", &form); }));
+    std::string why;
+    ASSERT_TRUE(RequestClose(form.Id, &why)) << why;
+    EXPECT_EQ(watch.Wait(20000), 0) << watch.Errors();
+}
+
+TEST_F(EverydayDesktop, PreviewWatchShowsTheSheetAndDrawsItAgainOnASave) {
+    const std::string script = In("p.lua");
+    const auto version = [&](int buttons) {
+        std::string text = "local c = host.control { x = 0, y = 0, width = 240, height = 60 }\n"
+                           "c.BitmapPath = arg[1]\nc:StartForm('Main')\n";
+        for (int i = 0; i < buttons; ++i)
+            text += "c:AddButton('B" + std::to_string(i) + "', '2,next.bmp," + std::to_string(i * 70) + ",0')\n";
+        WriteFile(script, text + "c:OpenForm('Main')\n");
+    };
+    version(1);
+    Program preview;
+    ASSERT_TRUE(preview.Start({Tessel, "preview", "--watch", script, Art}, In("p.out"), In("p.err")));
+    WindowGeometry sheet;
+    ASSERT_TRUE(PollUntil([&] { return FindWindowNamed("^preview: p\\.lua$", &sheet) && sheet.HeightPx > 60; }))
+        << preview.Errors();
+    const int firstHeight = sheet.HeightPx;
+    // The sheet on show: the paper's grey, and next.bmp's resting frame.
+    Screenshot shot;
+    ASSERT_TRUE(PollUntil([&] { return Shot(&shot) && shot.At(sheet.X + 2, sheet.Y + 2) == RGB(0xF4, 0xF4, 0xF4); }));
+
+    // Two more buttons: the sheet grows by their rows, in the same window.
+    version(3);
+    WindowGeometry grown;
+    ASSERT_TRUE(PollUntil([&] { return FindWindowNamed("^preview: p\\.lua$", &grown) && grown.HeightPx > firstHeight; }))
+        << preview.Errors();
+    EXPECT_EQ(grown.Id, sheet.Id);
+    std::string why;
+    ASSERT_TRUE(RequestClose(grown.Id, &why)) << why;
+    EXPECT_EQ(preview.Wait(20000), 0) << preview.Errors();
+}
+
 }  // namespace

@@ -214,6 +214,41 @@ TEST_F(TrackingTest, PressedSlotIsSharedByEveryControl) {
     EXPECT_EQ(events.back(), "ButtonPress(C,)");
 }
 
+TEST_F(TrackingTest, FormOpenedByAPressKeepsThePressedSlot) {
+    // The press is held by slot: a ButtonDown handler that opens a form whose
+    // slot 1 lies under the pointer leaves the release to complete the click on
+    // that slot's button.
+    WriteStrip("n.bmp", 48, 48, 3);
+    Ctrl->StartForm("Next");
+    ASSERT_EQ(Ctrl->AddButton("N", "2,b.bmp,10,10"), 1);
+    Ctrl->AdviseEvents([this](DISPID, const std::string& name, const std::vector<Variant>&) {
+        if (name == "ButtonDown") Ctrl->OpenForm("Next");
+    });
+    MoveTo(a);
+    TakeEvents();
+    Down(a);
+    Up(a);
+    EXPECT_EQ(TakeEvents(), (Log{"ButtonDown(A,)", "ButtonUp(N,)", "ButtonLostFocus(N,)", "ButtonGotFocus(N,)",
+                                 "ButtonMouseMove(N,,1)", "ButtonPress2(N,,1)", "ButtonPress(N,)"}));
+    EXPECT_EQ(Look(a), FrameColors[1]);
+}
+
+TEST_F(TrackingTest, PressWhoseSlotIsGoneAfterItsHandlerClicksNothing) {
+    // The handler opens a form of one button: slot 2, pressed, shows nothing now.
+    Ctrl->StartForm("Small");
+    ASSERT_EQ(Ctrl->AddButton("S", "2,b.bmp,10,10"), 1);
+    Ctrl->AdviseEvents([this](DISPID, const std::string& name, const std::vector<Variant>&) {
+        if (name == "ButtonDown") Ctrl->OpenForm("Small");
+    });
+    MoveTo(b);
+    TakeEvents();
+    Down(b);
+    Up(b);
+    MoveTo(a);
+    Up(a);
+    EXPECT_EQ(TakeEvents(), (Log{"ButtonDown(B,)", "ButtonGotFocus(S,)", "ButtonMouseMove(S,,0)", "ButtonUp(S,)"}));
+}
+
 TEST_F(TrackingTest, RepaintLastButtonLetsTheHoveredButtonGo) {
     Ctrl->RepaintLastButton();
     EXPECT_EQ(TakeEvents(), Log{});

@@ -80,7 +80,8 @@ TEST_F(RadioTest, TokensMatchOnlyWhole) {
 }
 
 // The token index against the general scan of the list, over lists built by
-// random calls and lists written by hand with stray brackets and semicolons.
+// random calls and lists written by hand with stray brackets and semicolons,
+// each asked after every change, so that appends are indexed as they come.
 TEST_F(RadioTest, TheGroupIndexAnswersAsTheScanOfTheList) {
     std::mt19937 random(20240612);
     const char* pieces[] = {"<", ">", ";", "1_1", "1_2", "1_12", "2_1", ";1_3;", "", "<;>", "1_"};
@@ -90,6 +91,10 @@ TEST_F(RadioTest, TheGroupIndexAnswersAsTheScanOfTheList) {
         if (round % 3 == 0) {
             Ctrl->GroupList.clear();
             for (int i = 0, n = int(random() % 12); i < n; ++i) Ctrl->GroupList += pieces[random() % std::size(pieces)];
+        } else if (round % 6 == 1) {
+            // Stray text appended to the list as it stands: the index reads on
+            // from where it stopped, through a half entry's end.
+            for (int i = 0, n = int(random() % 4); i < n; ++i) Ctrl->GroupList += pieces[random() % std::size(pieces)];
         } else {
             std::string names;
             for (int i = 0, n = int(random() % 4); i < n; ++i)

@@ -448,6 +448,61 @@ TEST_P(FastPathsTest, TheFastPathsDrawWhatTheGeneralPathDraws) {
     }
 }
 
+// A strip whose mask frame is a 3-pixel checkerboard and whose other frames
+// are striped by column, so that a frame or mask read from the wrong column or
+// row shows.
+HBITMAP CheckeredStrip(int w, int h, int frames, int maskIndex) {
+    const HBITMAP strip = SolidDisplayBitmap(0, w, h * frames);
+    for (int k = 0; k < frames; ++k)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const COLORREF c = k == maskIndex ? ((x / 3 + y / 3) % 2 ? RGB(255, 255, 255) : RGB(0, 0, 0))
+                                                  : RGB(0x20 + 9 * x, 0x30 * k, 0x10 + 5 * y);
+                FillRect(strip, RECT{x, k * h + y, x + 1, k * h + y + 1}, c);
+            }
+    return strip;
+}
+
+TEST_P(FastPathsTest, MaskedButtonsCutOffAtEachEdgeDrawAsTheGeneralPathDraws) {
+    MakeControl(120, 60);
+    const struct {
+        const char* Case;
+        int X, Y;
+    } places[] = {{"left", -5, 10}, {"top", 10, -4}, {"right", 110, 20}, {"bottom", 30, 52}, {"corner", -7, -7}};
+    for (const int code : {4, 5, 6, 7, 8, 9, 10}) {
+        for (const auto& place : places) {
+            SCOPED_TRACE(std::string(place.Case) + " code " + std::to_string(code));
+            std::vector<COLORREF> shown[2];
+            for (int mode = 0; mode < 2; ++mode) {
+                SetAllFastPaths(mode == 0);
+                DeleteObject(Control->ComposedBackground);
+                Control->ComposedBackground = nullptr;
+                Control->SlotCount = 0;
+                Control->AutoButtonBorder = FALSE;
+                // A large masked button first, so that the clipped one comes
+                // after a draw that left a larger scratch bitmap behind.
+                for (int slot : {1, 2}) {
+                    const bool big = slot == 1;
+                    SymbolRecord* record = AddSlot(slot, code, big ? 40 : place.X, big ? 5 : place.Y, big ? 60 : 20,
+                                                   big ? 40 : 14);
+                    DeleteObject(record->Bitmap);
+                    record->Bitmap = CheckeredStrip(big ? 60 : 20, big ? 40 : 14, FrameCount(code), BaseFrameCount(code) - 1);
+                }
+                FullPaint();
+                Control->PaintSlot(1, VisualHover);
+                Control->PaintSlot(2, VisualPressed);
+                Pump();
+                const HDC windowDc = GetDC(Control->m_hWnd);
+                for (int py = 0; py < 60; ++py)
+                    for (int px = 0; px < 120; ++px) shown[mode].push_back(GetPixel(windowDc, px, py));
+                ReleaseDC(Control->m_hWnd, windowDc);
+            }
+            SetAllFastPaths(true);
+            ASSERT_EQ(shown[0], shown[1]);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, FastPathsTest, ::testing::Values(32, 8));
 
 }  // namespace

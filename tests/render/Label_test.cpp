@@ -269,5 +269,40 @@ TEST_F(LabelTest, ANewTextInTheSlotIsReadAgain) {
     ExpectDrawnAs(look, "Xy", X + W - 4, Y + 2, TA_RIGHT | TA_TOP);
 }
 
+TEST_F(LabelTest, ALabelOutsideItsButtonLooksTheSameAtEveryRedraw) {
+    // Each label runs out of its button on one side; its anti-aliased pixels
+    // there must not pile up as the button is drawn again and again.
+    const struct {
+        const char* Case;
+        const char* Spec;
+    } cases[] = {
+        {"right of the button, italic", "Outside,7,1,5,5,1,12,0,1,0,0,0,0,255,255,255"},
+        {"left of the button", "Far left,2,1,60,5,1,14,1,0,0,0,0,0,255,255,255"},
+        {"above the button, with a shadow", "Above,0,0,2,-12,1,14,0,0,0,0,0,1,200,200,200"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        ShowLabel(c.Spec);
+        std::vector<COLORREF> first;
+        int outside = 0;
+        for (int y = 0; y < ControlH; ++y)
+            for (int x = 0; x < ControlW; ++x) {
+                first.push_back(At(x, y));
+                const bool inButton = x >= X && x < X + W && y >= Y && y < Y + H;
+                if (!inButton && At(x, y) != BackColor) ++outside;
+            }
+        ASSERT_GT(outside, 0) << "the label stays inside its button";
+        for (int i = 0; i < 10; ++i) {
+            Control->PaintSlot(1, i % 2 == 0 ? VisualHover : VisualNormal);
+            Control->RepaintSlot(1);
+        }
+        int changed = 0;
+        for (int y = 0; y < ControlH; ++y)
+            for (int x = 0; x < ControlW; ++x)
+                if (At(x, y) != first[std::size_t(y * ControlW + x)]) ++changed;
+        EXPECT_EQ(changed, 0);
+    }
+}
+
 }  // namespace
 }  // namespace render_test

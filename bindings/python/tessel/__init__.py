@@ -529,7 +529,7 @@ class Control:
             raise DestroyedError(f"the control is destroyed ({event})", _capi.DESTROYED)
         _member, kind, canonical = self._lookup(event)
         if kind != _capi.EVENT:
-            raise UnknownMemberError(f"no event named {event}", _capi.UNKNOWN, 0x80020006)
+            raise UnknownMemberError(f"Unknown name: {event}", _capi.UNKNOWN, 0x80020006)
         key = canonical.encode()
         if handler is None:
             rc = _lib.tessel_on(self._h, key, _capi.EVENT_FN(), None)
@@ -575,6 +575,7 @@ def _event_callback(user: Optional[int], event: bytes, args: Any, nargs: int) ->
     host = _open_host
     if host is None:
         return 0
+    host._depth += 1
     try:
         control = host._controls.get(user)
         if control is None:
@@ -588,6 +589,8 @@ def _event_callback(user: Optional[int], event: bytes, args: Any, nargs: int) ->
         return 0
     except BaseException as error:  # noqa: B036 - SystemExit and KeyboardInterrupt end the step too
         return _keep_exception(host, error)
+    finally:
+        host._depth -= 1
 
 
 @_capi.NOTIFY_FN
@@ -618,11 +621,14 @@ def _message_box_callback(user: Optional[int], text: bytes, answered: Any) -> in
     host = _open_host
     if host is None or host._box_handler is None:
         return 0
+    host._depth += 1
     try:
         host._box_handler(text.decode("utf-8", "replace"))
         return 0
     except BaseException as error:  # noqa: B036
         return _keep_exception(host, error)
+    finally:
+        host._depth -= 1
 
 
 # ============================================================================
@@ -656,6 +662,7 @@ class Host:
         self._pending: Optional[BaseException] = None
         self._box_handler: Optional[Callable[[str], Any]] = None
         self._buttons_handlers: dict = {}
+        self._depth = 0  # handlers running now: the host may not close
         if _open_host is not None:
             raise MisuseError("a host is already open in this process", _capi.MISUSE)
         options = _capi.HostOptions()
@@ -680,6 +687,9 @@ class Host:
         global _open_host
         if not self._hp:
             return
+        # Refused before anything is let go.
+        if self._depth > 0:
+            raise MisuseError("the host cannot close inside one of its handlers", _capi.MISUSE)
         for picture in list(self._pictures):
             picture._release()
         rc = _lib.tessel_host_close(self._hp)

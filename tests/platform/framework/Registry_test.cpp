@@ -1,8 +1,12 @@
 #include "platform/framework/Registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -162,6 +166,47 @@ TEST_F(RegistryTest, ASymbolicLinkIsFollowedAndItsTargetReplaced) {
     EXPECT_NE(ReadAll(target.string()).find("[New]"), std::string::npos);
     // The temporary file was made beside the target and is gone.
     for (const auto& entry : fs::directory_iterator(Folder / "real")) EXPECT_EQ(entry.path().filename(), "registry.reg");
+}
+
+TEST_F(RegistryTest, WhatIsNotARegularFileIsNeverWrittenOver) {
+    fs::create_directories(Folder);
+    const fs::path fifo = Folder / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path folder = Folder / "folder";
+    fs::create_directories(folder);
+    const fs::path linkToFifo = Folder / "link";
+    fs::create_symlink("pipe", linkToFifo);
+    // A socket stands for the devices: a test never risks a real one.
+    const fs::path socketPath = Folder / "socket";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const struct {
+        const char* Case;
+        fs::path Target;
+        fs::file_type Type;
+    } cases[] = {
+        {"a pipe", fifo, fs::file_type::fifo},
+        {"a folder", folder, fs::file_type::directory},
+        {"a link to a pipe", linkToFifo, fs::file_type::fifo},
+        {"a socket", socketPath, fs::file_type::socket},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        std::string error;
+        EXPECT_FALSE(WriteFileAtomically(c.Target.string(), "data", &error));
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.Target.string()), std::string::npos) << error;
+        EXPECT_EQ(fs::status(c.Target).type(), c.Type);
+    }
+    ::close(listener);
+    // Nothing was left beside them.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(Folder)) ++entries;
+    EXPECT_EQ(entries, 4u);
 }
 
 TEST_F(RegistryTest, TemporaryFilesHaveNamesOfTheirOwnAndStaleOnesAreRemoved) {

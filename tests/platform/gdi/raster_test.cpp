@@ -205,3 +205,43 @@ TEST(Raster, FastPathsMatchGeneralPath) {
         }
     }
 }
+
+// The one-pass masked composition against its four passes (background copied
+// into a scratch bitmap, image XORed, mask ANDed, image XORed, scratch copied),
+// with dest cut off on every side: each pixel must come from its own column
+// and row of the background, image and mask, never from their first.
+TEST(Raster, OnePassMaskedCompositionMatchesItsFourPasses) {
+    std::mt19937 random(20261225);
+    for (int depthBits : {32, 8}) {
+        ScopedDisplayDepth depth(depthBits);
+        const std::uint32_t colours = depthBits == 8 ? 0xFF : 0xFFFFFF;
+        for (int round = 0; round < 200; ++round) {
+            const int dw = 1 + int(random() % 24), dh = 1 + int(random() % 16);
+            const int w = 1 + int(random() % 20), h = 1 + int(random() % 14);
+            MemoryBitmap background(w + 6, h + 6), strip(w, 2 * h), one(dw, dh), four(dw, dh), scratch(w, h);
+            for (int y = 0; y < h + 6; ++y)
+                for (int x = 0; x < w + 6; ++x) background.SetStored(x, y, random() & colours);
+            for (int y = 0; y < 2 * h; ++y)
+                for (int x = 0; x < w; ++x)
+                    strip.SetStored(x, y, y < h ? random() & colours : (random() % 2 ? colours : 0));
+            const std::uint32_t start = random() & colours;
+            one.FillStored(start);
+            four.FillStored(start);
+            const int x = int(random() % 40) - 16, y = int(random() % 30) - 12;
+            const int bx = int(random() % 7), by = int(random() % 7);
+            platform::gdi::SetFastPaths(platform::gdi::FastPaths::Enabled);
+            ASSERT_TRUE(platform::gdi::ComposeMaskedOnePass(one.Dc, x, y, w, h, background.Dc, bx, by, strip.Dc, 0, 0,
+                                                            strip.Dc, 0, h));
+            BitBlt(scratch.Dc, 0, 0, w, h, background.Dc, bx, by, SRCCOPY);
+            BitBlt(scratch.Dc, 0, 0, w, h, strip.Dc, 0, 0, SRCINVERT);
+            BitBlt(scratch.Dc, 0, 0, w, h, strip.Dc, 0, h, SRCAND);
+            BitBlt(scratch.Dc, 0, 0, w, h, strip.Dc, 0, 0, SRCINVERT);
+            BitBlt(four.Dc, x, y, w, h, scratch.Dc, 0, 0, SRCCOPY);
+            for (int yy = 0; yy < dh; ++yy)
+                for (int xx = 0; xx < dw; ++xx)
+                    ASSERT_EQ(one.Stored(xx, yy), four.Stored(xx, yy))
+                        << "round " << round << " depth " << depthBits << " at " << xx << "," << yy << " drawn at " << x
+                        << "," << y;
+        }
+    }
+}

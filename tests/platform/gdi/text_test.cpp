@@ -216,3 +216,38 @@ TEST(Text, TheFastGlyphBlendGivesTheSameIntegers) {
                     << "round " << round << " text '" << text << "' at " << xx << "," << yy;
     }
 }
+
+// Glyphs that overlap their neighbours (an italic's slant, the kerned pairs
+// of "AVAW", "ff") cut off by a bitmap's right edge: what stays in the bitmap
+// is what the same text shows in a bitmap wide enough for all of it, by the
+// fast paths and the general one alike.
+TEST(Text, OverlappingGlyphsCutOffAtTheRightEdgeKeepTheirPixels) {
+    const std::string text = "AVAWAY ffjf Tyjy";
+    for (const bool italic : {true, false}) {
+        const HFONT font = Font(-22, FW_BOLD, "Arial", italic);
+        for (const auto mode : {platform::gdi::FastPaths::Enabled, platform::gdi::FastPaths::Disabled}) {
+            platform::gdi::SetFastPaths(mode);
+            auto draw = [&](MemoryBitmap& b) {
+                b.FillStored(0x00FFFFFF);
+                const HGDIOBJ previous = SelectObject(b.Dc, font);
+                SetBkMode(b.Dc, TRANSPARENT);
+                SetTextColor(b.Dc, RGB(10, 20, 30));
+                TextOutA(b.Dc, 3, 2, text.c_str(), int(text.size()));
+                SelectObject(b.Dc, previous);
+            };
+            MemoryBitmap wide(260, 30);
+            draw(wide);
+            for (int w = 5; w < 240; w += 3) {
+                MemoryBitmap cut(w, 30);
+                draw(cut);
+                for (int y = 0; y < 30; ++y)
+                    for (int x = 0; x < w; ++x)
+                        ASSERT_EQ(cut.Stored(x, y), wide.Stored(x, y))
+                            << (italic ? "italic" : "upright") << " cut at " << w << ", pixel " << x << "," << y
+                            << (mode == platform::gdi::FastPaths::Enabled ? " (fast)" : " (general)");
+            }
+        }
+        platform::gdi::SetFastPaths(platform::gdi::FastPaths::Enabled);
+        DeleteObject(font);
+    }
+}

@@ -1,0 +1,141 @@
+// tessel preview: the sheet of a small toolbar, read back pixel by pixel.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include "tests/host/HostTestSupport.h"
+#include "tests/support/DibWriter.h"
+
+namespace {
+
+using tessel::test::ProgramResult;
+using tessel::test::RunTessel;
+
+struct Image {
+    int WidthPx = 0;
+    int HeightPx = 0;
+    std::vector<std::uint8_t> Rgb;
+    std::uint32_t At(int x, int y) const {  // 0xRRGGBB
+        const std::size_t i = (std::size_t(y) * std::size_t(WidthPx) + std::size_t(x)) * 3;
+        return (std::uint32_t(Rgb[i]) << 16) | (std::uint32_t(Rgb[i + 1]) << 8) | Rgb[i + 2];
+    }
+};
+
+bool ReadPng(const std::string& path, Image* image) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+    png.format = PNG_FORMAT_RGB;
+    image->WidthPx = int(png.width);
+    image->HeightPx = int(png.height);
+    image->Rgb.resize(PNG_IMAGE_SIZE(png));
+    return png_image_finish_read(&png, nullptr, image->Rgb.data(), 0, nullptr) != 0;
+}
+
+// The top-left corners of the w x h blocks of one colour whose neighbours
+// all round differ, in reading order.
+std::vector<std::pair<int, int>> Blocks(const Image& image, std::uint32_t color, int w, int h) {
+    std::vector<std::pair<int, int>> found;
+    for (int y = 0; y + h <= image.HeightPx; ++y) {
+        for (int x = 0; x + w <= image.WidthPx; ++x) {
+            if (image.At(x, y) != color) continue;
+            if ((x > 0 && image.At(x - 1, y) == color) || (y > 0 && image.At(x, y - 1) == color)) continue;
+            bool whole = true;
+            for (int yy = y; yy < y + h && whole; ++yy)
+                for (int xx = x; xx < x + w && whole; ++xx) whole = image.At(xx, yy) == color;
+            const bool edge = (x + w < image.WidthPx && image.At(x + w, y) == color) ||
+                              (y + h < image.HeightPx && image.At(x, y + h) == color);
+            if (whole && !edge) found.emplace_back(x, y);
+        }
+    }
+    return found;
+}
+
+// Dark pixels (text) in rows y0 to y1, any column.
+bool InkBetween(const Image& image, int y0, int y1) {
+    for (int y = std::max(y0, 0); y < std::min(y1, image.HeightPx); ++y)
+        for (int x = 0; x < image.WidthPx; ++x)
+            if ((image.At(x, y) & 0xFF) < 0x60 && ((image.At(x, y) >> 16) & 0xFF) < 0x60) return true;
+    return false;
+}
+
+class PreviewCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A toggle strip of six 12 x 10 frames, each one colour of its own.
+        tessel::test::DibSpec spec;
+        spec.WidthPx = 12;
+        spec.HeightPx = 60;
+        for (int k = 0; k < 6; ++k)
+            for (int i = 0; i < 12 * 10; ++i) spec.Pixels.push_back(Colors[k]);
+        tessel::test::WriteBmpFile(Dir / "t.bmp", spec);
+        tessel::test::WriteFile(Dir / "bar.lua",
+                                "local c = host.control { x = 0, y = 0, width = 100, height = 40 }\n"
+                                "c.BitmapPath = arg[1]\n"
+                                "c:StartForm('Main')\n"
+                                "c:AddButton('Mute', '3,t.bmp,2,2')\n"
+                                "c:SetButtonToolTip('Mute', 'Mute the sound')\n"
+                                "c:AddButton('Solo', '3,t.bmp,20,2')\n"
+                                "c.ButtonPress = function() error('a handler ran') end\n"
+                                "c:OpenForm('Main')\n");
+    }
+    static constexpr std::uint32_t Colors[6] = {0xC00000, 0x00C000, 0x0000C0, 0xC0C000, 0x00C0C0, 0xC000C0};
+    tessel::test::TempFolder Dir;
+};
+
+TEST_F(PreviewCommand, TheSheetShowsEveryFrameOfEveryButtonInOrderAndTheFindings) {
+    const ProgramResult r = RunTessel({"preview", "bar.lua", Dir.Path, "--png", "sheet.png"}, Dir.Path);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    Image image;
+    ASSERT_TRUE(ReadPng(Dir / "sheet.png", &image));
+    // Each look of each button once: Mute's six frames on one row, left to
+    // right, and Solo's six on a row below.
+    std::vector<std::pair<int, int>> first;
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        const auto found = Blocks(image, Colors[k], 12, 10);
+        ASSERT_EQ(found.size(), 2u);
+        first.push_back(found[0]);
+        EXPECT_GT(found[1].second, found[0].second);   // Solo below Mute
+        EXPECT_EQ(found[1].first, found[0].first);     // in the same columns
+        if (k > 0) {
+            EXPECT_EQ(first[std::size_t(k)].second, first[0].second);
+            EXPECT_GT(first[std::size_t(k)].first, first[std::size_t(k - 1)].first + 12);
+        }
+    }
+    // Text under the frames (the captions and the texts) and at the bottom
+    // (Solo has neither label nor tooltip: check's note).
+    EXPECT_TRUE(InkBetween(image, first[0].second + 10, first[0].second + 40));
+    EXPECT_TRUE(InkBetween(image, image.HeightPx - 26, image.HeightPx - 4));
+    bool errorInk = false;  // the note is ink-coloured, no error's red
+    for (int y = image.HeightPx - 26; y < image.HeightPx; ++y)
+        for (int x = 0; x < image.WidthPx; ++x) errorInk = errorInk || image.At(x, y) == 0xB01010;
+    EXPECT_FALSE(errorInk);
+
+    // The same script and art give the same sheet, byte for byte.
+    ASSERT_EQ(RunTessel({"preview", "--png", "again.png", "bar.lua", Dir.Path}, Dir.Path).Status, 0);
+    EXPECT_EQ(tessel::test::ReadFile(Dir / "sheet.png"), tessel::test::ReadFile(Dir / "again.png"));
+}
+
+TEST_F(PreviewCommand, AFailingScriptStillGivesTheSheetOfWhatItDefined) {
+    tessel::test::WriteFile(Dir / "broken.lua", tessel::test::ReadFile(Dir / "bar.lua") + "error('stop here')\n");
+    const ProgramResult r = RunTessel({"preview", "broken.lua", Dir.Path, "--png", "sheet.png"}, Dir.Path);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("broken.lua:9: stop here"), std::string::npos) << r.Err;
+    Image image;
+    ASSERT_TRUE(ReadPng(Dir / "sheet.png", &image));
+    EXPECT_EQ(Blocks(image, Colors[0], 12, 10).size(), 2u);
+}
+
+TEST_F(PreviewCommand, CommandLine) {
+    EXPECT_EQ(RunTessel({"preview", "bar.lua"}, Dir.Path).Status, 2);  // no --png
+    EXPECT_EQ(RunTessel({"preview", "--png"}, Dir.Path).Status, 2);
+    EXPECT_EQ(RunTessel({"preview", "missing.lua", "--png", "s.png"}, Dir.Path).Status, 2);
+    EXPECT_EQ(RunTessel({"preview", "--scale", "9", "bar.lua", "--png", "s.png"}, Dir.Path).Status, 2);
+    EXPECT_EQ(RunTessel({"preview", "--scale", "2", "bar.lua", Dir.Path, "--png", "s.png"}, Dir.Path).Status, 0);
+    const ProgramResult help = RunTessel({"preview", "--help"}, Dir.Path);
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_NE(help.Out.find("--watch"), std::string::npos);
+    EXPECT_NE(RunTessel({"--help"}, Dir.Path).Out.find("preview SCRIPT.lua"), std::string::npos);
+}
+
+}  // namespace
