@@ -221,7 +221,6 @@ struct PopupState {
 };
 
 class Control;
-
 enum class MouseButton { Left, Right, Middle };
 
 // The frame buffer and input of one control of a surface host (Control::Surface).
