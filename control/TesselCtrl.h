@@ -185,6 +185,7 @@ public:
 
     // ---- Painting (render/) ----
     void OnDraw(HDC dc, const RECT& bounds, const RECT& invalid) override;
+    std::vector<ButtonView> DescribeButtons() override;
     void DrawAllSlots(HDC dc);
     bool ComposeBackground();
     bool LoadWallpaper();

@@ -61,6 +61,10 @@ struct tessel_host {
     void* BoxUser = nullptr;
     bool Quiet = false;
     int CallbackDepth = 0;  // callbacks running now: the host may not close
+    // What tessel_buttons and tessel_focus handed out last.
+    std::vector<tessel::ButtonInfo> Buttons;
+    std::vector<tessel_button> ButtonsOut;
+    std::string FocusButton;
 
     ~tessel_host() { tessel_picture_release(ResultPicture); }
 };
@@ -1141,6 +1145,93 @@ int tessel_check_version(int major) {
     return Misuse(nullptr, "this program was built with the header of Tessel " + std::to_string(major) +
                                " but runs with the library " + tessel::Version() +
                                ": build it again with this version's header");
+}
+
+}  // extern "C"
+
+// ============================================================================
+// [SECTION] The keyboard and the accessible view
+// ============================================================================
+
+extern "C" {
+
+int tessel_key(tessel_host* host, const char* name) {
+    if (!embed::OnHostThread()) return OffThread("tessel_key");
+    if (Open(host) && name == nullptr) return Misuse(host, "tessel_key: no key name");
+    return Guard(Open(host) ? host : nullptr, [&] {
+        if (!Open(host)) return Misuse(nullptr, "tessel_key: no host");
+        try {
+            host->Api->Key(name);
+        } catch (const tessel::Error& e) {
+            // An unknown name is the caller's mistake, not a failure of the control.
+            if (e.Code() == 0 && std::string_view(e.what()).starts_with("Unknown key:")) return Misuse(host, e.what());
+            throw;
+        }
+        return TESSEL_OK;
+    });
+}
+
+int tessel_focus(tessel_host* host, int* serial, const char** button, int* ring) {
+    if (!embed::OnHostThread()) return OffThread("tessel_focus");
+    if (serial != nullptr) *serial = 0;
+    if (button != nullptr) *button = nullptr;
+    if (ring != nullptr) *ring = 0;
+    if (Open(host) && serial == nullptr) return Misuse(host, "tessel_focus: no place for the serial");
+    return HostCall(host, "tessel_focus", [&](tessel::Host& api) {
+        const std::optional<tessel::Host::KeyboardFocus> focus = api.Focus();
+        host->FocusButton = focus ? focus->Button : std::string();
+        *serial = focus ? focus->FocusControl.Serial() : 0;
+        if (button != nullptr) *button = focus ? host->FocusButton.c_str() : nullptr;
+        if (ring != nullptr) *ring = focus && focus->RingVisible ? 1 : 0;
+    });
+}
+
+int tessel_buttons(tessel_control* control, const tessel_button** buttons, int* count) {
+    if (!embed::OnHostThread()) return OffThread("tessel_buttons");
+    if (buttons != nullptr) *buttons = nullptr;
+    if (count != nullptr) *count = 0;
+    if (buttons == nullptr || count == nullptr) return Misuse(HostOf(control), "tessel_buttons: no place for the buttons");
+    if (int rc = CheckLive(control, "tessel_buttons"); rc != TESSEL_OK) return rc;
+    tessel_host* host = HostOf(control);
+    return Guard(host, [&] {
+        host->Buttons = control->Control.Buttons();
+        host->ButtonsOut.clear();
+        for (const tessel::ButtonInfo& info : host->Buttons) {
+            tessel_button out{};
+            out.name = info.Name.c_str();
+            out.kind = info.ButtonKind == tessel::ButtonInfo::Kind::Radio    ? TESSEL_RADIO
+                       : info.ButtonKind == tessel::ButtonInfo::Kind::Toggle ? TESSEL_TOGGLE
+                                                                             : TESSEL_PUSH;
+            out.state = info.State;
+            out.on = info.On ? 1 : 0;
+            out.group = info.Group;
+            out.rect = tessel_rect{info.X, info.Y, info.WidthPx, info.HeightPx};
+            out.label = info.Label.c_str();
+            out.tooltip = info.ToolTip.c_str();
+            out.reacts = info.Reacts ? 1 : 0;
+            host->ButtonsOut.push_back(out);
+        }
+        *buttons = host->ButtonsOut.empty() ? nullptr : host->ButtonsOut.data();
+        *count = int(host->ButtonsOut.size());
+        return TESSEL_OK;
+    });
+}
+
+int tessel_on_buttons_changed(tessel_control* control, tessel_notify_fn fn, void* user) {
+    if (!embed::OnHostThread()) return OffThread("tessel_on_buttons_changed");
+    if (int rc = CheckLive(control, "tessel_on_buttons_changed"); rc != TESSEL_OK) return rc;
+    tessel_host* host = HostOf(control);
+    return Guard(host, [&] {
+        if (fn == nullptr) {
+            control->Control.OnButtonsChanged({});
+        } else {
+            control->Control.OnButtonsChanged([host, fn, user] {
+                InCallback scope(*host);
+                fn(user);
+            });
+        }
+        return TESSEL_OK;
+    });
 }
 
 }  // extern "C"

@@ -20,6 +20,7 @@ void Control::Impl::Destroy() {
     Object.reset();
     Handlers.clear();
     if (Surf && Owner != nullptr && Owner->Surf) Owner->Surf->Release(*Surf);
+    Keyboard = {};
     Owner = nullptr;
     Module.Release();
 }

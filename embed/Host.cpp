@@ -50,7 +50,11 @@ ControlCode::ControlCode(tessel::Host::Impl& host) : Host(host), UncaughtAtStart
 
 ControlCode::~ControlCode() noexcept(false) {
     const int depth = Host.Depth--;
-    if (Host.Depth == 0) Host.DestroyPending();
+    if (Host.Depth == 0) {
+        Host.DestroyPending();
+        // A host whose end waited for this call has no step to look after.
+        if (DeferredEnd().get() != &Host) AfterStep(Host);
+    }
     std::exception_ptr error;
     if (Host.HandlerError && Host.HandlerErrorDepth >= depth && std::uncaught_exceptions() == UncaughtAtStart)
         error = std::exchange(Host.HandlerError, nullptr);
@@ -392,6 +396,7 @@ void Host::Move(int x, int y) {
 
 void Host::Down(MouseButton button) {
     embed::CheckThread();
+    embed::PointerPressed(*Data);
     RunStep(*Data, [&] { platform::InjectMouse(ButtonMessage(button, true), CursorPoint(), 0); });
 }
 
@@ -414,6 +419,7 @@ void Host::Click(int x, int y) {
         platform::InjectMouse(WM_MOUSEMOVE, point, 0);
         platform::PumpMessages();
         if (d.Stopping()) return;
+        embed::PointerPressed(d);
         platform::InjectMouse(WM_LBUTTONDOWN, point, 0);
         platform::PumpMessages();
         if (d.Stopping()) return;

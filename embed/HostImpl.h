@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "embed/HostRules.h"
+#include "embed/Keyboard.h"
 #include "embed/ModuleLoader.h"
 #include "embed/Session.h"
 #include "platform/framework/OleControl.h"
@@ -37,6 +38,7 @@ struct tessel::Control::Impl {
     int X = 0;  // where it was made, in the form's client area
     int Y = 0;
     std::shared_ptr<embed::SurfaceState> Surf;  // a surface host's control: its surface
+    embed::ControlKeyboard Keyboard;
 
     // Detaches the sink, destroys the control (its window goes with it), then
     // lets go of its module.
@@ -61,6 +63,7 @@ struct tessel::Host::Impl {
     int NextSerial = 1;
     bool TearingDown = false;
     bool ShutDown = false;  // Shutdown ran: every later call throws
+    bool InAfterStep = false;  // the keyboard's and the accessible view's look after a step
 
     // Calls into control and window code in progress; destruction waits until
     // none is, since a handler may destroy its own control.
@@ -85,6 +88,20 @@ struct tessel::Host::Impl {
 };
 
 namespace embed {
+
+// After the outermost step of control code: keeps the keyboard focus on a
+// button that still reacts (the entry button of a form opened since), redraws
+// the focus ring where it moved and tells the accessible view's listeners what
+// changed. Their callbacks run here, counted as control code.
+void AfterStep(tessel::Host::Impl& host);
+// A pointer press: the ring hides, as focus by pointer shows none.
+void PointerPressed(tessel::Host::Impl& host);
+// Sends a key to the focus among the host's controls, or within one control
+// alone (a surface's); true when the key was used (false: nothing to focus, or
+// Tab left the last control). Handlers may run inside.
+bool SendKey(tessel::Host::Impl& host, KeyName key, const tessel::Control::Impl* only);
+// The control loses the keyboard focus (its application moved it away).
+void DropFocus(tessel::Host::Impl& host, const tessel::Control::Impl& control);
 
 // While alive, marks a call into control code. When it closes it destroys the
 // controls whose end waited for it (outermost only) and rethrows a handler's

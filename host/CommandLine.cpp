@@ -191,6 +191,10 @@ The script sees two globals:
                   placed fits its controls; its title is the script's file name
   host.move(x, y), host.down(b), host.up(b), host.click(x, y), host.keys{ shift=, ctrl= }
                   pointer input at screen points; b is "left", "right" or "middle"
+  host.key(NAME), host.focus()              a key for the keyboard focus ("Tab",
+                  "Shift+Tab", "Left", "Right", "Up", "Down", "Home", "End",
+                  "Space", "Enter", "Escape"); the focused button's name and
+                  whether its ring shows, or nil
   host.wait(ms), host.idle()                let time pass; deliver pending messages
   host.pixel(x, y), host.snapshot(PATH)     read the screen (0x00BBGGRR); write a PNG
   host.messages(), host.on_message_box = function(text) ... end

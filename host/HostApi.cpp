@@ -245,6 +245,27 @@ int HostKeys(lua_State* L) {
     return Done(L, host, ApiStep(host, L, "host.keys", [&] { host.Api().Keys(shift, ctrl); }), 0);
 }
 
+int HostKey(lua_State* L) {
+    ScriptHost& host = ScriptHost::Of(L);
+    if (HostMustStop(host)) return RaiseHostError(L);
+    const std::string name = luaL_checkstring(L, 1);
+    return Done(L, host, ApiStep(host, L, "host.key", [&] { host.Api().Key(name); }), 0);
+}
+
+// The focused button's name and whether the ring shows, or nil.
+int HostFocus(lua_State* L) {
+    ScriptHost& host = ScriptHost::Of(L);
+    if (HostMustStop(host)) return RaiseHostError(L);
+    const std::optional<tessel::Host::KeyboardFocus> focus = host.Api().Focus();
+    if (!focus) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_pushlstring(L, focus->Button.data(), focus->Button.size());
+    lua_pushboolean(L, focus->RingVisible ? 1 : 0);
+    return 2;
+}
+
 int HostWait(lua_State* L) {
     ScriptHost& host = ScriptHost::Of(L);
     if (HostMustStop(host)) return RaiseHostError(L);
@@ -417,6 +438,8 @@ const luaL_Reg HostFunctions[] = {
     {"up", HostUp},
     {"click", HostClick},
     {"keys", HostKeys},
+    {"key", HostKey},
+    {"focus", HostFocus},
     {"wait", HostWait},
     {"idle", HostIdle},
     {"now", HostNow},

@@ -111,6 +111,68 @@ static tessel_control* make_bar(tessel_host* host, int x, int y) {
 
 /* ---- The groups of checks ------------------------------------------------------ */
 
+static void count_call(void* user) { ++*(int*)user; }
+
+static void keyboard_and_view(tessel_host* host) {
+    tessel_control* bar = make_bar(host, 300, 20);
+    if (bar == NULL) return;
+    tessel_value args[3];
+    args[0] = tessel_string("Keys");
+    CHECK_RC(host, tessel_call(bar, "StartForm", args, 1, NULL), TESSEL_OK);
+    args[0] = tessel_string("First");
+    args[1] = tessel_string("0,,10,10,20,20");
+    CHECK_RC(host, tessel_call(bar, "AddButton", args, 2, NULL), TESSEL_OK);
+    args[0] = tessel_string("Next");
+    args[1] = tessel_string("0,,40,10,20,20");
+    CHECK_RC(host, tessel_call(bar, "AddButton", args, 2, NULL), TESSEL_OK);
+    args[0] = tessel_string("Next");
+    args[1] = tessel_string("Goes on");
+    CHECK_RC(host, tessel_call(bar, "SetButtonToolTip", args, 2, NULL), TESSEL_OK);
+    CHECK_RC(host, tessel_call(bar, "EndForm", NULL, 0, NULL), TESSEL_OK);
+    args[0] = tessel_string("Keys");
+    CHECK_RC(host, tessel_call(bar, "OpenForm", args, 1, NULL), TESSEL_OK);
+
+    const tessel_button* buttons = NULL;
+    int count = 0;
+    CHECK_RC(host, tessel_buttons(bar, &buttons, &count), TESSEL_OK);
+    CHECK(count == 2 && strcmp(buttons[1].name, "Next") == 0 && buttons[1].kind == TESSEL_PUSH);
+    CHECK(count == 2 && buttons[1].rect.x == 40 && buttons[1].rect.width == 20 && buttons[1].reacts == 1);
+    CHECK(count == 2 && strcmp(buttons[1].tooltip, "Goes on") == 0 && strcmp(buttons[1].label, "") == 0);
+
+    struct seen s = {0};
+    CHECK_RC(host, tessel_on(bar, "ButtonPress", on_event, &s), TESSEL_OK);
+    int changes = 0;
+    CHECK_RC(host, tessel_on_buttons_changed(bar, count_call, &changes), TESSEL_OK);
+    /* The first Tab enters the first control made (the one of main), which
+     * this group leaves alone: it walks on to its own bar. */
+    int serial = -1, ring = 0;
+    const char* name = NULL;
+    do {
+        CHECK_RC(host, tessel_key(host, "Tab"), TESSEL_OK);
+        CHECK_RC(host, tessel_focus(host, &serial, &name, &ring), TESSEL_OK);
+    } while (serial != 0 && serial != tessel_control_serial(bar));
+    CHECK(serial == tessel_control_serial(bar) && strcmp(name, "First") == 0 && ring == 1);
+    CHECK_RC(host, tessel_key(host, "Right"), TESSEL_OK);
+    CHECK_RC(host, tessel_key(host, "Space"), TESSEL_OK);
+    CHECK(seen_has(&s, "ButtonPress Next []"));
+    CHECK_RC(host, tessel_key(host, "Escape"), TESSEL_OK);
+    CHECK_RC(host, tessel_focus(host, &serial, &name, &ring), TESSEL_OK);
+    CHECK(strcmp(name, "Next") == 0 && ring == 0);
+    CHECK_RC(host, tessel_key(host, "space"), TESSEL_MISUSE);
+    CHECK(strstr(tessel_errmsg(host), "Unknown key: space") != NULL);
+
+    args[0] = tessel_string("Next");
+    args[1] = tessel_integer(1);
+    args[2] = tessel_boolean(1);
+    CHECK_RC(host, tessel_call(bar, "SetButtonState", args, 3, NULL), TESSEL_OK);
+    CHECK(changes == 1);
+    CHECK_RC(host, tessel_buttons(bar, &buttons, &count), TESSEL_OK);
+    CHECK(count == 2 && buttons[1].state == 1 && buttons[1].reacts == 0);
+    CHECK_RC(host, tessel_control_destroy(bar), TESSEL_OK);
+    CHECK_RC(host, tessel_buttons(bar, &buttons, &count), TESSEL_DESTROYED);
+    tessel_control_free(bar);
+}
+
 static void versions(void) {
     CHECK(strcmp(tessel_version(), TESSEL_VERSION_STRING) == 0);
     CHECK(tessel_version_number() == TESSEL_VERSION_NUMBER);
@@ -434,6 +496,7 @@ int main(void) {
     another_thread_is_refused(host, bar);
     message_boxes(host, bar);
     the_screen(host);
+    keyboard_and_view(host);
     objects(host);
     nothing_is_left_behind(host);
 

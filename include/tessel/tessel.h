@@ -441,6 +441,57 @@ int tessel_run_timers(tessel_host* host);
  * NULL unbinds. */
 int tessel_on_timers_changed(tessel_host* host, tessel_notify_fn fn, void* user);
 
+/* ---- The keyboard and the accessible view -------------------------------------------------
+ * The control is mouse-only; the keyboard works above it. A focus moves among
+ * the reacting buttons (not hidden, disabled, static or inactive) of the
+ * controls' open forms, in reading order (top to bottom, then left to right),
+ * the controls in the order they were made:
+ *   "Tab"          enters the next control at its first reacting button (or,
+ *                  when that is a radio button, at its group's member that is
+ *                  on); from the last control it leaves (no focus).
+ *   "Shift+Tab"    the same backwards.
+ *   "Left", "Up"   the previous reacting button; "Right", "Down" the next;
+ *   "Home", "End"  the first, the last (no wrapping).
+ *   "Space", "Enter"  clicks the focused button through PressButton, with the
+ *                  events, toggling and radio processing of a script's click.
+ *   "Escape"       hides the focus ring; the focus stays.
+ * While the focus came by keyboard a one-pixel dotted ring shows one pixel
+ * inside the focused button, over the control's pixels; a pointer press hides
+ * it. Opening another form moves the focus to that form's entry button. */
+
+/* Sends a key by its name (exact spelling, as above); TESSEL_MISUSE for
+ * another name. Event callbacks may run inside (Space, Enter). */
+int tessel_key(tessel_host* host, const char* name);
+/* Where the focus is: *serial the control's creation number
+ * (tessel_control_serial), 0 when nothing has the focus; *button its
+ * button's name (valid until the next call into the host; may be NULL when
+ * unwanted); *ring 1 while the ring shows (may be NULL). */
+int tessel_focus(tessel_host* host, int* serial, const char** button, int* ring);
+
+#define TESSEL_PUSH 0
+#define TESSEL_TOGGLE 1
+#define TESSEL_RADIO 2 /* a member of a radio group, whatever its type */
+/* One button of the open form, as assistive technology sees it. */
+typedef struct tessel_button {
+    const char* name;
+    int kind;       /* TESSEL_PUSH, TESSEL_TOGGLE or TESSEL_RADIO */
+    int state;      /* 0 normal, 1 disabled, 2 on, 3 hidden, 4 static, 5 inactive */
+    int on;         /* 0 or 1 */
+    int group;      /* radio buttons of one group share a number from 1; 0 for others */
+    tessel_rect rect;     /* the control's coordinates */
+    const char* label;    /* "" for none */
+    const char* tooltip;  /* "" for none */
+    int reacts;     /* 1 when the pointer (and the keyboard) can click it */
+} tessel_button;
+/* The open form's buttons in reading order: *buttons (count entries, none
+ * while no form is open), valid until the next call into the host. Runs no
+ * control code. */
+int tessel_buttons(tessel_control* control, const tessel_button** buttons, int* count);
+/* Called after a step in which the view changed (a form opened, or a
+ * button's state, on flag, label, tooltip or position changed), once the
+ * control's code has returned; it may call into the library. NULL unbinds. */
+int tessel_on_buttons_changed(tessel_control* control, tessel_notify_fn fn, void* user);
+
 /* ---- Logging ------------------------------------------------------------------------------ */
 
 #define TESSEL_LOG_INFO 0

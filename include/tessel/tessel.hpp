@@ -161,6 +161,29 @@ struct Member {
 
 class Host;
 
+// One button of the open form as the keyboard and assistive technology see it
+// (Control::Buttons).
+struct ButtonInfo {
+    enum class Kind { Push, Toggle, Radio };
+    std::string Name;
+    Kind ButtonKind = Kind::Push;  // a member of a radio group is Radio whatever its type
+    // The control's state code: 0 normal, 1 disabled, 2 on, 3 hidden, 4
+    // static, 5 inactive (as GetButtonState gives it).
+    int State = 0;
+    bool On = false;
+    int Group = 0;  // radio buttons of one group share a number (from 1); 0 for others
+    int X = 0;      // the button's rectangle in the control's coordinates
+    int Y = 0;
+    int WidthPx = 0;
+    int HeightPx = 0;
+    std::string Label;    // the label's text, "" for none
+    std::string ToolTip;  // "" for none
+    // Whether the pointer can click it (not hidden, disabled, static or
+    // inactive): the keyboard's focus moves among these only.
+    bool Reacts = false;
+    friend bool operator==(const ButtonInfo&, const ButtonInfo&) = default;
+};
+
 // A rectangle, half-open: X + WidthPx and Y + HeightPx lie outside.
 struct Rect {
     int X = 0;
@@ -295,6 +318,16 @@ public:
     // surface host (HostOptions::Surface).
     tessel::Surface Surface();
 
+    // The accessible view: the open form's buttons in reading order (top to
+    // bottom, then left to right), empty while no form is open. Runs no
+    // control code and fires nothing.
+    std::vector<ButtonInfo> Buttons();
+    // Called after a step (a call, input, time) in which the view changed: a
+    // form opened, or a button's state, on flag, label, tooltip or position
+    // changed. It runs once the control's code has returned and may call
+    // into the host. An empty callback unbinds.
+    void OnButtonsChanged(std::function<void()> callback);
+
     struct Impl;
     explicit Control(std::shared_ptr<Impl> impl) : Data(std::move(impl)) {}
     const std::shared_ptr<Impl>& Internal() const { return Data; }
@@ -418,6 +451,33 @@ public:
     void Click(int x, int y);
     // The modifier keys of later mouse messages.
     void Keys(bool shift, bool ctrl);
+    // A key for the keyboard focus, by name: "Tab", "Shift+Tab", "Left",
+    // "Right", "Up", "Down", "Home", "End", "Space", "Enter", "Escape"; Error
+    // for another name. The focus moves among the reacting buttons of the
+    // controls' open forms, the controls in the order they were made:
+    //   Tab        enters the next control at its first reacting button in
+    //              reading order (or, when that is a radio button, at its
+    //              group's member that is on); from the last control it leaves
+    //              the toolbars (no focus). Shift+Tab the reverse.
+    //   Left Up    the previous reacting button of the control; Right Down
+    //              the next; Home End the first and the last (no wrapping).
+    //   Space Enter  clicks the focused button through PressButton, with the
+    //              events, toggling and radio processing of a script's click.
+    //   Escape     hides the focus ring; the focus stays.
+    // While the focus came by keyboard, a one-pixel dotted ring one pixel
+    // inside the focused button shows over the control's pixels (black or
+    // white, whichever contrasts with each pixel beneath); a pointer press
+    // hides it. Opening another form moves the focus to that form's entry
+    // button. Handlers may run inside (Space, Enter).
+    void Key(std::string_view name);
+    // Where the keyboard focus is: the control, its button's name and whether
+    // the ring shows; nothing when no button has the focus.
+    struct KeyboardFocus {
+        Control FocusControl;
+        std::string Button;
+        bool RingVisible = false;
+    };
+    std::optional<KeyboardFocus> Focus();
     // Lets time pass, delivering each timer tick that falls due, in order
     // (headless; on the desktop time passes by itself and this only pumps).
     void Wait(std::uint32_t ms);

@@ -103,6 +103,23 @@ public:
     OLE_COLOR GetAmbientBackColor() const override { return BackColor; }
 };
 
+// What a control shows of one of its buttons to the keyboard and to assistive
+// technology: the hosts move a keyboard focus among these and describe them,
+// without the control knowing of either. Texts are Windows-1252, as the
+// control holds them.
+struct ButtonView {
+    enum class Kind { Push, Toggle, Radio };
+    std::string Name;
+    Kind ButtonKind = Kind::Push;
+    int State = 0;  // the control's state code (0 normal, 1 disabled, 3 hidden, 4 static, 5 inactive)
+    bool On = false;
+    int Group = 0;  // radio buttons of one group share a number from 1; 0 for others
+    RECT Rect{};    // the control's client coordinates, half-open
+    std::string Label;
+    std::string ToolTip;
+    bool Reacts = false;  // shown and clickable by the pointer
+};
+
 class COleControl : public CWnd {
 public:
     COleControl();
@@ -195,6 +212,11 @@ public:
     }
     // The same with automation values (strings UTF-8).
     void FireEventV(DISPID id, std::vector<Variant> args);
+
+    // ---- The accessible view ----------------------------------------------
+    // The buttons the control shows now, in its own order; none in the base.
+    // Reading it changes nothing and never re-enters the host.
+    virtual std::vector<ButtonView> DescribeButtons() { return {}; }
 
     // ---- Verbs --------------------------------------------------------------
     // OLEIVERB_PROPERTIES runs OnProperties; other verbs do nothing (S_OK) or

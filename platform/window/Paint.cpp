@@ -10,6 +10,7 @@
 
 #include "platform/gdi/Surface.h"
 #include "platform/window/Backend.h"
+#include "platform/window/Decoration.h"
 #include "platform/window/WindowState.h"
 
 namespace platform::detail {
@@ -54,6 +55,9 @@ HDC MakeWindowDc(WindowRecord& record, RECT clip, bool fromBeginPaint) {
 // Ends a context handed out for window; false when it is not one of its own.
 // *drawn gets the part of the window it drew into, *anyDrawn whether it drew.
 bool EndWindowDc(HWND window, HDC dc, bool fromBeginPaint, RECT* drawn, bool* anyDrawn) {
+    // What the host draws over the window goes on last, before anyone sees it
+    // (a context that is not the window's draws nothing).
+    RunWindowDecoration(window, dc);
     WindowManager& manager = Manager();
     const auto found = manager.Dcs.find(dc.Value);
     if (!dc || found == manager.Dcs.end() || found->second.Window != window ||

@@ -55,8 +55,9 @@ thread that opened it. The library is found as tessel._capi describes
 from __future__ import annotations
 
 import ctypes
+import sys
 import weakref
-from ctypes import byref, c_char_p, c_int, c_uint32, c_uint64, c_void_p
+from ctypes import POINTER, byref, c_char_p, c_int, c_uint32, c_uint64, c_void_p
 from . import _capi
 from ._capi import lib as _lib
 from ._surface import Frame, Popup, Surface
@@ -66,7 +67,7 @@ from ._surface import surface_of as _surface_of
 # every start-up a few milliseconds.
 TYPE_CHECKING = False
 if TYPE_CHECKING:
-    from typing import Any, Callable, Iterable, Mapping, Optional, Sequence, Tuple
+    from typing import Any, Callable, Iterable, List, Mapping, Optional, Sequence, Tuple
 
 __all__ = [
     "Host", "Control", "Picture", "Surface", "Frame", "Popup", "version", "library_path",
@@ -167,6 +168,35 @@ def _raise(rc: int, host_handle: Any = None) -> None:
 # ============================================================================
 # [SECTION] Values
 # ============================================================================
+
+
+class Button:
+    """One button of the open form (Control.buttons): kind is "push",
+    "toggle" or "radio"; state the control's state code (0 normal, 1
+    disabled, 2 on, 3 hidden, 4 static, 5 inactive); rect (x, y, width,
+    height) in the control's coordinates; group numbers a radio group (0 for
+    others); reacts whether the pointer and the keyboard can click it."""
+
+    __slots__ = ("name", "kind", "state", "on", "group", "rect", "label", "tooltip", "reacts")
+    name: str
+    kind: str
+    state: int
+    on: bool
+    group: int
+    rect: Tuple[int, int, int, int]
+    label: str
+    tooltip: str
+    reacts: bool
+
+    def __init__(self, **fields: Any) -> None:
+        for name in self.__slots__:
+            setattr(self, name, fields[name])
+
+    def __eq__(self, other: object) -> bool:
+        return isinstance(other, Button) and all(getattr(self, n) == getattr(other, n) for n in self.__slots__)
+
+    def __repr__(self) -> str:
+        return "Button(" + ", ".join(f"{n}={getattr(self, n)!r}" for n in self.__slots__) + ")"
 
 
 class Picture:
@@ -402,6 +432,39 @@ class Control:
             raise DestroyedError("the control is destroyed (surface)", _capi.DESTROYED)
         return _surface_of(self)
 
+    def buttons(self) -> List[Button]:
+        """The open form's buttons in reading order (top to bottom, then left
+        to right) as assistive technology sees them; [] while no form is open."""
+        if not self.alive:
+            raise DestroyedError("the control is destroyed (buttons)", _capi.DESTROYED)
+        out = POINTER(_capi.Button)()
+        count = c_int()
+        rc = _lib.tessel_buttons(self._h, byref(out), byref(count))
+        if rc:
+            _raise(rc, self._host._hp)
+        kinds = {_capi.PUSH: "push", _capi.TOGGLE: "toggle", _capi.RADIO: "radio"}
+        return [Button(name=b.name.decode("utf-8"), kind=kinds.get(b.kind, "push"), state=b.state, on=bool(b.on),
+                       group=b.group, rect=(b.rect.x, b.rect.y, b.rect.width, b.rect.height),
+                       label=b.label.decode("utf-8"), tooltip=b.tooltip.decode("utf-8"), reacts=bool(b.reacts))
+                for b in (out[i] for i in range(count.value))]
+
+    def on_buttons_changed(self, handler: Optional[Callable[[], Any]]) -> None:
+        """Calls handler() after each step in which buttons() would give
+        something else (a form opened; a button's state, on flag, label,
+        tooltip or position changed); None unbinds. What the handler raises
+        goes to sys.unraisablehook: the step that caused the change is over."""
+        if not self.alive:
+            raise DestroyedError("the control is destroyed (on_buttons_changed)", _capi.DESTROYED)
+        handlers = self._host._buttons_handlers
+        if handler is None:
+            handlers.pop(self._serial, None)
+            rc = _lib.tessel_on_buttons_changed(self._h, _capi.NOTIFY_FN(), None)
+        else:
+            handlers[self._serial] = handler
+            rc = _lib.tessel_on_buttons_changed(self._h, _buttons_changed_callback, self._serial)
+        if rc:
+            _raise(rc, self._host._hp)
+
     def on(self, event: str, handler: Optional[Callable[..., Any]] = None) -> Any:
         """Binds handler to the named event; without a handler, a decorator::
 
@@ -545,6 +608,29 @@ def _event_callback(user: Optional[int], event: bytes, args: Any, nargs: int) ->
         host._depth -= 1
 
 
+@_capi.NOTIFY_FN
+def _buttons_changed_callback(user: Optional[int]) -> None:
+    host = _open_host
+    handler = host._buttons_handlers.get(user) if host is not None else None
+    if handler is None:
+        return
+    try:
+        handler()
+    except Exception as error:
+        sys.unraisablehook(_Unraisable(error, handler))
+
+
+class _Unraisable:
+    """What sys.unraisablehook takes: the exception and the callable that raised it."""
+
+    def __init__(self, error: BaseException, handler: Any) -> None:
+        self.exc_type = type(error)
+        self.exc_value = error
+        self.exc_traceback = error.__traceback__
+        self.err_msg = "Exception in a tessel on_buttons_changed handler"
+        self.object = handler
+
+
 @_capi.MESSAGE_BOX_FN
 def _message_box_callback(user: Optional[int], text: bytes, answered: Any) -> int:
     host = _open_host
@@ -594,6 +680,7 @@ class Host:
         self._pictures: weakref.WeakSet = weakref.WeakSet()
         self._pending: Optional[BaseException] = None
         self._box_handler: Optional[Callable[[str], Any]] = None
+        self._buttons_handlers: dict = {}
         self._depth = 0  # handlers running now: the host may not close
         if _open_host is not None:
             raise MisuseError("a host is already open in this process", _capi.MISUSE)
@@ -756,6 +843,26 @@ class Host:
     def keys(self, shift: bool = False, ctrl: bool = False) -> None:
         """The modifier keys of later mouse messages."""
         self._check(_lib.tessel_keys(self._live(), 1 if shift else 0, 1 if ctrl else 0))
+
+    def key(self, name: str) -> None:
+        """A key for the keyboard focus: "Tab", "Shift+Tab", "Left", "Right",
+        "Up", "Down", "Home", "End", "Space", "Enter" or "Escape" (MisuseError
+        for another name). Tab enters the next control at its first reacting
+        button, arrows, Home and End move among its reacting buttons in
+        reading order, Space and Enter click the focused one through
+        PressButton (its handlers run inside), Escape hides the focus ring."""
+        self._check(_lib.tessel_key(self._live(), name.encode("utf-8")))
+
+    def focus(self) -> Optional[Tuple[Control, str, bool]]:
+        """Where the keyboard focus is: (control, button name, whether the ring
+        shows), or None when no button has it."""
+        serial, ring = c_int(), c_int()
+        button = c_char_p()
+        self._check(_lib.tessel_focus(self._live(), byref(serial), byref(button), byref(ring)))
+        control = self._controls.get(serial.value)
+        if not serial.value or control is None:
+            return None
+        return control, button.value.decode("utf-8"), bool(ring.value)
 
     def wait(self, ms: int) -> None:
         """Lets ms milliseconds pass, delivering each timer tick that falls due."""

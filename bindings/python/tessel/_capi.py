@@ -25,6 +25,7 @@ METHOD, PROPERTY, READONLY_PROPERTY, EVENT = range(4)
 OP_CALL, OP_GET, OP_SET = range(3)
 HEADLESS, DESKTOP, AUTO, SURFACE = range(4)
 LEFT, RIGHT, MIDDLE = range(3)
+PUSH, TOGGLE, RADIO = range(3)
 
 
 def library_path() -> str:
@@ -77,6 +78,11 @@ class Resources(Structure):
 
 class Rect(Structure):
     _fields_ = [("x", c_int), ("y", c_int), ("width", c_int), ("height", c_int)]
+
+
+class Button(Structure):
+    _fields_ = [("name", c_char_p), ("kind", c_int), ("state", c_int), ("on", c_int), ("group", c_int),
+                ("rect", Rect), ("label", c_char_p), ("tooltip", c_char_p), ("reacts", c_int)]
 
 
 class Frame(Structure):
@@ -166,6 +172,10 @@ _SIGNATURES = {
     "tessel_next_timer": (c_int, [_P, POINTER(c_int), POINTER(c_uint64)]),
     "tessel_run_timers": (c_int, [_P]),
     "tessel_on_timers_changed": (c_int, [_P, NOTIFY_FN, _P]),
+    "tessel_key": (c_int, [_P, c_char_p]),
+    "tessel_focus": (c_int, [_P, POINTER(c_int), POINTER(c_char_p), POINTER(c_int)]),
+    "tessel_buttons": (c_int, [_P, POINTER(POINTER(Button)), POINTER(c_int)]),
+    "tessel_on_buttons_changed": (c_int, [_P, NOTIFY_FN, _P]),
 }
 for _name, (_restype, _argtypes) in _SIGNATURES.items():
     _function = getattr(lib, _name)

@@ -1,0 +1,268 @@
+// The keyboard and the accessible view as a host uses them: keys move a focus
+// among the open form's reacting buttons and click through PressButton; a ring
+// shows over the focused button only while the focus came by keyboard.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <tessel/tessel.hpp>
+
+#include "support/DibWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessel::test::DibSpec;
+
+constexpr std::uint32_t Light = 0xC0C0C0, Dark = 0x202020;  // 0x00RRGGBB for the writer
+constexpr std::uint32_t Black = 0x000000, White = 0xFFFFFF;  // as Pixel gives them, 0x00BBGGRR
+
+// A strip of `frames` solid frames of 20 x 20, each of its own colour.
+void WriteStrip(const fs::path& path, const std::vector<std::uint32_t>& frameColors) {
+    DibSpec spec;
+    spec.WidthPx = 20;
+    spec.HeightPx = 20 * int(frameColors.size());
+    for (int y = 0; y < spec.HeightPx; ++y)
+        for (int x = 0; x < spec.WidthPx; ++x) spec.Pixels.push_back(frameColors[std::size_t(y / 20)]);
+    tessel::test::WriteBmpFile(path.string(), spec);
+}
+
+class KeyboardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tessel-keys-XXXXXX";
+        Dir = mkdtemp(pattern);
+        WriteStrip(Dir / "light.bmp", {Light, 0xD0D0D0, 0xE0E0E0});
+        WriteStrip(Dir / "dark.bmp", {Dark, 0x303030, 0x404040});
+        WriteStrip(Dir / "toggle.bmp", {Light, 0xD0D0D0, 0xE0E0E0, 0x808080, 0x909090, 0xA0A0A0});
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    // A control at (10, 10) with the buttons given as {name, attributes}.
+    tessel::Control Toolbar(tessel::Host& host, const std::vector<std::pair<std::string, std::string>>& buttons,
+                            int y = 10) {
+        tessel::ControlOptions options;
+        options.X = 10;
+        options.Y = y;
+        options.WidthPx = 200;
+        options.HeightPx = 50;
+        tessel::Control c = host.CreateControl(options);
+        c.Set("BitmapPath", Dir.string());
+        c.Call("StartForm", {"Main"});
+        for (const auto& [name, attributes] : buttons) c.Call("AddButton", {name, attributes});
+        c.Call("EndForm");
+        return c;
+    }
+
+    std::string Focused(tessel::Host& host) {
+        const auto focus = host.Focus();
+        return focus ? focus->Button : "";
+    }
+
+    fs::path Dir;
+};
+
+TEST_F(KeyboardTest, KeysMoveInReadingOrderOverReactingButtonsOnly) {
+    tessel::Host host;
+    // Defined out of reading order; B is disabled, H hidden, S static.
+    tessel::Control c = Toolbar(host, {{"C", "2,light.bmp,60,0"},
+                                       {"A", "2,light.bmp,0,0"},
+                                       {"B", "2,light.bmp,30,0"},
+                                       {"D", "2,light.bmp,0,25"},
+                                       {"H", "2,light.bmp,30,25"},
+                                       {"S", "2,light.bmp,60,25"}});
+    c.Call("SetButtonState", {"B", 1, false});
+    c.Call("SetButtonState", {"H", 3, false});
+    c.Call("SetButtonState", {"S", 4, false});
+    c.Call("OpenForm", {"Main"});
+
+    struct Step {
+        const char* Key;
+        const char* Focus;
+    };
+    const Step steps[] = {
+        {"Left", ""},  {"Tab", "A"},  {"Right", "C"}, {"Down", "D"}, {"Right", "D"}, {"Home", "A"},
+        {"Up", "A"},   {"End", "D"},  {"Left", "C"},  {"Tab", ""},   {"Shift+Tab", "A"},
+        {"Shift+Tab", ""},
+    };
+    for (const Step& step : steps) {
+        host.Key(step.Key);
+        EXPECT_EQ(Focused(host), step.Focus) << "after " << step.Key;
+    }
+}
+
+TEST_F(KeyboardTest, SpaceAndEnterClickAsPressButtonDoes) {
+    tessel::Host host;
+    std::vector<std::vector<std::string>> runs;
+    for (const char* how : {"PressButton", "Space", "Enter"}) {
+        tessel::Control c = Toolbar(host, {{"Play", "2,light.bmp,0,0"}, {"Bold", "3,toggle.bmp,30,0"}});
+        c.Call("OpenForm", {"Main"});
+        std::vector<std::string> events;
+        for (const char* name : {"ButtonDown", "ButtonUp", "ButtonPress", "ButtonPress2", "ButtonGotFocus",
+                                 "ButtonLostFocus", "ButtonMouseMove"})
+            c.On(name, [&events, name](const tessel::Args& a) { events.push_back(std::string(name) + " " + a.at(0).AsString()); });
+        if (std::string(how) == "PressButton") {
+            c.Call("PressButton", {"Bold"});
+        } else {
+            host.Key("Tab");
+            host.Key("Right");
+            host.Key(how);
+        }
+        EXPECT_EQ(c.Call("GetButtonOn", {"Bold"}).AsInteger(), 1) << how << " toggles";
+        runs.push_back(events);
+        host.Destroy(c);
+    }
+    EXPECT_FALSE(runs[0].empty());
+    EXPECT_EQ(runs[1], runs[0]) << "Space";
+    EXPECT_EQ(runs[2], runs[0]) << "Enter";
+}
+
+TEST_F(KeyboardTest, TabEntersARadioGroupAtItsMemberThatIsOn) {
+    tessel::Host host;
+    tessel::Control c = Toolbar(host, {{"Left", "3,toggle.bmp,0,0"},
+                                       {"Center", "3,toggle.bmp,30,0"},
+                                       {"Right", "3,toggle.bmp,60,0"}});
+    c.Call("SetButtonGroup", {"Left;Center;Right"});
+    c.Call("SetButtonOn", {"Center", 1});
+    c.Call("OpenForm", {"Main"});
+    host.Key("Tab");
+    EXPECT_EQ(Focused(host), "Center");
+    host.Key("Right");
+    host.Key("Space");
+    EXPECT_EQ(c.Call("GetButtonOn", {"Right"}).AsInteger(), 1);
+    EXPECT_EQ(c.Call("GetButtonOn", {"Center"}).AsInteger(), 0) << "the radio processing of a click";
+}
+
+TEST_F(KeyboardTest, TheRingShowsOnlyAfterKeysAndContrastsWithWhatIsBeneath) {
+    tessel::Host host;
+    tessel::Control c = Toolbar(host, {{"L", "2,light.bmp,0,0"}, {"K", "2,dark.bmp,30,0"}});
+    c.Call("OpenForm", {"Main"});
+    host.Idle();
+    // L covers (10..29, 10..29) on the screen; its ring runs along x = 11 and
+    // x = 28, y = 11 and y = 28, every other pixel from the ring's corner.
+    const std::uint32_t rest = *host.Pixel(11, 11);
+    host.Key("Tab");
+    EXPECT_EQ(host.Pixel(11, 11), Black) << "a dot over the light face";
+    EXPECT_EQ(host.Pixel(12, 11), rest) << "dotted";
+    EXPECT_EQ(host.Pixel(13, 11), Black);
+    EXPECT_EQ(host.Pixel(11, 13), Black);
+    EXPECT_EQ(host.Pixel(10, 10), rest) << "one pixel inside the button";
+    EXPECT_EQ(host.Pixel(15, 15), rest) << "the face itself is untouched";
+
+    host.Key("Right");
+    EXPECT_EQ(host.Pixel(11, 11), rest) << "the ring left L";
+    EXPECT_EQ(host.Pixel(41, 11), White) << "a dot over the dark face";
+
+    host.Key("Escape");
+    EXPECT_NE(host.Pixel(41, 11), White);
+    EXPECT_EQ(Focused(host), "K") << "Escape hides the ring, the focus stays";
+    host.Key("Left");
+    EXPECT_EQ(host.Pixel(11, 11), Black) << "a key shows it again";
+
+    // A pointer press hides it: focus by pointer shows no ring.
+    host.Click(45, 45);
+    EXPECT_EQ(host.Pixel(11, 11), rest);
+    host.Click(15, 15);
+    EXPECT_NE(host.Pixel(11, 11), Black);
+}
+
+TEST_F(KeyboardTest, OpeningAnotherFormMovesTheFocusToItsEntry) {
+    tessel::Host host;
+    tessel::Control c = Toolbar(host, {{"A", "2,light.bmp,0,0"}, {"B", "2,light.bmp,30,0"}});
+    c.Call("StartForm", {"Other"});
+    c.Call("AddButton", {"X", "2,light.bmp,0,0"});
+    c.Call("AddButton", {"Y", "2,light.bmp,30,0"});
+    c.Call("EndForm");
+    c.Call("OpenForm", {"Main"});
+    c.On("ButtonPress", [&c](const tessel::Args& a) {
+        if (a.at(0).AsString() == "B") c.Call("OpenForm", {"Other"});
+    });
+    host.Key("Tab");
+    host.Key("Right");
+    host.Key("Enter");
+    EXPECT_EQ(Focused(host), "X");
+    EXPECT_EQ(host.Pixel(11, 11), Black) << "the ring follows";
+    EXPECT_NE(host.Pixel(41, 11), Black);
+}
+
+TEST_F(KeyboardTest, TabPassesFromControlToControlThenLeaves) {
+    tessel::Host host;
+    tessel::Control first = Toolbar(host, {{"A", "2,light.bmp,0,0"}});
+    tessel::Control empty = Toolbar(host, {}, 70);  // no form open: nothing to focus
+    tessel::Control second = Toolbar(host, {{"Z", "2,light.bmp,0,0"}}, 130);
+    first.Call("OpenForm", {"Main"});
+    second.Call("OpenForm", {"Main"});
+    host.Key("Tab");
+    EXPECT_TRUE(host.Focus() && host.Focus()->FocusControl == first);
+    host.Key("Tab");
+    EXPECT_TRUE(host.Focus() && host.Focus()->FocusControl == second);
+    host.Key("Tab");
+    EXPECT_FALSE(host.Focus());
+    host.Key("Shift+Tab");
+    EXPECT_TRUE(host.Focus() && host.Focus()->FocusControl == second);
+    host.Destroy(second);
+    EXPECT_FALSE(host.Focus()) << "a destroyed control's focus goes with it";
+}
+
+TEST_F(KeyboardTest, AnUnknownKeyIsAClearError) {
+    tessel::Host host;
+    try {
+        host.Key("tab");
+        FAIL() << "no error";
+    } catch (const tessel::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("Unknown key: tab"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Shift+Tab"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(KeyboardTest, TheAccessibleViewDescribesTheOpenFormAndTellsOfChanges) {
+    tessel::Host host;
+    tessel::Control c = Toolbar(host, {{"Save", "2,light.bmp,30,0"},
+                                       {"Bold", "3,toggle.bmp,0,0"},
+                                       {"One", "3,toggle.bmp,0,25"},
+                                       {"Two", "3,toggle.bmp,30,25"}});
+    c.Call("SetButtonLabel", {"Save", "Save it"});
+    c.Call("SetButtonToolTip", {"Save", "Writes the file"});
+    c.Call("SetButtonGroup", {"One;Two"});
+    EXPECT_TRUE(c.Buttons().empty()) << "no form open";
+    c.Call("OpenForm", {"Main"});
+
+    const std::vector<tessel::ButtonInfo> view = c.Buttons();
+    ASSERT_EQ(view.size(), 4u);
+    EXPECT_EQ(view[0].Name, "Bold");
+    EXPECT_EQ(view[0].ButtonKind, tessel::ButtonInfo::Kind::Toggle);
+    EXPECT_EQ(view[1].Name, "Save");
+    EXPECT_EQ(view[1].ButtonKind, tessel::ButtonInfo::Kind::Push);
+    EXPECT_EQ(view[1].Label, "Save it");
+    EXPECT_EQ(view[1].ToolTip, "Writes the file");
+    EXPECT_EQ((std::vector<int>{view[1].X, view[1].Y, view[1].WidthPx, view[1].HeightPx}),
+              (std::vector<int>{30, 0, 20, 20}));
+    EXPECT_TRUE(view[1].Reacts);
+    EXPECT_EQ(view[2].ButtonKind, tessel::ButtonInfo::Kind::Radio);
+    EXPECT_EQ(view[2].Group, view[3].Group);
+    EXPECT_NE(view[2].Group, 0);
+    EXPECT_EQ(view[0].Group, 0);
+
+    int changes = 0;
+    c.On("ButtonPress", [](const tessel::Args&) {});
+    c.OnButtonsChanged([&] { ++changes; });
+    host.Move(15, 15);  // a hover changes nothing the view shows
+    host.Move(150, 45);
+    EXPECT_EQ(changes, 0);
+    c.Call("SetButtonState", {"Save", 1, true});
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(c.Buttons()[1].Reacts);
+    host.Click(15, 15);  // Bold toggles on
+    EXPECT_EQ(changes, 2);
+    EXPECT_TRUE(c.Buttons()[0].On);
+    c.Call("SetButtonToolTip", {"Bold", "Bold text"});
+    EXPECT_EQ(changes, 3);
+    c.OnButtonsChanged({});
+    c.Call("SetButtonToolTip", {"Bold", "Heavy"});
+    EXPECT_EQ(changes, 3);
+}
+
+}  // namespace
