@@ -415,11 +415,22 @@ local function label(b)
   end
 end
 
--- Radio groups.
-local function group(g)
+-- Radio groups. A name may be defined after the group is set: the group
+-- takes it then, as the control does at the click.
+local function group(g, rec)
   if #g.members <= 1 and g.text:find(",", 1, true) then
     err(g.where, ("the radio group \"%s\" is one name: members are separated by semicolons (\"%s\")")
       :format(g.text, (g.text:gsub("%s*,%s*", ";"))))
+    return
+  end
+  local missing = {}
+  for _, name in ipairs(g.unknown) do
+    local m = rec.byname[lower(name)]
+    if m then g.members[#g.members + 1] = m else missing[#missing + 1] = name end
+  end
+  if #missing > 0 then
+    err(g.where, ("the radio group \"%s\" names %s, which no AddButton defines: the control skips a name it does not know, so check the spelling")
+      :format(g.text, table.concat(missing, ", ")))
     return
   end
   if #g.members == 1 then
@@ -486,7 +497,7 @@ for _, rec in ipairs(check.controls) do
       end
     end
   end
-  for _, g in ipairs(rec.groups) do group(g) end
+  for _, g in ipairs(rec.groups) do group(g, rec) end
   for _, name in ipairs(rec.used) do
     for _, bund in pairs(bundles) do
       if bund then

@@ -117,8 +117,10 @@ TEST_F(CheckCommand, EachMistakeGivesOneErrorAtItsLine) {
          "t.lua:6: error: AddButton(\"main\") names a form or button that exists already"},
         {"a form that does not exist", "c:AddButton('A', '2,a.bmp,0,0')" + tip + "\nc:OpenForm('Mian')",
          "t.lua:6: error: OpenForm(\"Mian\") names no form"},
-        {"group of one", "c:AddButton('A', '3,t.bmp,0,0')" + tip + "\nc:SetButtonGroup('A;Nobody')",
-         "t.lua:6: error: the radio group \"A;Nobody\" has the one member A"},
+        {"group of one", "c:AddButton('A', '3,t.bmp,0,0')" + tip + "\nc:SetButtonGroup('A')",
+         "t.lua:6: error: the radio group \"A\" has the one member A"},
+        {"a member no button is", "c:AddButton('A', '3,t.bmp,0,0')" + tip + "\nc:SetButtonGroup('A;Nobody')",
+         "t.lua:6: error: the radio group \"A;Nobody\" names Nobody, which no AddButton defines"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Mistake);
@@ -187,6 +189,9 @@ TEST_F(CheckCommand, CorrectToolbarsStayClean) {
          "host.on_message_box = function() error('a handler ran under check') end\n"
          "c:GetButtonTag('Nobody')\n"
          "c:OpenForm('Main')\nc:PressButton('A')"},
+        {"a radio group set before its members are added",
+         "c:SetButtonGroup('A;B')\nc:AddButton('A', '3,t.bmp,0,0')\nc:AddButton('B', '3,t.bmp,30,0')\n"
+         "c:SetButtonToolTip('A', 'a')\nc:SetButtonToolTip('B', 'b')"},
         {"a label set after the form is opened again",
          "c:AddButton('A', '2,a.bmp,0,0')\nc:StartForm('Other')\nc:OpenForm('Main')\n"
          "c:SetButtonLabel('A', 'a')\nc:OpenForm('Other')\nc:OpenForm('Main')"},
