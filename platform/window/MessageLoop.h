@@ -88,17 +88,30 @@ WPARAM KeyModifiers();
 void ResetInputState();
 
 // The screen: the composition of the visible windows, children clipped to their
-// parents, pop-ups above, in z-order.
+// parents, pop-ups above, in z-order, at the display's device scale (a window
+// of another scale is resampled onto it).
+// The device pixel at the top-left corner of the logical pixel (x, y);
 // CLR_INVALID outside the screen.
 COLORREF ScreenPixel(int x, int y);
 // Composes the screen at once, whether or not anything changed.
 void ComposeScreenNow();
 // The colour shown where no window is; black by default.
 void SetDesktopColor(COLORREF color);
+// The screen as its device pixels show it: the display's scale x its size.
 bool WriteScreenPng(const std::string& path, std::string* error = nullptr);
-// The same, each pixel repeated scale x scale times (1 to 4): the screen as a
-// desktop at that scale shows it.
+// The same at scale (1 to 4) device pixels a logical pixel: at the display's
+// scale the device image itself, else resampled from it (nearest pixel), so
+// a scale-1 screen written at 3 has each pixel repeated 3 x 3 times.
 bool WriteScreenPng(const std::string& path, int scale, std::string* error);
+
+// The device scale of a window's surface: 1 to 4 device pixels a logical
+// pixel, or 0 to follow its parent (a window without one, the display's
+// scale). Its surface and those of the children that follow it are made again
+// at the new scale and repainted whole; sizes, positions and messages stay in
+// logical pixels. False for a window that does not exist or a scale out of range.
+bool SetWindowDeviceScale(HWND window, int scale);
+// The scale a window's surface is at; 0 for a window that does not exist.
+int WindowDeviceScale(HWND window);
 bool WriteWindowPng(HWND window, const std::string& path, std::string* error = nullptr);
 
 }  // namespace platform
