@@ -93,6 +93,9 @@ void ResetInputState();
 // The device pixel at the top-left corner of the logical pixel (x, y);
 // CLR_INVALID outside the screen.
 COLORREF ScreenPixel(int x, int y);
+// The screen's device pixel (x, y), in device coordinates (0 to the display's
+// scale x its size); CLR_INVALID outside.
+COLORREF ScreenDevicePixel(int x, int y);
 // Composes the screen at once, whether or not anything changed.
 void ComposeScreenNow();
 // The colour shown where no window is; black by default.

@@ -179,6 +179,16 @@ COLORREF ScreenPixel(int x, int y) {
     return StoredToColor(view.Format, stored);
 }
 
+COLORREF ScreenDevicePixel(int x, int y) {
+    if (!ComposeScreen()) return CLR_INVALID;
+    const SurfaceView& view = Screen().View;
+    if (x < 0 || y < 0 || x >= view.WidthPx || y >= view.HeightPx) return CLR_INVALID;
+    const std::uint8_t* row = view.Pixels + std::ptrdiff_t(y) * view.PitchBytes;
+    const std::uint32_t stored =
+        view.Format == PixelFormat::Indexed8 ? row[x] : reinterpret_cast<const std::uint32_t*>(row)[x];
+    return StoredToColor(view.Format, stored);
+}
+
 bool WriteScreenPng(const std::string& path, std::string* error) {
     if (!ComposeScreen()) {
         if (error != nullptr) *error = "the screen could not be composed";
