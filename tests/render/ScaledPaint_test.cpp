@@ -4,7 +4,9 @@
 // geometry and the pixel test stay logical.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "RenderFixture.h"
@@ -132,6 +134,79 @@ TEST_F(ScaledPaintTest, TheShapedPixelTestReadsLogicalPoints) {
     EXPECT_TRUE(Control->HitTestShape(1, 10 + 7, 10 + 5));
     EXPECT_FALSE(Control->HitTestShape(1, 10 + 8, 10 + 5));
     EXPECT_FALSE(Control->HitTestShape(1, 10 + 15, 10 + 11));
+}
+
+// The label text "Tessel" left and top aligned with margins 3 and 2, 12-pixel
+// Arial, black; with the shadow in white when shadowed.
+std::string LabelSpec(bool shadowed) {
+    return std::string("Tessel,0,0,3,2,1,12,0,0,0,0,0,") + (shadowed ? "1,255,255,255" : "0");
+}
+
+TEST_F(ScaledPaintTest, ALabelIsFreeTypesRenderingAtTwiceItsSize) {
+    ASSERT_TRUE(platform::SetWindowDeviceScale(Form, 2));
+    MakeControl(Width, Height);
+    AddSlot(1, 1, 4, 6, 50, 20);
+    Control->OpenFormSlots.LabelText[1] = LabelSpec(false);
+    FullPaint();
+    const DeviceImage image = Capture();
+
+    // FreeType's own rendering of the text at 24 pixels on the frame's colour,
+    // at twice the label's place ((4 + 3, 6 + 2) in the control).
+    const HDC plain = CreateCompatibleDC(nullptr);
+    const HBITMAP bitmap = render::SolidBitmap(plain, FrameColor(0), 2 * Width, 2 * Height);
+    const HGDIOBJ previousBitmap = SelectObject(plain, bitmap);
+    const HFONT font = CreateFontA(-24, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    const HGDIOBJ previousFont = SelectObject(plain, font);
+    SetBkMode(plain, TRANSPARENT);
+    SetTextColor(plain, RGB(0, 0, 0));
+    TextOutA(plain, 2 * 7, 2 * 8, "Tessel", 6);
+    SelectObject(plain, previousFont);
+    DeleteObject(font);
+    int inked = 0, differing = 0, splitBlocks = 0;
+    // Inside the button, left of the marker column's doubled stripe.
+    for (int y = 2 * 6; y < 2 * 26; ++y)
+        for (int x = 2 * 4; x < 2 * 54; ++x) {
+            if (x / 2 == 4 + MarkerColumn) continue;
+            const COLORREF expected = GetPixel(plain, x, y);
+            const std::uint32_t want = (std::uint32_t(GetRValue(expected)) << 16) |
+                                       (std::uint32_t(GetGValue(expected)) << 8) | GetBValue(expected);
+            inked += expected != FrameColor(0);
+            differing += image.At(x, y) != want;
+            if (x % 2 == 0 && y % 2 == 0) splitBlocks += image.At(x, y) != image.At(x + 1, y + 1);
+        }
+    SelectObject(plain, previousBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(plain);
+    EXPECT_GT(inked, 200);
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(splitBlocks, 20);  // glyph edges inside logical pixels: not repeated pixels
+}
+
+TEST_F(ScaledPaintTest, TheLabelShadowIsTwoLogicalPixelsRightAndOneDown) {
+    // The shadow's ink reaches 2 x 2 device pixels further right and 2 x 1
+    // further down than the text's.
+    ASSERT_TRUE(platform::SetWindowDeviceScale(Form, 2));
+    int right[2] = {0, 0}, bottom[2] = {0, 0};
+    for (const bool shadowed : {false, true}) {
+        MakeControl(Width, Height);
+        AddSlot(1, 1, 4, 6, 50, 20);
+        Control->OpenFormSlots.LabelText[1] = LabelSpec(shadowed);
+        FullPaint();
+        const DeviceImage image = Capture();
+        const std::uint32_t frame = (std::uint32_t(GetRValue(FrameColor(0))) << 16) |
+                                    (std::uint32_t(GetGValue(FrameColor(0))) << 8) | GetBValue(FrameColor(0));
+        for (int y = 2 * 6; y < 2 * 26; ++y)
+            for (int x = 2 * 4; x < 2 * 54; ++x) {
+                if (x / 2 == 4 + MarkerColumn || image.At(x, y) == frame) continue;
+                right[shadowed] = std::max(right[shadowed], x);
+                bottom[shadowed] = std::max(bottom[shadowed], y);
+            }
+        Control.reset();
+        Pump();
+    }
+    EXPECT_GT(right[0], 0);
+    EXPECT_EQ(right[1], right[0] + 4);
+    EXPECT_EQ(bottom[1], bottom[0] + 2);
 }
 
 }  // namespace
