@@ -8,6 +8,7 @@
 #include "control/ErrorTrace.h"
 #include "control/TesselCtrl.h"
 #include "platform/framework/MessageBox.h"
+#include "platform/framework/Log.h"
 
 namespace tessel {
 
@@ -43,7 +44,7 @@ bool EnvironmentTraceOn() {
 void TraceError(const std::string& message, bool shown) {
     const ErrorTraceSink& sink = ProcessSink();
     const bool environment = EnvironmentTraceOn();
-    if (!sink && !environment) return;
+    if (!sink && !environment && !platform::LogSinkBound()) return;
     ErrorTraceEntry entry;
     entry.Member = RunningMember != nullptr ? *RunningMember : "(no call)";
     entry.Message = message;
@@ -51,8 +52,7 @@ void TraceError(const std::string& message, bool shown) {
     if (sink) {
         sink(entry);
     } else {
-        std::fprintf(stderr, "%s\n", ErrorTraceLine(entry).c_str());
-        std::fflush(stderr);
+        platform::Log(platform::LogLevel::Error, ErrorTraceLine(entry));
     }
 }
 

@@ -14,6 +14,7 @@
 // [SECTION] Events and message boxes
 // [SECTION] Input, time and the screen
 // [SECTION] Pictures, bitmaps, palettes, modules and the type library
+// [SECTION] Surfaces, the log, the version and the registry
 #include "tessel/tessel.h"
 
 #include <deque>
@@ -295,6 +296,16 @@ tessel_value tessel_picture_value(tessel_picture* picture) {
 // [SECTION] The host
 // ============================================================================
 
+namespace {
+
+// The registry file tessel_set_registry named for the hosts opened after it.
+std::string& RegistryChoice() {
+    static std::string path;
+    return path;
+}
+
+}  // namespace
+
 extern "C" {
 
 int tessel_host_open(const tessel_host_options* given, tessel_host** out) {
@@ -303,7 +314,8 @@ int tessel_host_open(const tessel_host_options* given, tessel_host** out) {
     const tessel_host_options defaults = TESSEL_HOST_OPTIONS_INIT;
     const tessel_host_options& options = given != nullptr ? *given : defaults;
     if (OpenHost()) return Misuse(nullptr, "a host is already open in this process");
-    if (options.backend != TESSEL_HEADLESS && options.backend != TESSEL_DESKTOP && options.backend != TESSEL_AUTO)
+    if (options.backend != TESSEL_HEADLESS && options.backend != TESSEL_DESKTOP && options.backend != TESSEL_AUTO &&
+        options.backend != TESSEL_SURFACE)
         return Misuse(nullptr, "no backend " + std::to_string(options.backend));
     if (!InRange(options.width, 1, 32767) || !InRange(options.height, 1, 32767))
         return Misuse(nullptr, "the screen's width and height are 1 to 32767 pixels");
@@ -314,6 +326,8 @@ int tessel_host_open(const tessel_host_options* given, tessel_host** out) {
         tessel::HostOptions hostOptions;
         hostOptions.Headless = options.backend == TESSEL_HEADLESS ||
                                (options.backend == TESSEL_AUTO && !embed::DisplayReachable());
+        hostOptions.Surface = options.backend == TESSEL_SURFACE;
+        hostOptions.RegistryPath = RegistryChoice();
         hostOptions.ScreenWidthPx = options.width;
         hostOptions.ScreenHeightPx = options.height;
         hostOptions.DepthBits = options.depth;
@@ -832,6 +846,209 @@ int tessel_enumerations(const char* module, tessel_constant_fn fn, void* user) {
                     return Fail(nullptr, TESSEL_ABORT, "the constant callback stopped the listing", rc);
         return TESSEL_OK;
     });
+}
+
+}  // extern "C"
+
+// ============================================================================
+// [SECTION] Surfaces, the log, the version and the registry
+// ============================================================================
+
+namespace {
+
+// What the last read handed out: its damage, valid until the next call.
+std::vector<tessel_rect>& KeptDamage() {
+    static std::vector<tessel_rect> damage;
+    return damage;
+}
+
+// A call on a control of a surface host; a control of another host is misuse.
+template <class Body>
+int SurfaceCall(tessel_control* control, const char* what, Body body) {
+    if (int rc = CheckLive(control, what); rc != TESSEL_OK) return rc;
+    tessel_host* host = HostOf(control);
+    return Guard(host, [&] {
+        std::optional<tessel::Surface> surface;
+        try {
+            surface = control->Control.Surface();
+        } catch (const tessel::Error& e) {
+            throw Misused(std::string(what) + ": " + e.what());
+        }
+        body(*surface);
+        return TESSEL_OK;
+    });
+}
+
+// A host call that only a surface host takes.
+template <class Body>
+int SurfaceHostCall(tessel_host* host, const char* what, Body body) {
+    if (!Open(host)) return Misuse(nullptr, std::string(what) + ": no host");
+    return Guard(host, [&] {
+        try {
+            body(*host->Api);
+        } catch (const CallbackAbort&) {
+            throw;
+        } catch (const tessel::Error& e) {
+            if (e.Code() != 0) throw;
+            throw Misused(std::string(what) + ": " + e.what());
+        }
+        return TESSEL_OK;
+    });
+}
+
+void ToFrame(const tessel::FrameBuffer& buffer, tessel_frame* frame) {
+    std::vector<tessel_rect>& damage = KeptDamage();
+    damage.clear();
+    for (const tessel::Rect& r : buffer.Damage) damage.push_back(tessel_rect{r.X, r.Y, r.WidthPx, r.HeightPx});
+    frame->pixels = buffer.Pixels;
+    frame->width = buffer.WidthPx;
+    frame->height = buffer.HeightPx;
+    frame->stride = buffer.StrideBytes;
+    frame->damage = damage.empty() ? nullptr : damage.data();
+    frame->damage_count = int(damage.size());
+}
+
+tessel_popup ToPopup(const tessel::PopupState& state) {
+    return tessel_popup{state.Visible ? 1 : 0, state.X, state.Y, state.WidthPx, state.HeightPx};
+}
+
+}  // namespace
+
+extern "C" {
+
+int tessel_surface_read(tessel_control* control, tessel_frame* frame) {
+    if (frame == nullptr) return Misuse(HostOf(control), "tessel_surface_read: no place for the frame");
+    *frame = tessel_frame{};
+    return SurfaceCall(control, "tessel_surface_read", [&](tessel::Surface& s) { ToFrame(s.Read(), frame); });
+}
+
+int tessel_surface_on_damage(tessel_control* control, tessel_notify_fn fn, void* user) {
+    return SurfaceCall(control, "tessel_surface_on_damage", [&](tessel::Surface& s) {
+        if (fn == nullptr) s.OnDamage({});
+        else s.OnDamage([fn, user] { fn(user); });
+    });
+}
+
+int tessel_surface_move(tessel_control* control, int x, int y) {
+    if (!Coordinates(x, y)) return Misuse(HostOf(control), "coordinate out of range");
+    return SurfaceCall(control, "tessel_surface_move", [&](tessel::Surface& s) { s.PointerMove(x, y); });
+}
+
+int tessel_surface_down(tessel_control* control, int x, int y, int button) {
+    tessel::MouseButton b{};
+    if (!Button(button, &b)) return Misuse(HostOf(control), "no mouse button " + std::to_string(button));
+    if (!Coordinates(x, y)) return Misuse(HostOf(control), "coordinate out of range");
+    return SurfaceCall(control, "tessel_surface_down", [&](tessel::Surface& s) { s.PointerDown(x, y, b); });
+}
+
+int tessel_surface_up(tessel_control* control, int x, int y, int button) {
+    tessel::MouseButton b{};
+    if (!Button(button, &b)) return Misuse(HostOf(control), "no mouse button " + std::to_string(button));
+    if (!Coordinates(x, y)) return Misuse(HostOf(control), "coordinate out of range");
+    return SurfaceCall(control, "tessel_surface_up", [&](tessel::Surface& s) { s.PointerUp(x, y, b); });
+}
+
+int tessel_surface_leave(tessel_control* control) {
+    return SurfaceCall(control, "tessel_surface_leave", [](tessel::Surface& s) { s.PointerLeave(); });
+}
+
+int tessel_surface_modifiers(tessel_control* control, int shift, int ctrl) {
+    return SurfaceCall(control, "tessel_surface_modifiers", [&](tessel::Surface& s) { s.SetModifiers(shift != 0, ctrl != 0); });
+}
+
+int tessel_surface_place(tessel_control* control, int screen_x, int screen_y, int screen_width, int screen_height) {
+    if (!Coordinates(screen_x, screen_y)) return Misuse(HostOf(control), "coordinate out of range");
+    if (!InRange(screen_width, 1, 32767) || !InRange(screen_height, 1, 32767))
+        return Misuse(HostOf(control), "the screen's width and height are 1 to 32767 pixels");
+    return SurfaceCall(control, "tessel_surface_place",
+                       [&](tessel::Surface& s) { s.Place(screen_x, screen_y, screen_width, screen_height); });
+}
+
+int tessel_surface_set_scale(tessel_control* control, int scale) {
+    if (!InRange(scale, 1, 4)) return Misuse(HostOf(control), "the surface's scale is 1 to 4, not " + std::to_string(scale));
+    return SurfaceCall(control, "tessel_surface_set_scale", [&](tessel::Surface& s) { s.SetScale(scale); });
+}
+
+int tessel_surface_scale(tessel_control* control, int* scale) {
+    if (scale == nullptr) return Misuse(HostOf(control), "tessel_surface_scale: no place for the scale");
+    return SurfaceCall(control, "tessel_surface_scale", [&](tessel::Surface& s) { *scale = s.Scale(); });
+}
+
+int tessel_surface_on_popup(tessel_control* control, tessel_popup_fn fn, void* user) {
+    return SurfaceCall(control, "tessel_surface_on_popup", [&](tessel::Surface& s) {
+        if (fn == nullptr) {
+            s.OnPopup({});
+            return;
+        }
+        s.OnPopup([fn, user](const tessel::PopupState& state) {
+            const tessel_popup popup = ToPopup(state);
+            fn(user, &popup);
+        });
+    });
+}
+
+int tessel_surface_popup(tessel_control* control, tessel_popup* popup) {
+    if (popup == nullptr) return Misuse(HostOf(control), "tessel_surface_popup: no place for the popup");
+    return SurfaceCall(control, "tessel_surface_popup", [&](tessel::Surface& s) { *popup = ToPopup(s.Popup()); });
+}
+
+int tessel_surface_read_popup(tessel_control* control, tessel_frame* frame) {
+    if (frame == nullptr) return Misuse(HostOf(control), "tessel_surface_read_popup: no place for the frame");
+    *frame = tessel_frame{};
+    return SurfaceCall(control, "tessel_surface_read_popup", [&](tessel::Surface& s) { ToFrame(s.ReadPopup(), frame); });
+}
+
+int tessel_next_timer(tessel_host* host, int* pending, uint64_t* due_ms) {
+    if (pending == nullptr || due_ms == nullptr)
+        return Misuse(Open(host) ? host : nullptr, "tessel_next_timer: no place for the answer");
+    *pending = 0;
+    *due_ms = 0;
+    return SurfaceHostCall(host, "tessel_next_timer", [&](tessel::Host& api) {
+        if (const std::optional<std::uint64_t> due = api.NextTimerDueMs()) {
+            *pending = 1;
+            *due_ms = *due;
+        }
+    });
+}
+
+int tessel_run_timers(tessel_host* host) {
+    return SurfaceHostCall(host, "tessel_run_timers", [](tessel::Host& api) { api.RunTimers(); });
+}
+
+int tessel_on_timers_changed(tessel_host* host, tessel_notify_fn fn, void* user) {
+    return SurfaceHostCall(host, "tessel_on_timers_changed", [&](tessel::Host& api) {
+        if (fn == nullptr) api.OnTimersChanged({});
+        else api.OnTimersChanged([fn, user] { fn(user); });
+    });
+}
+
+int tessel_on_log(tessel_host* host, tessel_log_fn fn, void* user) {
+    return HostCall(host, "tessel_on_log", [&](tessel::Host& api) {
+        if (fn == nullptr) {
+            api.OnLog({});
+            return;
+        }
+        api.OnLog([fn, user](tessel::LogLevel level, const std::string& text) {
+            fn(user,
+               level == tessel::LogLevel::Info      ? TESSEL_LOG_INFO
+               : level == tessel::LogLevel::Warning ? TESSEL_LOG_WARNING
+                                                    : TESSEL_LOG_ERROR,
+               text.c_str());
+        });
+    });
+}
+
+int tessel_set_registry(const char* path) {
+    if (OpenHost()) return Misuse(nullptr, "tessel_set_registry: a host is open; set the registry before opening it");
+    RegistryChoice() = path != nullptr ? path : "";
+    return TESSEL_OK;
+}
+
+int tessel_check_version(int major) {
+    if (major == TESSEL_VERSION_MAJOR) return TESSEL_OK;
+    return Misuse(nullptr, "this program was built with the header of Tessel " + std::to_string(major) +
+                               " but runs with the library " + tessel::Version() +
+                               ": build it again with this version's header");
 }
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 // the host's form, called by name, and listened to.
 
 #include "embed/HostImpl.h"
+#include "embed/SurfaceHost.h"
 #include "embed/Values.h"
 #include "platform/framework/Module.h"
 #include "platform/framework/PropExchange.h"
@@ -18,6 +19,7 @@ void Control::Impl::Destroy() {
     Ctl = nullptr;
     Object.reset();
     Handlers.clear();
+    if (Surf && Owner != nullptr && Owner->Surf) Owner->Surf->Release(*Surf);
     Owner = nullptr;
     Module.Release();
 }
@@ -85,7 +87,8 @@ Control Host::CreateControl(const ControlOptions& options) {
     {
         ControlCode scope(host);
         platform::PumpMessages();
-        HWND form = host.Sess->Form();
+        // A surface host gives each control a form of its own.
+        HWND form = host.Surf ? host.Surf->NewForm(1, 1) : host.Sess->Form();
         control->Object = factory->CreateObject();
         control->Ctl = dynamic_cast<COleControl*>(control->Object.get());
         if (control->Ctl == nullptr) {
@@ -116,13 +119,16 @@ Control Host::CreateControl(const ControlOptions& options) {
                     if (heightPx < 0) heightPx = cy;
                 }
                 RECT rect{options.X, options.Y, options.X + widthPx, options.Y + heightPx};
+                if (host.Surf) rect = RECT{0, 0, widthPx, heightPx};
                 if (!ctl->CreateControlWindow(form, rect)) error = "the control's window could not be made";
             }
         }
         if (!error.empty()) {
             control->Ctl = nullptr;
             control->Object.reset();
+            if (host.Surf && form) DestroyWindow(form);
         } else {
+            if (host.Surf) control->Surf = host.Surf->Attach(form, HWND(std::uint32_t(control->Ctl->GetHwnd())));
             control->Owner = &host;
             control->Module = std::move(module);
             control->Serial = host.NextSerial++;

@@ -9,8 +9,10 @@
 #include <filesystem>
 
 #include "embed/HostImpl.h"
+#include "embed/SurfaceHost.h"
 #include "embed/Values.h"
 #include "platform/files/File.h"
+#include "platform/framework/Log.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/Picture.h"
 #include "platform/framework/Module.h"
@@ -25,6 +27,7 @@
 namespace embed {
 
 ControlCode::ControlCode(tessel::Host::Impl& host) : Host(host), UncaughtAtStart(std::uncaught_exceptions()) {
+    if (Host.ShutDown) throw tessel::Error("the host is shut down");
     ++Host.Depth;
 }
 
@@ -68,10 +71,7 @@ void Host::Impl::RunHandler(const std::function<void()>& handler) {
 
 void Host::Impl::InstallPresenter() {
     SetMessageBoxPresenter([this](MessageBoxRequest& box) {
-        if (!QuietBoxes) {
-            std::fprintf(stderr, "message box: %s\n", box.Text.c_str());
-            std::fflush(stderr);
-        }
+        if (!QuietBoxes) platform::Log(platform::LogLevel::Info, "message box: " + box.Text);
         bool answered = false;
         if (BoxHandler) RunHandler([&] { answered = BoxHandler(box.Text); });
 #ifdef TESSEL_HAVE_DESKTOP
@@ -148,19 +148,25 @@ void Host::Impl::UnfitControls() {
 }
 
 Host::Host(const HostOptions& options) : Data(std::make_unique<Impl>()) {
-    if (options.Scale < 0 || options.Scale > 4) throw Error("the scale is 1 to 4, or 0 for the display's own");
+    embed::CheckHeaderVersion(options.HeaderVersionMajor);
+    if (!options.Surface && (options.Scale < 0 || options.Scale > 4)) throw Error("the scale is 1 to 4, or 0 for the display's own");
     embed::SessionSettings settings;
     settings.Title = options.Title;
-    settings.Backend = options.Headless ? embed::BackendKind::Headless : embed::BackendKind::Desktop;
+    settings.Backend = options.Surface    ? embed::BackendKind::Surface
+                       : options.Headless ? embed::BackendKind::Headless
+                                          : embed::BackendKind::Desktop;
     settings.ScreenWidthPx = options.ScreenWidthPx;
     settings.ScreenHeightPx = options.ScreenHeightPx;
     settings.DepthBits = options.DepthBits;
     settings.Drives = options.Drives;
+    settings.RegistryPath = options.RegistryPath;
     if (options.ScreenWidthPx < 1 || options.ScreenHeightPx < 1 || options.ScreenWidthPx > 32767 ||
         options.ScreenHeightPx > 32767)
         throw Error("the screen's width and height are 1 to 32767 pixels");
     if (options.DepthBits != 32 && options.DepthBits != 8) throw Error("the screen's depth is 32 or 8 bits");
-    if (!options.Headless) {
+    if (options.Surface) {
+        Data->ScaleFactor = 1;
+    } else if (!options.Headless) {
 #ifdef TESSEL_HAVE_DESKTOP
         // The desktop starts before the session: it brings the real screen's size.
         platform::DisplaySettings display = platform::GetDisplaySettings();
@@ -183,6 +189,7 @@ Host::Host(const HostOptions& options) : Data(std::make_unique<Impl>()) {
     // The form and its controls draw at the scale's device resolution.
     settings.Scale = Data->ScaleFactor;
     Data->Sess = std::make_unique<embed::Session>(settings);
+    if (options.Surface) Data->Surf = std::make_unique<embed::SurfaceHost>();
 #ifdef TESSEL_HAVE_DESKTOP
     if (Data->Desk) Data->Desk->Install();
 #endif
@@ -192,6 +199,7 @@ Host::Host(const HostOptions& options) : Data(std::make_unique<Impl>()) {
 
 Host::~Host() {
     Impl& d = *Data;
+    if (d.ShutDown) return;  // Shutdown did it all
     d.TearingDown = true;
     platform::SetFileOpenObserver(nullptr, nullptr);
     // Controls first, while everything they use is still there; then the
@@ -206,6 +214,7 @@ Host::~Host() {
     SetMessageBoxPresenter({});
     d.Sess.reset();
     d.Desk.reset();
+    d.Surf.reset();
 }
 
 bool Host::Headless() const { return Data->Sess->Backend() == embed::BackendKind::Headless; }

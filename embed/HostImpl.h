@@ -19,6 +19,10 @@
 namespace embed::desktop {
 class DesktopHost;
 }
+namespace embed {
+class SurfaceHost;
+struct SurfaceState;
+}
 
 struct tessel::Control::Impl {
     tessel::Host::Impl* Owner = nullptr;  // null once destroyed
@@ -31,6 +35,7 @@ struct tessel::Control::Impl {
     int Serial = 0;
     int X = 0;  // where it was made, in the form's client area
     int Y = 0;
+    std::shared_ptr<embed::SurfaceState> Surf;  // a surface host's control: its surface
 
     // Detaches the sink, destroys the control (its window goes with it), then
     // lets go of its module.
@@ -40,6 +45,7 @@ struct tessel::Control::Impl {
 struct tessel::Host::Impl {
     std::unique_ptr<embed::desktop::DesktopHost> Desk;  // null while headless
     std::unique_ptr<embed::Session> Sess;
+    std::unique_ptr<embed::SurfaceHost> Surf;  // a surface host's backend, else null
     int ScaleFactor = 1;
     bool FormPlaced = false;  // PlaceForm was called: the form no longer fits its controls
     bool InRun = false;
@@ -52,6 +58,7 @@ struct tessel::Host::Impl {
     std::set<std::uint32_t> Modules;  // module folders loaded for the script
     int NextSerial = 1;
     bool TearingDown = false;
+    bool ShutDown = false;  // Shutdown ran: every later call throws
 
     // Calls into control and window code in progress; destruction waits until
     // none is, since a handler may destroy its own control.
@@ -80,6 +87,10 @@ namespace embed {
 // While alive, marks a call into control code. When it closes it destroys the
 // controls whose end waited for it (outermost only) and rethrows a handler's
 // exception that ends this call's step.
+// Throws Error when a program built with another major version of the
+// header uses this library.
+void CheckHeaderVersion(int headerMajor);
+
 class ControlCode {
 public:
     explicit ControlCode(tessel::Host::Impl& host);

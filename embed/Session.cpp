@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "platform/files/File.h"
+#include "platform/framework/Log.h"
 #include "platform/framework/MessageBox.h"
+#include "platform/framework/Registry.h"
 #include "platform/framework/Text.h"
 #include "platform/gdi/Surface.h"
 #include "platform/wingdi.h"
@@ -50,11 +52,19 @@ Session::Session(const SessionSettings& settings)
     platform::ClearQuit();
     platform::ResetInputState();
     AfxClearMessageBoxTexts();
+    RegistryStore::SetPathOverride(settings.RegistryPath);
 }
 
-Session::~Session() {
+Session::~Session() { Close(); }
+
+void Session::Close() {
+    if (Closed) return;
+    Closed = true;
+    RegistryStore::SetPathOverride({});
     platform::DestroyAllWindows();
     if (FormBrush) DeleteObject(FormBrush);
+    FormBrush = nullptr;
+    FormWindow = nullptr;
     platform::ResetInputState();
     platform::ClearQuit();
     platform::ClearDrives();
@@ -62,9 +72,11 @@ Session::~Session() {
     platform::SetClock(nullptr);
     SetMessageBoxPresenter({});
     AfxClearMessageBoxTexts();
+    platform::SetLogSink({});
 }
 
 HWND Session::Form() {
+    if (Closed) return nullptr;
     if (FormWindow && IsWindow(FormWindow)) return FormWindow;
     if (!FormBrush) FormBrush = CreateSolidBrush(FormColor);
     WNDCLASSA windowClass{};

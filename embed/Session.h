@@ -16,7 +16,7 @@
 
 namespace embed {
 
-enum class BackendKind { Headless, Desktop };
+enum class BackendKind { Headless, Desktop, Surface };
 
 struct SessionSettings {
     BackendKind Backend = BackendKind::Headless;
@@ -28,6 +28,7 @@ struct SessionSettings {
     int Scale = 1;
     std::vector<std::pair<char, std::string>> Drives;
     std::string Title;  // the form's title; "" for "Tessel"
+    std::string RegistryPath;  // "" for $TESSEL_REGISTRY, else the user's
 };
 
 // The colour of the form where no control covers it: the classic button face.
@@ -40,6 +41,9 @@ class Session {
 public:
     explicit Session(const SessionSettings& settings);
     ~Session();
+    // Does what the destructor does, now (a host shut down before its end);
+    // the session then only answers Backend() and FormAlive() (false).
+    void Close();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -64,6 +68,7 @@ private:
     HWND FormWindow;
     HBRUSH FormBrush;
     std::string TitleUtf8;
+    bool Closed = false;
 };
 
 }  // namespace embed

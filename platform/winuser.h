@@ -130,6 +130,8 @@ BOOL GetClientRect(HWND window, RECT* rect);  // (0, 0, width, height)
 BOOL MoveWindow(HWND window, int x, int y, int widthPx, int heightPx, BOOL repaint);
 BOOL ShowWindow(HWND window, int command);   // the previous visibility
 BOOL IsWindowVisible(HWND window);
+// Puts a top-level or pop-up window above its siblings (a child above its own).
+BOOL BringWindowToTop(HWND window);
 BOOL EnableWindow(HWND window, BOOL enable);
 // The active top-level or pop-up window; activating one sends WM_ACTIVATE
 // (WA_INACTIVE) to the one before and WM_ACTIVATE (WA_ACTIVE) to it.

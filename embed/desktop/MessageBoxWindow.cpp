@@ -6,6 +6,7 @@
 
 #include "platform/framework/Text.h"
 #include "platform/wingdi.h"
+#include "platform/framework/Log.h"
 
 namespace embed::desktop {
 namespace {
@@ -148,8 +149,7 @@ void PresentMessageBox(MessageBoxRequest& box) {
 }
 
 void PresentDialog(CDialog& dialog) {
-    std::fprintf(stderr, "dialog: %s\n", AnsiToUtf8(dialog.Template().Caption).c_str());
-    std::fflush(stderr);
+    platform::Log(platform::LogLevel::Info, "dialog: " + AnsiToUtf8(dialog.Template().Caption));
 }
 
 }  // namespace embed::desktop

@@ -165,7 +165,7 @@ tessel_value tessel_picture_value(tessel_picture* picture);
 #define TESSEL_SURFACE 3  /* the application owns windows, loop and clock: see Surfaces below */
 
 typedef struct tessel_host_options {
-    int backend;      /* TESSEL_HEADLESS, TESSEL_DESKTOP or TESSEL_AUTO */
+    int backend;      /* TESSEL_HEADLESS, TESSEL_DESKTOP, TESSEL_AUTO or TESSEL_SURFACE */
     int width;        /* the headless screen, 1 to 32767 pixels (the desktop brings its own) */
     int height;
     int depth;        /* 32, or 8 for a palette screen */

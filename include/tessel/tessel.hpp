@@ -190,6 +190,7 @@ struct PopupState {
 };
 
 class Control;
+enum class MouseButton;
 
 enum class MouseButton { Left, Right, Middle };
 
@@ -233,8 +234,11 @@ public:
     // the first call the surface is at (0, 0) on a 1024 x 768 screen.
     void Place(int screenX, int screenY, int screenWidthPx, int screenHeightPx);
     // The device scale, 1 to 4 (a window's device pixel ratio); Error for
-    // another value. The frame buffer is scale x the logical size, each
-    // logical pixel repeated; input and geometry stay logical.
+    // another value. The frame buffer is scale x the logical size, drawn at
+    // that resolution as HostOptions::Scale tells (art for the scale, labels
+    // and the tooltip rasterised at scale x their size); input and geometry
+    // stay logical. Art is chosen when a bitmap is loaded: set the scale
+    // before the toolbar is defined, or art loaded before is enlarged.
     void SetScale(int scale);
     int Scale() const;
 

@@ -8,6 +8,7 @@
 #include "platform/framework/Resources.h"
 #include "platform/framework/Text.h"
 #include "platform/window/MessageLoop.h"
+#include "platform/framework/Log.h"
 
 namespace {
 
@@ -86,8 +87,7 @@ void SetDialogPresenter(DialogPresenter presenter) { Presenter() = std::move(pre
 const std::vector<std::string>& AfxDialogCaptions() { return Captions(); }
 
 void DefaultDialogPresenter(CDialog& dialog) {
-    std::fprintf(stderr, "dialog: %s\n", AnsiToUtf8(dialog.Template().Caption).c_str());
-    std::fflush(stderr);
+    platform::Log(platform::LogLevel::Info, "dialog: " + AnsiToUtf8(dialog.Template().Caption));
     RECT ok{};
     if (dialog.GetItemScreenRect(IDOK, &ok)) {
         const POINT centre{(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2};

@@ -5,6 +5,7 @@
 
 #include "platform/framework/Text.h"
 #include "platform/window/MessageLoop.h"
+#include "platform/framework/Log.h"
 
 namespace {
 
@@ -25,8 +26,7 @@ int OpenBoxes = 0;
 void SetMessageBoxPresenter(MessageBoxPresenter presenter) { Presenter() = std::move(presenter); }
 
 void DefaultMessageBoxPresenter(MessageBoxRequest& box) {
-    std::fprintf(stderr, "message box: %s\n", box.Text.c_str());
-    std::fflush(stderr);
+    platform::Log(platform::LogLevel::Info, "message box: " + box.Text);
     box.Close(IDOK);
 }
 

@@ -84,7 +84,19 @@ constexpr std::uint64_t MaxRegistryBytes = std::uint64_t(64) << 20;
 
 }  // namespace
 
+namespace {
+
+std::string& PathOverride() {
+    static std::string path;
+    return path;
+}
+
+}  // namespace
+
+void RegistryStore::SetPathOverride(std::string path) { PathOverride() = std::move(path); }
+
 std::string RegistryStore::DefaultPath() {
+    if (!PathOverride().empty()) return PathOverride();
     const char* env = std::getenv("TESSEL_REGISTRY");
     if (env != nullptr && *env != '\0') return env;
     const char* home = std::getenv("HOME");

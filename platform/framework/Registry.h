@@ -30,8 +30,11 @@
 
 class RegistryStore {
 public:
-    // The path of the process's registry file, read from the environment at each call.
+    // The path of the process's registry file: the one a host set, else read
+    // from the environment at each call.
     static std::string DefaultPath();
+    // The file a host names in place of the environment's; "" gives it up.
+    static void SetPathOverride(std::string path);
 
     RegistryStore() = default;
     explicit RegistryStore(std::string path) : Path(std::move(path)) {}

@@ -33,6 +33,12 @@ public:
         (void)window;
         (void)changedPx;
     }
+    // The window needs what only a pump does: a message was posted to it or a
+    // part of it was invalidated. A host whose loop is the application's
+    // schedules its pump from here instead of polling.
+    virtual void WorkPending(HWND window) { (void)window; }
+    // A timer was set, killed or ran: NextTimerDueMs may have changed.
+    virtual void TimersChanged() {}
     // Waits until outside events have been turned into messages or the clock
     // reaches deadlineMs (no deadline: wait as long as it takes). Returns false
     // when no outside event can ever arrive, so that a caller with nothing left

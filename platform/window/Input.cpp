@@ -23,10 +23,10 @@ constexpr ButtonTransition ButtonTransitions[] = {
 
 namespace platform {
 
-void InjectMouse(UINT message, POINT screenPoint, WPARAM keyState) {
-    if (message < WM_MOUSEMOVE || message > WM_MBUTTONUP) return;
+namespace {
+
+void TrackButtons(UINT message) {
     WindowManager& manager = Manager();
-    manager.Cursor = screenPoint;
     for (const ButtonTransition& transition : ButtonTransitions) {
         if (transition.Message != message) continue;
         if (transition.Pressed) {
@@ -35,6 +35,24 @@ void InjectMouse(UINT message, POINT screenPoint, WPARAM keyState) {
             manager.ButtonsHeld &= ~transition.Bit;
         }
     }
+}
+
+}  // namespace
+
+void InjectMouseTo(HWND window, UINT message, POINT clientPoint, POINT screenPoint) {
+    if (message < WM_MOUSEMOVE || message > WM_MBUTTONUP) return;
+    WindowManager& manager = Manager();
+    manager.Cursor = screenPoint;
+    TrackButtons(message);
+    if (Find(window) == nullptr) return;
+    PostMessageA(window, message, manager.ButtonsHeld | manager.Modifiers, MAKELPARAM(clientPoint.x, clientPoint.y));
+}
+
+void InjectMouse(UINT message, POINT screenPoint, WPARAM keyState) {
+    if (message < WM_MOUSEMOVE || message > WM_MBUTTONUP) return;
+    WindowManager& manager = Manager();
+    manager.Cursor = screenPoint;
+    TrackButtons(message);
     // Nothing captures the mouse: the message goes to whatever window lies under
     // the pointer now, even in the middle of a press.
     const HWND target = WindowFromPoint(screenPoint);

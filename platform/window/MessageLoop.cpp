@@ -136,6 +136,7 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     queued.time = DWORD(platform::CurrentClock().NowMs());
     queued.pt = Manager().Cursor;
     Manager().Queue.push_back(queued);
+    platform::CurrentBackend().WorkPending(window);
     return TRUE;
 }
 

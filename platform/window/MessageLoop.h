@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/winuser.h"
+#include "platform/gdi/Surface.h"
 #include "platform/wingdi.h"
 
 namespace platform {
@@ -81,6 +82,10 @@ void ClearQuit();
 // clears it first) and the modifier bits the host set. A point over no window
 // moves the pointer and sends nothing.
 void InjectMouse(UINT message, POINT screenPoint, WPARAM keyState);
+// The same for a host that knows which window the pointer is over (a surface
+// host: the application's toolkit found it): the pointer moves to screenPoint
+// and the message goes to window at clientPoint, wherever other windows lie.
+void InjectMouseTo(HWND window, UINT message, POINT clientPoint, POINT screenPoint);
 // MK_SHIFT and MK_CONTROL bits added to every later injected mouse message.
 void SetKeyModifiers(WPARAM modifierBits);
 WPARAM KeyModifiers();
@@ -115,6 +120,11 @@ bool WriteScreenPng(const std::string& path, int scale, std::string* error);
 bool SetWindowDeviceScale(HWND window, int scale);
 // The scale a window's surface is at; 0 for a window that does not exist.
 int WindowDeviceScale(HWND window);
+// The window's own pixels (its client area, display format, at its device
+// scale: view->Scale x its client size), read in place
+// without a context, so that nothing is reported as painted. False for a
+// window that does not exist. Valid until the window is resized or painted.
+bool GetWindowSurface(HWND window, platform::SurfaceView* view);
 bool WriteWindowPng(HWND window, const std::string& path, std::string* error = nullptr);
 
 }  // namespace platform

@@ -198,6 +198,7 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
     ++record->InvalidSerial;
     Manager().InvalidWindows.insert(window.Value);
     Manager().ParkedInvalid.erase(window.Value);
+    platform::CurrentBackend().WorkPending(window);
     return TRUE;
 }
 
@@ -259,3 +260,13 @@ int ReleaseDC(HWND window, HDC dc) {
     }
     return 1;
 }
+
+namespace platform {
+
+bool GetWindowSurface(HWND window, SurfaceView* view) {
+    const WindowRecord* record = Find(window);
+    if (record == nullptr || view == nullptr || !record->Surface) return false;
+    return GetSurface(record->Surface, view);
+}
+
+}  // namespace platform

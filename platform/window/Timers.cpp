@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/window/Backend.h"
 #include "platform/window/MessageLoop.h"
 #include "platform/window/WindowState.h"
 
@@ -50,10 +51,15 @@ TimerRecord* Earliest() {
 }  // namespace
 
 void KillWindowTimers(HWND window) {
-    std::erase_if(Table().Timers, [window](const TimerRecord& timer) { return timer.Window == window; });
+    if (std::erase_if(Table().Timers, [window](const TimerRecord& timer) { return timer.Window == window; }) > 0)
+        platform::CurrentBackend().TimersChanged();
 }
 
-void KillAllTimers() { Table().Timers.clear(); }
+void KillAllTimers() {
+    if (Table().Timers.empty()) return;
+    Table().Timers.clear();
+    platform::CurrentBackend().TimersChanged();
+}
 
 bool DeliverDueTick(std::uint64_t nowMs) {
     TimerRecord* timer = Earliest();
@@ -63,6 +69,7 @@ bool DeliverDueTick(std::uint64_t nowMs) {
     std::uint64_t next = timer->DueMs + timer->IntervalMs;
     if (next <= nowMs) next = nowMs + timer->IntervalMs;  // missed ticks are not made up
     timer->DueMs = next;
+    platform::CurrentBackend().TimersChanged();
     // The handler may kill or restart this timer or any other: nothing is held
     // across the call.
     Dispatch(window, WM_TIMER, WPARAM(id), 0);
@@ -85,10 +92,12 @@ std::uintptr_t SetTimer(HWND window, std::uintptr_t id, UINT intervalMs, void* c
             timer.IntervalMs = interval;
             timer.DueMs = dueMs;
             timer.Order = table.NextOrder++;
+            platform::CurrentBackend().TimersChanged();
             return id == 0 ? 1 : id;
         }
     }
     table.Timers.push_back(TimerRecord{window, id, interval, dueMs, table.NextOrder++});
+    platform::CurrentBackend().TimersChanged();
     return id == 0 ? 1 : id;
 }
 
@@ -99,6 +108,7 @@ BOOL KillTimer(HWND window, std::uintptr_t id) {
     });
     if (found == timers.end()) return FALSE;
     timers.erase(found);
+    platform::CurrentBackend().TimersChanged();
     return TRUE;
 }
 

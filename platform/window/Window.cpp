@@ -359,6 +359,16 @@ BOOL ShowWindow(HWND window, int command) {
     return wasVisible ? TRUE : FALSE;
 }
 
+BOOL BringWindowToTop(HWND window) {
+    const WindowRecord* record = Find(window);
+    if (record == nullptr) return FALSE;
+    const auto& siblings = SiblingList(*record);
+    if (!siblings.empty() && siblings.back() == window.Value) return TRUE;
+    RaiseToTop(*record);
+    MarkScreenDirty();
+    return TRUE;
+}
+
 BOOL IsWindowVisible(HWND window) {
     const WindowRecord* record = Find(window);
     return record != nullptr && IsShown(*record) ? TRUE : FALSE;

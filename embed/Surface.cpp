@@ -1,0 +1,190 @@
+// tessel::Surface and the surface host's side of tessel::Host: a control's
+// frame buffer, its pointer input and tooltip, and time from the
+// application's loop.
+#include "embed/HostImpl.h"
+#include "embed/SurfaceHost.h"
+#include "platform/window/MessageLoop.h"
+
+struct tessel::Surface::Impl {
+    std::shared_ptr<tessel::Control::Impl> Control;
+};
+
+namespace tessel {
+
+using embed::ControlCode;
+
+namespace {
+
+struct LiveSurface {
+    Host::Impl& Owner;
+    embed::SurfaceState& State;
+};
+
+LiveSurface Live(const std::shared_ptr<Surface::Impl>& data) {
+    if (!data || !data->Control || data->Control->Ctl == nullptr || data->Control->Owner == nullptr ||
+        !data->Control->Surf || !data->Control->Surf->Alive())
+        throw Error("the control is destroyed");
+    return LiveSurface{*data->Control->Owner, *data->Control->Surf};
+}
+
+embed::SurfaceHost& SurfacesOf(Host::Impl& host, const char* what) {
+    if (host.ShutDown) throw Error("the host is shut down");
+    if (!host.Surf) throw Error(std::string(what) + " needs a surface host (HostOptions::Surface)");
+    return *host.Surf;
+}
+
+// One step of input, with the pending messages delivered before and after it.
+template <class Step>
+void RunSurfaceStep(Host::Impl& host, Step step) {
+    ControlCode scope(host);
+    platform::PumpMessages();
+    if (host.Stopping()) return;
+    step();
+    if (host.Stopping()) return;
+    platform::PumpMessages();
+}
+
+void CheckPoint(int x, int y) {
+    if (x < -32768 || x > 32767 || y < -32768 || y > 32767) throw Error("coordinate out of range");
+}
+
+UINT ButtonMessage(MouseButton button, bool down) {
+    switch (button) {
+    case MouseButton::Right: return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    case MouseButton::Middle: return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+    case MouseButton::Left: break;
+    }
+    return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+}
+
+void SendPointer(const std::shared_ptr<Surface::Impl>& data, UINT message, int x, int y) {
+    CheckPoint(x, y);
+    LiveSurface live = Live(data);
+    // The surface may go inside the step (a handler destroying its control):
+    // the state is kept alive by the handle until the step is over.
+    std::shared_ptr<embed::SurfaceState> keep = data->Control->Surf;
+    RunSurfaceStep(live.Owner, [&] { live.Owner.Surf->Pointer(*keep, message, x, y); });
+}
+
+}  // namespace
+
+tessel::Surface Control::Surface() {
+    if (!Data || Data->Ctl == nullptr || Data->Owner == nullptr) throw Error("the control is destroyed (Surface)");
+    if (!Data->Surf) throw Error("the control's host is not a surface host: make the host with HostOptions::Surface");
+    return tessel::Surface(std::make_shared<tessel::Surface::Impl>(tessel::Surface::Impl{Data}));
+}
+
+bool Surface::Alive() const {
+    return Data && Data->Control && Data->Control->Ctl != nullptr && Data->Control->Owner != nullptr &&
+           Data->Control->Surf && Data->Control->Surf->Alive();
+}
+
+FrameBuffer Surface::Read() {
+    LiveSurface live = Live(Data);
+    std::shared_ptr<embed::SurfaceState> keep = Data->Control->Surf;
+    {
+        // What this read's own pump paints is in what it hands out: no
+        // callback for it.
+        keep->DamageSignalled = true;
+        ControlCode scope(live.Owner);
+        platform::PumpMessages();
+    }
+    return live.Owner.Surf->Read(*keep);
+}
+
+int Surface::WidthPx() const {
+    RECT client{};
+    GetClientRect(Live(Data).State.Window, &client);
+    return client.right;
+}
+
+int Surface::HeightPx() const {
+    RECT client{};
+    GetClientRect(Live(Data).State.Window, &client);
+    return client.bottom;
+}
+
+void Surface::OnDamage(std::function<void()> callback) {
+    LiveSurface live = Live(Data);
+    live.State.OnDamage = std::move(callback);
+    live.State.DamageSignalled = false;
+}
+
+void Surface::PointerMove(int x, int y) { SendPointer(Data, WM_MOUSEMOVE, x, y); }
+void Surface::PointerDown(int x, int y, MouseButton button) { SendPointer(Data, ButtonMessage(button, true), x, y); }
+void Surface::PointerUp(int x, int y, MouseButton button) { SendPointer(Data, ButtonMessage(button, false), x, y); }
+
+void Surface::PointerLeave() {
+    LiveSurface live = Live(Data);
+    std::shared_ptr<embed::SurfaceState> keep = Data->Control->Surf;
+    RunSurfaceStep(live.Owner, [&] { live.Owner.Surf->Leave(*keep); });
+}
+
+void Surface::SetModifiers(bool shift, bool ctrl) {
+    Live(Data);
+    platform::SetKeyModifiers((shift ? MK_SHIFT : 0) | (ctrl ? MK_CONTROL : 0));
+}
+
+void Surface::Place(int screenX, int screenY, int screenWidthPx, int screenHeightPx) {
+    CheckPoint(screenX, screenY);
+    if (screenWidthPx < 1 || screenWidthPx > 32767 || screenHeightPx < 1 || screenHeightPx > 32767)
+        throw Error("the screen's width and height are 1 to 32767 pixels");
+    LiveSurface live = Live(Data);
+    std::shared_ptr<embed::SurfaceState> keep = Data->Control->Surf;
+    RunSurfaceStep(live.Owner, [&] { live.Owner.Surf->Place(*keep, screenX, screenY, screenWidthPx, screenHeightPx); });
+}
+
+void Surface::SetScale(int scale) {
+    if (scale < 1 || scale > 4) throw Error("the surface's scale is 1 to 4");
+    LiveSurface live = Live(Data);
+    if (live.State.Scale == scale) return;
+    live.State.Scale = scale;
+    // The control's form (and with it the control) and its tooltip draw at
+    // the scale's device resolution from now on.
+    std::shared_ptr<embed::SurfaceState> keep = Data->Control->Surf;
+    RunSurfaceStep(live.Owner, [&] { live.Owner.Surf->Rescale(*keep); });
+    // Everything is new at another scale: the next read hands out all of it.
+    live.State.Pixels.MarkAll();
+    live.State.PopupPixels.MarkAll();
+    if (live.State.OnDamage && !live.State.DamageSignalled) {
+        live.State.DamageSignalled = true;
+        live.State.OnDamage();
+    }
+}
+
+int Surface::Scale() const { return Live(Data).State.Scale; }
+
+void Surface::OnPopup(std::function<void(const PopupState& popup)> callback) {
+    Live(Data).State.OnPopup = std::move(callback);
+}
+
+PopupState Surface::Popup() const {
+    LiveSurface live = Live(Data);
+    return live.Owner.Surf->PopupOf(live.State);
+}
+
+FrameBuffer Surface::ReadPopup() {
+    LiveSurface live = Live(Data);
+    std::shared_ptr<embed::SurfaceState> keep = Data->Control->Surf;
+    {
+        ControlCode scope(live.Owner);
+        platform::PumpMessages();
+    }
+    return live.Owner.Surf->ReadPopup(*keep);
+}
+
+std::optional<std::uint64_t> Host::NextTimerDueMs() const {
+    SurfacesOf(*Data, "NextTimerDueMs");
+    return platform::NextTimerDueMs();
+}
+
+void Host::RunTimers() {
+    SurfacesOf(*Data, "RunTimers");
+    RunSurfaceStep(*Data, [] {});
+}
+
+void Host::OnTimersChanged(std::function<void()> callback) {
+    SurfacesOf(*Data, "OnTimersChanged").SetTimersCallback(std::move(callback));
+}
+
+}  // namespace tessel

@@ -1,0 +1,270 @@
+#include "embed/SurfaceHost.h"
+
+#include <thread>
+
+#include "platform/gdi/Surface.h"
+#include "platform/window/MessageLoop.h"
+
+namespace embed {
+namespace {
+
+constexpr const char* SurfaceFormClassName = "TesselSurfaceForm";
+
+// Where the pointer is once it left every surface: on no window at all.
+constexpr POINT Nowhere{-1000000, -1000000};
+
+bool IsTipWindow(HWND window) {
+    const auto style = DWORD(GetWindowLongPtrA(window, GWL_STYLE));
+    return (style & WS_POPUP) != 0 && (style & WS_DISABLED) != 0;
+}
+
+// A callback of the application must not end a step of the window layer.
+template <class Callback, class... Args>
+void Notify(const Callback& callback, Args&&... args) {
+    if (!callback) return;
+    try {
+        callback(std::forward<Args>(args)...);
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+SurfaceHost::SurfaceHost() {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.lpszClassName = SurfaceFormClassName;
+    RegisterClassA(&windowClass);
+    platform::SetBackend(this);
+}
+
+SurfaceHost::~SurfaceHost() {
+    if (&platform::CurrentBackend() == this) platform::SetBackend(nullptr);
+}
+
+HWND SurfaceHost::NewForm(int widthPx, int heightPx) {
+    return CreateWindowExA(0, SurfaceFormClassName, "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, widthPx, heightPx,
+                           nullptr, nullptr, nullptr, nullptr);
+}
+
+std::shared_ptr<SurfaceState> SurfaceHost::Attach(HWND form, HWND window) {
+    auto surface = std::make_shared<SurfaceState>();
+    surface->Form = form;
+    surface->Window = window;
+    ByWindow[window.Value] = surface;
+    WindowMoved(window);  // the form takes the control's size
+    return surface;
+}
+
+void SurfaceHost::Release(SurfaceState& surface) {
+    if (surface.Window) DestroyWindow(surface.Window);
+    if (surface.Form && IsWindow(surface.Form)) DestroyWindow(surface.Form);
+    surface.Form = nullptr;
+    surface.OnDamage = nullptr;
+    surface.OnPopup = nullptr;
+}
+
+SurfaceState* SurfaceHost::SurfaceOf(HWND window) const {
+    for (HWND current = window; current; current = GetParent(current)) {
+        const auto found = ByWindow.find(current.Value);
+        if (found != ByWindow.end()) return found->second.get();
+    }
+    return nullptr;
+}
+
+void SurfaceHost::SignalDamage(SurfaceState& surface) {
+    if (surface.DamageSignalled || !surface.OnDamage) return;
+    surface.DamageSignalled = true;
+    Notify(surface.OnDamage);
+}
+
+void SurfaceHost::SignalPopup(SurfaceState& surface) {
+    const tessel::PopupState now = PopupOf(surface);
+    const bool moved = !(now.Visible == surface.Popup.Visible && now.X == surface.Popup.X && now.Y == surface.Popup.Y &&
+                         now.WidthPx == surface.Popup.WidthPx && now.HeightPx == surface.Popup.HeightPx);
+    surface.Popup = now;
+    if (!moved && (surface.PopupSignalled || !now.Visible)) return;
+    surface.PopupSignalled = true;
+    Notify(surface.OnPopup, now);
+}
+
+tessel::PopupState SurfaceHost::PopupOf(const SurfaceState& surface) const {
+    tessel::PopupState popup;
+    if (!surface.Tip || !IsWindowVisible(surface.Tip)) return popup;
+    RECT rect{};
+    GetWindowRect(surface.Tip, &rect);
+    popup.Visible = true;
+    popup.X = rect.left;
+    popup.Y = rect.top;
+    popup.WidthPx = rect.right - rect.left;
+    popup.HeightPx = rect.bottom - rect.top;
+    return popup;
+}
+
+void SurfaceHost::UseScreenOf(const SurfaceState& surface) {
+    platform::DisplaySettings display = platform::GetDisplaySettings();
+    if (display.WidthPx == surface.ScreenWidthPx && display.HeightPx == surface.ScreenHeightPx) return;
+    display.WidthPx = surface.ScreenWidthPx;
+    display.HeightPx = surface.ScreenHeightPx;
+    platform::SetDisplaySettings(display);
+}
+
+void SurfaceHost::Pointer(SurfaceState& surface, UINT message, int x, int y) {
+    if (!surface.Alive()) return;
+    UseScreenOf(surface);
+    BringWindowToTop(surface.Form);
+    PointerOn = &surface;
+    platform::InjectMouseTo(surface.Window, message, POINT{x, y}, POINT{surface.Origin.x + x, surface.Origin.y + y});
+}
+
+void SurfaceHost::Leave(SurfaceState& surface) {
+    // A leave that comes after the pointer reached another surface changes
+    // nothing: the pointer is there now.
+    if (PointerOn != nullptr && PointerOn != &surface) return;
+    PointerOn = nullptr;
+    SetCursorPos(Nowhere.x, Nowhere.y);
+}
+
+void SurfaceHost::Place(SurfaceState& surface, int screenX, int screenY, int screenWidthPx, int screenHeightPx) {
+    surface.Origin = POINT{screenX, screenY};
+    surface.ScreenWidthPx = screenWidthPx;
+    surface.ScreenHeightPx = screenHeightPx;
+    if (surface.Form) {
+        RECT rect{};
+        GetWindowRect(surface.Form, &rect);
+        if (rect.left != screenX || rect.top != screenY)
+            MoveWindow(surface.Form, screenX, screenY, rect.right - rect.left, rect.bottom - rect.top, FALSE);
+    }
+    UseScreenOf(surface);
+}
+
+void SurfaceHost::Rescale(SurfaceState& surface) {
+    if (surface.Form) platform::SetWindowDeviceScale(surface.Form, surface.Scale);
+    if (surface.Tip) platform::SetWindowDeviceScale(surface.Tip, surface.Scale);
+}
+
+void SurfaceHost::AdoptTip(SurfaceState& surface, HWND window) {
+    surface.Tip = window;
+    platform::SetWindowDeviceScale(window, surface.Scale);
+}
+
+tessel::FrameBuffer SurfaceHost::Read(SurfaceState& surface) {
+    tessel::FrameBuffer frame;
+    surface.DamageSignalled = false;
+    if (!surface.Alive() || !surface.Pixels.Sync(surface.Window, surface.Scale, &surface.Damage)) {
+        surface.Damage.clear();
+        return frame;
+    }
+    frame.Pixels = surface.Pixels.Pixels();
+    frame.WidthPx = surface.Pixels.WidthPx();
+    frame.HeightPx = surface.Pixels.HeightPx();
+    frame.StrideBytes = surface.Pixels.StrideBytes();
+    frame.Damage = surface.Damage;
+    return frame;
+}
+
+tessel::FrameBuffer SurfaceHost::ReadPopup(SurfaceState& surface) {
+    tessel::FrameBuffer frame;
+    surface.PopupSignalled = false;
+    surface.PopupDamage.clear();
+    if (!PopupOf(surface).Visible || !surface.PopupPixels.Sync(surface.Tip, surface.Scale, &surface.PopupDamage)) {
+        surface.PopupPixels.Clear();
+        surface.PopupDamage.clear();
+        return frame;
+    }
+    frame.Pixels = surface.PopupPixels.Pixels();
+    frame.WidthPx = surface.PopupPixels.WidthPx();
+    frame.HeightPx = surface.PopupPixels.HeightPx();
+    frame.StrideBytes = surface.PopupPixels.StrideBytes();
+    frame.Damage = surface.PopupDamage;
+    return frame;
+}
+
+void SurfaceHost::WindowCreated(HWND window) { (void)window; }
+
+void SurfaceHost::WindowDestroyed(HWND window) {
+    const auto found = ByWindow.find(window.Value);
+    if (found != ByWindow.end()) {
+        SurfaceState& surface = *found->second;
+        if (PointerOn == &surface) PointerOn = nullptr;
+        surface.Window = nullptr;
+        surface.Tip = nullptr;
+        surface.Pixels.Clear();
+        surface.PopupPixels.Clear();
+        ByWindow.erase(found);
+        return;
+    }
+    if (SurfaceState* surface = SurfaceOf(window); surface != nullptr && surface->Tip == window) {
+        surface->Tip = nullptr;
+        SignalPopup(*surface);
+    }
+}
+
+void SurfaceHost::WindowMoved(HWND window) {
+    SurfaceState* surface = SurfaceOf(window);
+    if (surface == nullptr) return;
+    if (window == surface->Window) {
+        // The form follows the control's size, so that the control's window
+        // is all of it.
+        RECT control{};
+        RECT form{};
+        GetWindowRect(window, &control);
+        GetWindowRect(surface->Form, &form);
+        const int widthPx = control.right - control.left;
+        const int heightPx = control.bottom - control.top;
+        if (form.right - form.left != widthPx || form.bottom - form.top != heightPx)
+            MoveWindow(surface->Form, form.left, form.top, widthPx, heightPx, FALSE);
+        SignalDamage(*surface);
+        return;
+    }
+    if (IsTipWindow(window)) {
+        if (surface->Tip != window) AdoptTip(*surface, window);
+        SignalPopup(*surface);
+    }
+}
+
+void SurfaceHost::WindowShown(HWND window, bool visible) {
+    SurfaceState* surface = SurfaceOf(window);
+    if (surface == nullptr || window == surface->Window || !IsTipWindow(window)) return;
+    if (surface->Tip != window) AdoptTip(*surface, window);
+    if (visible) surface->PopupPixels.MarkAll();
+    SignalPopup(*surface);
+}
+
+void SurfaceHost::SurfaceUpdated(HWND window, const RECT& changedPx) {
+    SurfaceState* surface = SurfaceOf(window);
+    if (surface == nullptr) return;
+    if (window == surface->Window) {
+        surface->Pixels.Mark(changedPx);
+        SignalDamage(*surface);
+    } else if (window == surface->Tip) {
+        surface->PopupPixels.Mark(changedPx);
+        SignalPopup(*surface);
+    }
+}
+
+void SurfaceHost::WorkPending(HWND window) {
+    SurfaceState* surface = SurfaceOf(window);
+    if (surface == nullptr) return;
+    if (window == surface->Tip) {
+        SignalPopup(*surface);
+    } else {
+        SignalDamage(*surface);
+    }
+}
+
+void SurfaceHost::TimersChanged() {
+    const std::optional<std::uint64_t> due = platform::NextTimerDueMs();
+    if (due == ToldDueMs) return;
+    ToldDueMs = due;
+    Notify(OnTimers);
+}
+
+bool SurfaceHost::WaitForEvents(std::optional<std::uint64_t> deadlineMs) {
+    if (!deadlineMs) return false;
+    const std::uint64_t nowMs = platform::CurrentClock().NowMs();
+    if (*deadlineMs > nowMs) std::this_thread::sleep_for(std::chrono::milliseconds(*deadlineMs - nowMs));
+    return true;
+}
+
+}  // namespace embed

@@ -1,0 +1,411 @@
+// Surface hosts as an application with its own window and loop uses them:
+// the frame buffer and its damage, the callbacks that replace polling, the
+// application's clock, the tooltip as a popup, several controls at once.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <tessel/tessel.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A 24-bit bitmap file of stacked frames, each frame a solid colour with a
+// darker square in its corner, so that looks differ in part of the button only.
+void WriteStrip(const fs::path& path, int widthPx, int frameHeightPx, const std::vector<std::uint32_t>& frameColors) {
+    const int heightPx = frameHeightPx * int(frameColors.size());
+    const int rowBytes = (widthPx * 3 + 3) & ~3;
+    std::vector<std::uint8_t> file(54 + std::size_t(rowBytes) * std::size_t(heightPx), 0);
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) file[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, std::uint32_t(file.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, std::uint32_t(widthPx));
+    put32(22, std::uint32_t(heightPx));
+    file[26] = 1;
+    file[28] = 24;
+    for (int y = 0; y < heightPx; ++y) {
+        const int top = heightPx - 1 - y;  // rows are stored bottom up
+        const std::uint32_t color = frameColors[std::size_t(top / frameHeightPx)];
+        for (int x = 0; x < widthPx; ++x) {
+            const bool corner = x < 4 && top % frameHeightPx < 4;
+            const std::uint32_t c = corner ? 0x202020u : color;
+            std::uint8_t* p = &file[54 + std::size_t(y) * std::size_t(rowBytes) + std::size_t(x) * 3];
+            p[0] = std::uint8_t(c >> 16);
+            p[1] = std::uint8_t(c >> 8);
+            p[2] = std::uint8_t(c);
+        }
+    }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+}
+
+constexpr std::uint32_t Red = 0x0000FF, Green = 0x00FF00, Blue = 0xFF0000;
+constexpr int ButtonCount = 5;
+constexpr int PitchPx = 24;  // one button every so many pixels
+
+// 0x00BBGGRR as the frame buffer holds it: 0xAARRGGBB, opaque.
+std::uint32_t Argb(std::uint32_t bgr) {
+    return 0xFF000000u | ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+}
+
+std::uint32_t At(const tessel::FrameBuffer& frame, int x, int y) {
+    return frame.Pixels[std::size_t(y) * std::size_t(frame.StrideBytes / 4) + std::size_t(x)];
+}
+
+std::vector<std::uint32_t> Copy(const tessel::FrameBuffer& frame) {
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < frame.HeightPx; ++y)
+        for (int x = 0; x < frame.WidthPx; ++x) pixels.push_back(At(frame, x, y));
+    return pixels;
+}
+
+bool Inside(const std::vector<tessel::Rect>& rects, int x, int y) {
+    for (const tessel::Rect& r : rects)
+        if (x >= r.X && x < r.X + r.WidthPx && y >= r.Y && y < r.Y + r.HeightPx) return true;
+    return false;
+}
+
+class SurfaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tessel-surface-XXXXXX";
+        Dir = mkdtemp(pattern);
+        WriteStrip(Dir / "b.bmp", 20, 20, {Red, Green, Blue});
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    static tessel::HostOptions SurfaceHost() {
+        tessel::HostOptions options;
+        options.Surface = true;
+        return options;
+    }
+
+    // A toolbar of five buttons "B1".."B5" in a row, each with a tooltip.
+    tessel::Control Toolbar(tessel::Host& host, std::vector<std::string>* events = nullptr) {
+        tessel::ControlOptions options;
+        options.WidthPx = ButtonCount * PitchPx + 4;
+        options.HeightPx = 28;
+        tessel::Control c = host.CreateControl(options);
+        c.Set("BitmapPath", Dir.string());
+        c.Set("ShowToolTip", true);
+        c.Call("StartForm", {"Main"});
+        for (int i = 1; i <= ButtonCount; ++i) {
+            const std::string name = "B" + std::to_string(i);
+            c.Call("AddButton", {name, "2,b.bmp," + std::to_string(2 + (i - 1) * PitchPx) + ",4"});
+            c.Call("SetButtonToolTip", {name, "Tip of " + name});
+        }
+        c.Call("EndForm");
+        c.Call("OpenForm", {"Main"});
+        if (events != nullptr) {
+            for (const char* name : {"ButtonGotFocus", "ButtonLostFocus", "ButtonDown", "ButtonUp", "ButtonPress"})
+                c.On(name, [events, name](const tessel::Args& a) { events->push_back(std::string(name) + " " + a.at(0).AsString()); });
+        }
+        return c;
+    }
+
+    // Runs the application's side of time: waits until the next timer falls
+    // due and runs it, until done() or the time is up.
+    static bool RunTimersUntil(tessel::Host& host, const std::function<bool()>& done, std::uint64_t limitMs = 3000) {
+        const std::uint64_t start = host.NowMs();
+        while (!done()) {
+            const std::optional<std::uint64_t> due = host.NextTimerDueMs();
+            if (!due || *due > start + limitMs) return false;
+            const std::uint64_t now = host.NowMs();
+            if (*due > now) std::this_thread::sleep_for(std::chrono::milliseconds(*due - now));
+            host.RunTimers();
+        }
+        return true;
+    }
+
+    fs::path Dir;
+};
+
+TEST_F(SurfaceTest, PixelsAreTheHeadlessHostsPixels) {
+    std::vector<std::uint32_t> headless;
+    int widthPx = 0;
+    int heightPx = 0;
+    {
+        tessel::Host host;
+        tessel::Control c = Toolbar(host);
+        c.Call("SetButtonLabel", {"B2", "Go"});
+        c.Call("OpenForm", {"Main"});
+        host.Idle();
+        widthPx = ButtonCount * PitchPx + 4;
+        heightPx = 28;
+        for (int y = 0; y < heightPx; ++y)
+            for (int x = 0; x < widthPx; ++x) headless.push_back(Argb(*host.Pixel(x, y)));
+    }
+    tessel::Host host(SurfaceHost());
+    EXPECT_FALSE(host.Headless());
+    tessel::Control c = Toolbar(host);
+    c.Call("SetButtonLabel", {"B2", "Go"});
+    c.Call("OpenForm", {"Main"});
+    tessel::Surface surface = c.Surface();
+    tessel::FrameBuffer frame = surface.Read();
+    ASSERT_EQ(frame.WidthPx, widthPx);
+    ASSERT_EQ(frame.HeightPx, heightPx);
+    EXPECT_EQ(surface.WidthPx(), widthPx);
+    EXPECT_GE(frame.StrideBytes, widthPx * 4);
+    EXPECT_EQ(Copy(frame), headless);
+    ASSERT_EQ(frame.Damage.size(), 1u) << "the first read is all damage";
+    EXPECT_EQ(frame.Damage[0], (tessel::Rect{0, 0, widthPx, heightPx}));
+    EXPECT_TRUE(surface.Read().Damage.empty()) << "nothing changed since";
+
+    // At scale 3 the 1 x art is enlarged, each of its pixels a 3 x 3 block;
+    // input stays logical.
+    surface.SetScale(3);
+    EXPECT_EQ(surface.Scale(), 3);
+    frame = surface.Read();
+    ASSERT_EQ(frame.WidthPx, widthPx * 3);
+    ASSERT_EQ(frame.HeightPx, heightPx * 3);
+    EXPECT_EQ(frame.Damage, (std::vector<tessel::Rect>{{0, 0, widthPx * 3, heightPx * 3}}));
+    for (int y = 0; y < frame.HeightPx; y += 5)
+        for (int x = 0; x < frame.WidthPx; x += 7)
+            ASSERT_EQ(At(frame, x, y), headless[std::size_t(y / 3) * std::size_t(widthPx) + std::size_t(x / 3)]) << x << "," << y;
+    surface.PointerMove(2 + PitchPx + 10, 10);
+    frame = surface.Read();
+    EXPECT_EQ(At(frame, (2 + PitchPx + 10) * 3, 10 * 3), Argb(Green));
+}
+
+TEST_F(SurfaceTest, DamageIsWhatChangedAndOnlyThat) {
+    tessel::Host host(SurfaceHost());
+    tessel::Control c = Toolbar(host);
+    tessel::Surface surface = c.Surface();
+    tessel::FrameBuffer frame = surface.Read();
+    std::vector<std::uint32_t> before = Copy(frame);
+    const int width = frame.WidthPx;
+
+    struct Step {
+        const char* What;
+        std::function<void()> Do;
+    };
+    const std::vector<Step> steps = {
+        {"hover onto B2", [&] { surface.PointerMove(2 + PitchPx + 10, 10); }},
+        {"hover from B2 to B4", [&] { surface.PointerMove(2 + 3 * PitchPx + 10, 10); }},
+        {"press B4", [&] { surface.PointerDown(2 + 3 * PitchPx + 10, 10, tessel::MouseButton::Left); }},
+        {"release B4", [&] { surface.PointerUp(2 + 3 * PitchPx + 10, 10, tessel::MouseButton::Left); }},
+        {"move within B4", [&] { surface.PointerMove(2 + 3 * PitchPx + 12, 11); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.What);
+        step.Do();
+        frame = surface.Read();
+        const std::vector<std::uint32_t> after = Copy(frame);
+        bool anyChange = false;
+        for (int y = 0; y < frame.HeightPx; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const bool changed = after[std::size_t(y * width + x)] != before[std::size_t(y * width + x)];
+                anyChange = anyChange || changed;
+                if (changed) ASSERT_TRUE(Inside(frame.Damage, x, y)) << "a changed pixel outside the damage at " << x << "," << y;
+            }
+        }
+        // Each rectangle is tight: changed pixels touch each of its edges.
+        for (const tessel::Rect& r : frame.Damage) {
+            bool left = false, right = false, top = false, bottom = false;
+            for (int y = r.Y; y < r.Y + r.HeightPx; ++y) {
+                for (int x = r.X; x < r.X + r.WidthPx; ++x) {
+                    if (after[std::size_t(y * width + x)] == before[std::size_t(y * width + x)]) continue;
+                    left = left || x == r.X;
+                    right = right || x == r.X + r.WidthPx - 1;
+                    top = top || y == r.Y;
+                    bottom = bottom || y == r.Y + r.HeightPx - 1;
+                }
+            }
+            EXPECT_TRUE(left && right && top && bottom) << r.X << "," << r.Y << " " << r.WidthPx << "x" << r.HeightPx;
+        }
+        for (std::size_t i = 0; i < frame.Damage.size(); ++i)
+            for (std::size_t j = i + 1; j < frame.Damage.size(); ++j) {
+                const tessel::Rect& a = frame.Damage[i];
+                const tessel::Rect& b = frame.Damage[j];
+                EXPECT_TRUE(a.X + a.WidthPx <= b.X || b.X + b.WidthPx <= a.X || a.Y + a.HeightPx <= b.Y ||
+                            b.Y + b.HeightPx <= a.Y)
+                    << "damage rectangles overlap";
+            }
+        if (!anyChange) EXPECT_TRUE(frame.Damage.empty());
+        before = after;
+    }
+    // Hovering from one button to another far off damages the two, not the
+    // stretch between them.
+    surface.PointerMove(2 + 10, 10);
+    frame = surface.Read();
+    ASSERT_EQ(frame.Damage.size(), 2u);
+    EXPECT_LT(frame.Damage[0].WidthPx + frame.Damage[1].WidthPx, 2 * PitchPx);
+}
+
+TEST_F(SurfaceTest, CallbacksTellOfDamageAndTimersAndNothingPolls) {
+    tessel::Host host(SurfaceHost());
+    int timerCalls = 0;
+    host.OnTimersChanged([&] { ++timerCalls; });
+    tessel::Control c = Toolbar(host);
+    c.Call("SetButtonToolTip", {"B1", ""});  // no tooltip timer for B1: only the leave poll
+    tessel::Surface surface = c.Surface();
+    int damageCalls = 0;
+    surface.OnDamage([&] { ++damageCalls; });
+    surface.Read();
+    EXPECT_EQ(host.NextTimerDueMs(), std::nullopt) << "a shown toolbar with nothing going on runs no timer";
+
+    c.Call("SetButtonState", {"B3", 2, true});  // on: a repaint of one button
+    EXPECT_EQ(damageCalls, 1);
+    c.Call("SetButtonState", {"B3", 0, true});
+    EXPECT_EQ(damageCalls, 1) << "at most once between two reads";
+    surface.Read();
+    EXPECT_EQ(damageCalls, 1);
+
+    std::vector<std::string> events;
+    c.On("ButtonLostFocus", [&](const tessel::Args& a) { events.push_back("lost " + a.at(0).AsString()); });
+    surface.PointerMove(12, 10);
+    EXPECT_EQ(damageCalls, 2);
+    const std::optional<std::uint64_t> due = host.NextTimerDueMs();
+    ASSERT_TRUE(due.has_value()) << "tracking the pointer runs the leave poll";
+    EXPECT_GE(timerCalls, 1);
+    EXPECT_LE(*due, host.NowMs() + 200);
+    // The application leaves; its loop runs the poll when it falls due, and
+    // the poll ends the tracking and its timer.
+    surface.PointerLeave();
+    ASSERT_TRUE(RunTimersUntil(host, [&] { return !events.empty(); }));
+    EXPECT_EQ(events, (std::vector<std::string>{"lost B1"}));
+    EXPECT_EQ(host.NextTimerDueMs(), std::nullopt);
+    const int told = timerCalls;
+    host.RunTimers();
+    EXPECT_EQ(timerCalls, told) << "nothing changed, nothing told";
+}
+
+TEST_F(SurfaceTest, TheTooltipIsAPopupPlacedAgainstTheSurfacesScreen) {
+    tessel::Host host(SurfaceHost());
+    tessel::Control c = Toolbar(host);
+    tessel::Surface surface = c.Surface();
+    std::vector<tessel::PopupState> told;
+    surface.OnPopup([&](const tessel::PopupState& p) { told.push_back(p); });
+    const int width = surface.WidthPx();
+    // Near the bottom right corner of an 800 x 600 screen: the tooltip goes
+    // above the button and ends at the button's right edge.
+    surface.Place(800 - width, 600 - 40, 800, 600);
+    EXPECT_EQ(host.ScreenWidthPx(), 800);
+    EXPECT_FALSE(surface.Popup().Visible);
+    EXPECT_EQ(surface.ReadPopup().WidthPx, 0);
+    const int buttonLeft = 2 + 4 * PitchPx;  // B5
+    surface.PointerMove(buttonLeft + 5, 10);
+    ASSERT_TRUE(RunTimersUntil(host, [&] { return surface.Popup().Visible; }));
+    const tessel::PopupState popup = surface.Popup();
+    ASSERT_FALSE(told.empty());
+    EXPECT_TRUE(told.back().Visible);
+    EXPECT_EQ(popup.X + popup.WidthPx, 800 - width + buttonLeft + 20) << "right-aligned with the button";
+    EXPECT_EQ(popup.Y + popup.HeightPx, 600 - 40 + 4 - 5) << "above the button, 5 pixels clear";
+    EXPECT_GT(popup.WidthPx, 10);
+
+    surface.SetScale(2);
+    tessel::FrameBuffer tip = surface.ReadPopup();
+    ASSERT_EQ(tip.WidthPx, popup.WidthPx * 2);
+    ASSERT_EQ(tip.HeightPx, popup.HeightPx * 2);
+    EXPECT_EQ(tip.Damage, (std::vector<tessel::Rect>{{0, 0, tip.WidthPx, tip.HeightPx}}));
+    int black = 0;
+    for (int y = 0; y < tip.HeightPx; ++y)
+        for (int x = 0; x < tip.WidthPx; ++x) black += At(tip, x, y) == 0xFF000000u;
+    EXPECT_GT(black, 0) << "the text and the dark edges";
+    EXPECT_EQ(At(tip, 0, 0) >> 24, 0xFFu);
+
+    // A left press hides it.
+    surface.PointerDown(buttonLeft + 5, 10, tessel::MouseButton::Left);
+    EXPECT_FALSE(surface.Popup().Visible);
+    EXPECT_FALSE(told.back().Visible);
+    EXPECT_EQ(surface.ReadPopup().WidthPx, 0);
+    surface.PointerUp(buttonLeft + 5, 10, tessel::MouseButton::Left);
+
+    // Away from the edges the tooltip starts below the button's middle.
+    surface.Place(100, 100, 800, 600);
+    surface.PointerMove(2 + 10, 10);
+    ASSERT_TRUE(RunTimersUntil(host, [&] { return surface.Popup().Visible; }));
+    EXPECT_EQ(surface.Popup().X, 100 + 2 + 10);
+    EXPECT_EQ(surface.Popup().Y, 100 + 4 + 20 + 5);
+}
+
+TEST_F(SurfaceTest, TwoControlsAtOnceEachTakeTheirOwnInput) {
+    tessel::Host host(SurfaceHost());
+    std::vector<std::string> eventsA;
+    std::vector<std::string> eventsB;
+    tessel::Control a = Toolbar(host, &eventsA);
+    tessel::Control b = Toolbar(host, &eventsB);
+    tessel::Surface sa = a.Surface();
+    tessel::Surface sb = b.Surface();
+    // Both at the same place on the screen: B lies over A, yet A's input is A's.
+    sa.Read();
+    sb.Read();
+    sa.PointerMove(12, 10);
+    EXPECT_EQ(eventsA, (std::vector<std::string>{"ButtonGotFocus B1"}));
+    EXPECT_TRUE(eventsB.empty());
+    EXPECT_EQ(At(sa.Read(), 12, 10), Argb(Green));
+    EXPECT_TRUE(sb.Read().Damage.empty());
+    sa.PointerDown(12, 10, tessel::MouseButton::Left);
+    // A press captures: the release far outside still reaches A, which
+    // finds no button under it.
+    sa.PointerUp(500, 300, tessel::MouseButton::Left);
+    EXPECT_EQ(eventsA, (std::vector<std::string>{"ButtonGotFocus B1", "ButtonDown B1", "ButtonLostFocus B1"}));
+    EXPECT_TRUE(eventsB.empty());
+    sa.PointerMove(12, 10);
+    sa.PointerLeave();
+    sb.PointerMove(2 + PitchPx + 10, 10);
+    EXPECT_EQ(eventsB, (std::vector<std::string>{"ButtonGotFocus B2"}));
+    // A's leave poll finds the pointer on B now.
+    eventsA.clear();
+    ASSERT_TRUE(RunTimersUntil(host, [&] { return !eventsA.empty(); }));
+    EXPECT_EQ(eventsA, (std::vector<std::string>{"ButtonLostFocus B1"}));
+    EXPECT_EQ(At(sb.Read(), 2 + PitchPx + 10, 10), Argb(Green)) << "B stays hovered";
+}
+
+TEST_F(SurfaceTest, AHandlerMayDestroyItsOwnControlDuringSurfaceInput) {
+    tessel::Host host(SurfaceHost());
+    tessel::Control c = Toolbar(host);
+    tessel::Surface surface = c.Surface();
+    surface.Read();
+    c.On("ButtonDown", [&](const tessel::Args&) { host.Destroy(c); });
+    surface.PointerMove(12, 10);
+    surface.PointerDown(12, 10, tessel::MouseButton::Left);
+    EXPECT_FALSE(c.Alive());
+    EXPECT_FALSE(surface.Alive());
+    EXPECT_THROW(surface.Read(), tessel::Error);
+    EXPECT_THROW(surface.PointerUp(12, 10, tessel::MouseButton::Left), tessel::Error);
+    EXPECT_EQ(host.NextTimerDueMs(), std::nullopt) << "its timers went with it";
+    EXPECT_EQ(host.Resources().Controls, 0u);
+    tessel::Control again = Toolbar(host);
+    EXPECT_EQ(again.Surface().Read().WidthPx, ButtonCount * PitchPx + 4);
+}
+
+TEST_F(SurfaceTest, BadInputIsAClearError) {
+    {
+        tessel::Host host;
+        tessel::Control c = Toolbar(host);
+        try {
+            c.Surface();
+            FAIL() << "a headless host's control has no surface";
+        } catch (const tessel::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("surface host"), std::string::npos) << e.what();
+        }
+        EXPECT_THROW(host.NextTimerDueMs(), tessel::Error);
+        EXPECT_THROW(host.RunTimers(), tessel::Error);
+    }
+    tessel::Host host(SurfaceHost());
+    tessel::Surface surface = Toolbar(host).Surface();
+    for (int scale : {0, 5, -1}) {
+        EXPECT_THROW(surface.SetScale(scale), tessel::Error) << scale;
+        EXPECT_EQ(surface.Scale(), 1);
+    }
+    EXPECT_THROW(surface.PointerMove(40000, 0), tessel::Error);
+    EXPECT_THROW(surface.Place(0, 0, 0, 600), tessel::Error);
+    EXPECT_THROW(tessel::Surface().Read(), tessel::Error);
+    EXPECT_FALSE(tessel::Surface().Alive());
+}
+
+}  // namespace
