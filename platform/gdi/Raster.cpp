@@ -159,30 +159,55 @@ bool WholeSource(HDC dc, int x, int y, int widthPx, int heightPx, const BitmapOb
     return true;
 }
 
-// Device row `row` of a source of ratio k (destination scale over its own),
-// from device column `first` on, `count` pixels: the source's own row where k
-// is 1, else each of its pixels repeated k times into scratch.
-const std::uint8_t* RowAt(const ScaledSource& s, int k, std::int64_t row, std::int64_t first, std::size_t count,
-                          int bpp, std::uint8_t* scratch) {
-    const std::uint8_t* base = s.Pixels.Base + std::ptrdiff_t(row / k) * s.Pixels.PitchBytes;
-    if (k == 1) return base + std::size_t(first) * bpp;
-    std::int64_t from = first / k;
-    int phase = int(first % k);
-    if (bpp == 4) {
-        auto* out = reinterpret_cast<std::uint32_t*>(scratch);
-        const auto* in = reinterpret_cast<const std::uint32_t*>(base);
-        for (std::size_t i = 0; i < count; ++i) {
-            out[i] = in[from];
-            if (++phase == k) phase = 0, ++from;
-        }
-    } else {
-        for (std::size_t i = 0; i < count; ++i) {
-            scratch[i] = base[from];
-            if (++phase == k) phase = 0, ++from;
-        }
+// Rows of a source of ratio k (destination scale over its own) at the
+// destination's resolution, from device column `first` on, `count` pixels:
+// the source's own row where k is 1, else each of its pixels repeated k times
+// into a scratch row, made once for the k device rows that share it.
+class EnlargedRows {
+public:
+    EnlargedRows(const ScaledSource& s, int k, std::int64_t first, std::size_t count, int bpp, std::uint8_t* scratch)
+        : S(s), K(k), First(first), Count(count), Bpp(bpp), Scratch(scratch) {}
+
+    const std::uint8_t* Row(std::int64_t row) {
+        const std::uint8_t* base = S.Pixels.Base + std::ptrdiff_t(row / K) * S.Pixels.PitchBytes;
+        if (K == 1) return base + std::size_t(First) * Bpp;
+        if (row / K == Made) return Scratch;
+        Made = row / K;
+        if (Bpp == 4)
+            Enlarge(reinterpret_cast<std::uint32_t*>(Scratch), reinterpret_cast<const std::uint32_t*>(base));
+        else
+            Enlarge(Scratch, base);
+        return Scratch;
     }
-    return scratch;
-}
+
+private:
+    template <class Pixel>
+    void Enlarge(Pixel* out, const Pixel* in) const {
+        std::int64_t from = First / K;
+        int phase = int(First % K);
+        std::size_t i = 0;
+        // The ragged start, then whole groups of K, then the ragged end.
+        for (; i < Count && phase != 0; ++i) {
+            out[i] = in[from];
+            if (++phase == K) phase = 0, ++from;
+        }
+        if (K == 2) {
+            for (; i + 2 <= Count; i += 2, ++from) out[i] = out[i + 1] = in[from];
+        } else {
+            for (; i + std::size_t(K) <= Count; i += std::size_t(K), ++from)
+                for (int r = 0; r < K; ++r) out[i + std::size_t(r)] = in[from];
+        }
+        for (; i < Count; ++i) out[i] = in[from];
+    }
+
+    const ScaledSource& S;
+    int K;
+    std::int64_t First;
+    std::size_t Count;
+    int Bpp;
+    std::uint8_t* Scratch;
+    std::int64_t Made = -1;
+};
 
 }  // namespace
 
@@ -228,10 +253,11 @@ BOOL ComposeMaskedOnePass(HDC dest, int x, int y, int widthPx, int heightPx, HDC
         }
     }
     std::uint8_t* const sb = scratch.data();
+    EnlargedRows backgroundRows(bs, kb, x0, count, bpp, sb), imageRows(is, ki, x0, count, bpp, sb + bytes),
+        maskRows(ms, km, x0, count, bpp, sb + 2 * bytes);
     for (std::int64_t row = y0; row < y1; ++row) {
         std::uint8_t* dr = db.Row(int(dy + row)) + std::size_t(dx + x0) * bpp;
-        MaskedRow(dr, RowAt(bs, kb, row, x0, count, bpp, sb), RowAt(is, ki, row, x0, count, bpp, sb + bytes),
-                  RowAt(ms, km, row, x0, count, bpp, sb + 2 * bytes), bytes);
+        MaskedRow(dr, backgroundRows.Row(row), imageRows.Row(row), maskRows.Row(row), bytes);
     }
     return TRUE;
 }
