@@ -9,7 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/Raster.h"
+#include "render/BlitScope.h"
+
 #include "RenderFixture.h"
+
+namespace interact {
+// The pixel test's switch between its direct read and cutting the frame out.
+extern bool ShapeFastPath;
+}  // namespace interact
 
 namespace render_test {
 namespace {
@@ -43,8 +51,12 @@ protected:
             image.WidthPx = view.WidthPx;
             image.HeightPx = view.HeightPx;
             for (int y = 0; y < view.HeightPx; ++y) {
-                const auto* row = reinterpret_cast<const std::uint32_t*>(view.Pixels + std::size_t(y) * view.PitchBytes);
-                image.Pixels.insert(image.Pixels.end(), row, row + view.WidthPx);
+                const std::uint8_t* row = view.Pixels + std::size_t(y) * view.PitchBytes;
+                for (int x = 0; x < view.WidthPx; ++x) {
+                    std::uint32_t stored = row[x];  // an 8-bit screen's palette index
+                    if (view.Format == platform::PixelFormat::Xrgb8888) std::memcpy(&stored, row + 4 * x, 4);
+                    image.Pixels.push_back(stored);
+                }
             }
         }
         DeleteObject(copy);
@@ -72,24 +84,47 @@ protected:
         Pump();
         return image;
     }
+
+    // The scene at scale 2 is the scene at scale 1 with each pixel doubled,
+    // in every look.
+    void ExpectSceneDoubled() {
+        for (const int visual : {VisualNormal, VisualHover, VisualPressed, VisualOn, VisualOnHover}) {
+            SCOPED_TRACE(visual);
+            const DeviceImage one = PaintScene(1, visual);
+            const DeviceImage two = PaintScene(2, visual);
+            ASSERT_EQ(one.WidthPx, Width);
+            ASSERT_EQ(two.WidthPx, 2 * Width);
+            ASSERT_EQ(two.HeightPx, 2 * Height);
+            int differing = 0;
+            for (int y = 0; y < two.HeightPx; ++y)
+                for (int x = 0; x < two.WidthPx; ++x) {
+                    // The diagonal steps at device resolution: its rows are left out.
+                    if (y >= 2 * 18 && y < 2 * 37 && x < 2 * 32) continue;
+                    differing += two.At(x, y) != one.At(x / 2, y / 2);
+                }
+            EXPECT_EQ(differing, 0);
+        }
+    }
 };
 
-TEST_F(ScaledPaintTest, BordersOffsetsAndStraightLinesAreTheScaleOnePictureDoubled) {
-    for (const int visual : {VisualNormal, VisualHover, VisualPressed, VisualOn, VisualOnHover}) {
+class ScaledPaintPaletteTest : public ScaledPaintTest {
+protected:
+    int DisplayBits() const override { return 8; }
+};
+
+TEST_F(ScaledPaintTest, BordersOffsetsAndStraightLinesAreTheScaleOnePictureDoubled) { ExpectSceneDoubled(); }
+TEST_F(ScaledPaintPaletteTest, OnAPaletteScreenTooThePictureIsDoubled) { ExpectSceneDoubled(); }
+
+TEST_F(ScaledPaintTest, AtScaleTwoTheFastPathsDrawWhatThePlainPathsDraw) {
+    for (const int visual : {VisualNormal, VisualHover, VisualPressed, VisualOn}) {
         SCOPED_TRACE(visual);
-        const DeviceImage one = PaintScene(1, visual);
-        const DeviceImage two = PaintScene(2, visual);
-        ASSERT_EQ(one.WidthPx, Width);
-        ASSERT_EQ(two.WidthPx, 2 * Width);
-        ASSERT_EQ(two.HeightPx, 2 * Height);
-        int differing = 0;
-        for (int y = 0; y < two.HeightPx; ++y)
-            for (int x = 0; x < two.WidthPx; ++x) {
-                // The diagonal steps at device resolution: its rows are left out.
-                if (y >= 2 * 18 && y < 2 * 37 && x < 2 * 32) continue;
-                differing += two.At(x, y) != one.At(x / 2, y / 2);
-            }
-        EXPECT_EQ(differing, 0);
+        const DeviceImage fast = PaintScene(2, visual);
+        render::SetPaintFastPaths(render::PaintFastPaths::Disabled);
+        platform::gdi::SetFastPaths(platform::gdi::FastPaths::Disabled);
+        const DeviceImage plain = PaintScene(2, visual);
+        render::SetPaintFastPaths(render::PaintFastPaths::Enabled);
+        platform::gdi::SetFastPaths(platform::gdi::FastPaths::Enabled);
+        EXPECT_EQ(fast.Pixels, plain.Pixels);
     }
 }
 
@@ -130,10 +165,15 @@ TEST_F(ScaledPaintTest, TheShapedPixelTestReadsLogicalPoints) {
     MakeControl(Width, Height);
     AddSlot(1, 8, 10, 10, 16, 12);
     FullPaint();
-    EXPECT_TRUE(Control->HitTestShape(1, 10 + 3, 10 + 5));
-    EXPECT_TRUE(Control->HitTestShape(1, 10 + 7, 10 + 5));
-    EXPECT_FALSE(Control->HitTestShape(1, 10 + 8, 10 + 5));
-    EXPECT_FALSE(Control->HitTestShape(1, 10 + 15, 10 + 11));
+    // Both ways: read straight from the strip, and from the mask frame cut out.
+    for (const bool direct : {true, false}) {
+        interact::ShapeFastPath = direct;
+        EXPECT_TRUE(Control->HitTestShape(1, 10 + 3, 10 + 5));
+        EXPECT_TRUE(Control->HitTestShape(1, 10 + 7, 10 + 5));
+        EXPECT_FALSE(Control->HitTestShape(1, 10 + 8, 10 + 5));
+        EXPECT_FALSE(Control->HitTestShape(1, 10 + 15, 10 + 11));
+    }
+    interact::ShapeFastPath = true;
 }
 
 // The label text "Tessel" left and top aligned with margins 3 and 2, 12-pixel
