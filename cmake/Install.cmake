@@ -36,6 +36,7 @@ install(FILES ${CMAKE_BINARY_DIR}/tessel.pc DESTINATION ${TESSEL_LIBDIR}/pkgconf
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION share/tessel/examples
         PATTERN "CMakeLists.txt" EXCLUDE)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/embed/CMakeLists.txt DESTINATION share/tessel/examples/embed OPTIONAL)
+install(FILES ${CMAKE_SOURCE_DIR}/examples/sdl/CMakeLists.txt DESTINATION share/tessel/examples/sdl OPTIONAL)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/tessel)
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION share/doc/tessel OPTIONAL)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION share/doc/tessel OPTIONAL)

@@ -126,6 +126,13 @@ void SurfaceHost::Leave(SurfaceState& surface) {
 }
 
 void SurfaceHost::Place(SurfaceState& surface, int screenX, int screenY, int screenWidthPx, int screenHeightPx) {
+    // The pointer on this surface moves with it: the application's window
+    // moved under a pointer that stayed where it was on the window.
+    if (PointerOn == &surface) {
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        SetCursorPos(cursor.x + screenX - surface.Origin.x, cursor.y + screenY - surface.Origin.y);
+    }
     surface.Origin = POINT{screenX, screenY};
     surface.ScreenWidthPx = screenWidthPx;
     surface.ScreenHeightPx = screenHeightPx;

@@ -107,7 +107,6 @@ private:
     SurfaceState* PointerOn = nullptr;  // the surface the pointer was last on
     std::function<void()> OnTimers;
     std::optional<std::uint64_t> ToldDueMs;
-    bool Notifying = false;
 };
 
 }  // namespace embed

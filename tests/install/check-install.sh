@@ -52,4 +52,14 @@ check_player "$work/player-pc"
 cmake -S "$prefix/share/tessel/examples/embed" -B "$work/cmake-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/cmake-build" >/dev/null
 check_player "$work/cmake-build/embed_player"
+# A surface host: the SDL2 overlay example, a C program with its own loop,
+# built through pkg-config and run on SDL's offscreen driver.
+if pkg-config --exists sdl2; then
+  [ -e "$prefix/share/tessel/examples/sdl/overlay.c" ] || fail "missing share/tessel/examples/sdl/overlay.c"
+  cc "$prefix/share/tessel/examples/sdl/overlay.c" \
+    $(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs tessel sdl2) -o "$work/overlay"
+  SDL_VIDEODRIVER=offscreen "$work/overlay" "$art" --frames 1 --screenshot "$work/overlay.bmp" \
+    || fail "the overlay example failed"
+  [ "$(head -c 2 "$work/overlay.bmp")" = BM ] || fail "the overlay example wrote no screenshot"
+fi
 echo "check-install: the installed tree works"

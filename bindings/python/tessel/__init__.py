@@ -42,6 +42,12 @@ Constants. The type library's enumerations are module attributes
 (tessel.LabelAlignHorzCenter, and tessel.enumLabelAlignHorz as an IntEnum),
 read from the control module on first use.
 
+Surfaces. Host(surface=True) makes a host for a program with its own window
+and loop: each control's surface() hands out its pixels as a memoryview with
+the damaged rectangles, takes pointer input, shows its tooltip as a popup of
+the program's, and the program's loop drives time (next_timer, run_timers).
+See tessel._surface.
+
 One Host is open at a time in a process; it and its controls belong to the
 thread that opened it. The library is found as tessel._capi describes
 (TESSEL_LIBRARY or TESSEL_BUILD_DIR for a build tree).
@@ -53,6 +59,8 @@ import weakref
 from ctypes import byref, c_char_p, c_int, c_uint32, c_uint64, c_void_p
 from . import _capi
 from ._capi import lib as _lib
+from ._surface import Frame, Popup, Surface
+from ._surface import surface_of as _surface_of
 
 # The hints need typing only for a type checker: importing it would cost
 # every start-up a few milliseconds.
@@ -61,7 +69,7 @@ if TYPE_CHECKING:
     from typing import Any, Callable, Iterable, Mapping, Optional, Sequence, Tuple
 
 __all__ = [
-    "Host", "Control", "Picture", "version", "library_path",
+    "Host", "Control", "Picture", "Surface", "Frame", "Popup", "version", "library_path",
     "TesselError", "MisuseError", "DestroyedError", "UnknownMemberError", "TypeMismatchError",
     "ReadOnlyError", "ArgumentError", "AutomationError", "HandlerError",
 ]
@@ -387,6 +395,13 @@ class Control:
     def host(self) -> Host:
         return self._host
 
+    def surface(self) -> Surface:
+        """The control's frame buffer and input (a surface host's control
+        only: MisuseError otherwise)."""
+        if not self.alive:
+            raise DestroyedError("the control is destroyed (surface)", _capi.DESTROYED)
+        return _surface_of(self)
+
     def on(self, event: str, handler: Optional[Callable[..., Any]] = None) -> Any:
         """Binds handler to the named event; without a handler, a decorator::
 
@@ -558,10 +573,14 @@ class Host:
     virtual screen's. drives maps drive letters to folders ({"C": "/srv/art"})
     for bitmap names such as "C:\\art\\play.bmp". quiet keeps message boxes
     from being printed to standard error as "message box: TEXT".
+    surface=True makes a surface host (see Surfaces above): headless is not
+    looked at. registry names the registry file that ProgIDs are looked up in
+    (None: $TESSEL_REGISTRY, else ~/.local/share/tessel/registry.reg).
     """
 
     def __init__(self, headless: Optional[bool] = None, screen: Tuple[int, int] = (1024, 768), depth: int = 32,
-                 drives: Optional[Mapping[str, str]] = None, quiet: bool = False) -> None:
+                 drives: Optional[Mapping[str, str]] = None, quiet: bool = False, surface: bool = False,
+                 registry: Optional[str] = None) -> None:
         global _open_host
         self._hp = c_void_p()
         self._controls: dict = {}
@@ -573,6 +592,13 @@ class Host:
             raise MisuseError("a host is already open in this process", _capi.MISUSE)
         options = _capi.HostOptions()
         options.backend = _capi.AUTO if headless is None else (_capi.HEADLESS if headless else _capi.DESKTOP)
+        if surface:
+            options.backend = _capi.SURFACE
+        self._timers_fn = _capi.NOTIFY_FN()
+        self._log_fn = _capi.LOG_FN()
+        self._on_timers: Optional[Callable[[], Any]] = None
+        self._on_log: Optional[Callable[[int, str], Any]] = None
+        _lib.tessel_set_registry(registry.encode("utf-8") if registry else None)
         options.width, options.height = screen
         options.depth = depth
         options.quiet = 1 if quiet else 0
@@ -827,6 +853,50 @@ class Host:
         instance = c_uint32()
         self._check(_lib.tessel_load_module(self._live(), folder.encode("utf-8"), byref(instance)))
         return instance.value
+
+    # -- Time from the program's loop (surface hosts) --
+
+    def next_timer(self) -> Optional[int]:
+        """When (on now()'s clock, the monotonic clock) the earliest timer
+        falls due, or None when no timer runs: call run_timers() then."""
+        pending, due = c_int(), c_uint64()
+        self._check(_lib.tessel_next_timer(self._live(), byref(pending), byref(due)))
+        return due.value if pending.value else None
+
+    def run_timers(self) -> None:
+        """Delivers every timer tick due by now, with what it causes."""
+        self._check(_lib.tessel_run_timers(self._live()))
+
+    @property
+    def on_timers_changed(self) -> Optional[Callable[[], Any]]:
+        """Called (no arguments) when next_timer() changes: move your own
+        single-shot timer. It must not call into tessel."""
+        return self._on_timers
+
+    @on_timers_changed.setter
+    def on_timers_changed(self, callback: Optional[Callable[[], Any]]) -> None:
+        fn = _capi.NOTIFY_FN(lambda user: callback()) if callback is not None else _capi.NOTIFY_FN()
+        self._check(_lib.tessel_on_timers_changed(self._live(), fn, None))
+        self._timers_fn = fn
+        self._on_timers = callback
+
+    # -- The log --
+
+    @property
+    def on_log(self) -> Optional[Callable[[int, str], Any]]:
+        """Called with (level, text) for each message box's text (logging.INFO),
+        each error a control reports (logging.ERROR) and each warning of the
+        host (logging.WARNING), instead of standard error; None restores it."""
+        return self._on_log
+
+    @on_log.setter
+    def on_log(self, callback: Optional[Callable[[int, str], Any]]) -> None:
+        levels = {0: 20, 1: 30, 2: 40}  # the logging module's INFO, WARNING, ERROR
+        fn = (_capi.LOG_FN(lambda user, level, text: callback(levels.get(level, 40), text.decode("utf-8", "replace")))
+              if callback is not None else _capi.LOG_FN())
+        self._check(_lib.tessel_on_log(self._live(), fn, None))
+        self._log_fn = fn
+        self._on_log = callback
 
 
 # ============================================================================

@@ -23,7 +23,7 @@ OK, ERROR, MISUSE, NOMEM, DESTROYED, UNKNOWN, TYPE, READONLY, ARGUMENTS, AUTOMAT
 EMPTY, BOOLEAN, INTEGER, REAL, STRING, PICTURE = range(6)
 METHOD, PROPERTY, READONLY_PROPERTY, EVENT = range(4)
 OP_CALL, OP_GET, OP_SET = range(3)
-HEADLESS, DESKTOP, AUTO = range(3)
+HEADLESS, DESKTOP, AUTO, SURFACE = range(4)
 LEFT, RIGHT, MIDDLE = range(3)
 
 
@@ -75,6 +75,22 @@ class Resources(Structure):
     _fields_ = [("controls", c_int64), ("objects", c_int64), ("gdi_objects", c_int64)]
 
 
+class Rect(Structure):
+    _fields_ = [("x", c_int), ("y", c_int), ("width", c_int), ("height", c_int)]
+
+
+class Frame(Structure):
+    _fields_ = [("pixels", c_void_p), ("width", c_int), ("height", c_int), ("stride", c_int),
+                ("damage", POINTER(Rect)), ("damage_count", c_int)]
+
+
+class PopupState(Structure):
+    _fields_ = [("visible", c_int), ("x", c_int), ("y", c_int), ("width", c_int), ("height", c_int)]
+
+
+NOTIFY_FN = CFUNCTYPE(None, c_void_p)
+POPUP_FN = CFUNCTYPE(None, c_void_p, POINTER(PopupState))
+LOG_FN = CFUNCTYPE(None, c_void_p, c_int, c_char_p)
 EVENT_FN = CFUNCTYPE(c_int, c_void_p, c_char_p, POINTER(Value), c_int)
 MESSAGE_BOX_FN = CFUNCTYPE(c_int, c_void_p, c_char_p, POINTER(c_int))
 CONSTANT_FN = CFUNCTYPE(c_int, c_void_p, c_char_p, c_char_p, c_int32)
@@ -131,6 +147,25 @@ _SIGNATURES = {
     "tessel_create_palette": (c_int, [_P, POINTER(c_uint32), c_int, POINTER(c_uint32)]),
     "tessel_load_module": (c_int, [_P, c_char_p, POINTER(c_uint32)]),
     "tessel_enumerations": (c_int, [c_char_p, CONSTANT_FN, _P]),
+    "tessel_check_version": (c_int, [c_int]),
+    "tessel_set_registry": (c_int, [c_char_p]),
+    "tessel_on_log": (c_int, [_P, LOG_FN, _P]),
+    "tessel_surface_read": (c_int, [_P, POINTER(Frame)]),
+    "tessel_surface_on_damage": (c_int, [_P, NOTIFY_FN, _P]),
+    "tessel_surface_move": (c_int, [_P, c_int, c_int]),
+    "tessel_surface_down": (c_int, [_P, c_int, c_int, c_int]),
+    "tessel_surface_up": (c_int, [_P, c_int, c_int, c_int]),
+    "tessel_surface_leave": (c_int, [_P]),
+    "tessel_surface_modifiers": (c_int, [_P, c_int, c_int]),
+    "tessel_surface_place": (c_int, [_P, c_int, c_int, c_int, c_int]),
+    "tessel_surface_set_scale": (c_int, [_P, c_int]),
+    "tessel_surface_scale": (c_int, [_P, POINTER(c_int)]),
+    "tessel_surface_on_popup": (c_int, [_P, POPUP_FN, _P]),
+    "tessel_surface_popup": (c_int, [_P, POINTER(PopupState)]),
+    "tessel_surface_read_popup": (c_int, [_P, POINTER(Frame)]),
+    "tessel_next_timer": (c_int, [_P, POINTER(c_int), POINTER(c_uint64)]),
+    "tessel_run_timers": (c_int, [_P]),
+    "tessel_on_timers_changed": (c_int, [_P, NOTIFY_FN, _P]),
 }
 for _name, (_restype, _argtypes) in _SIGNATURES.items():
     _function = getattr(lib, _name)

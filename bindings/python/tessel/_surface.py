@@ -1,0 +1,247 @@
+"""Surface mode: a control that draws into a frame buffer of its own, for a
+Python program with its own window and loop (PySide6, PyGObject, pygame ...).
+
+    with tessel.Host(surface=True) as host:
+        bar = host.control(width=320, height=32)
+        ...                                   # StartForm, AddButton, OpenForm
+        surface = bar.surface()
+        surface.on_damage = window.schedule_repaint   # must not call into tessel
+        host.on_timers_changed = window.reschedule_timer
+
+        frame = surface.read()                # in the window's repaint
+        image = QImage(frame.pixels, frame.width, frame.height, frame.stride,
+                       QImage.Format.Format_ARGB32_Premultiplied)
+        surface.move(x, y)                    # from the window's pointer events
+
+        due = host.next_timer()               # when to call host.run_timers()
+"""
+from __future__ import annotations
+
+import ctypes
+import weakref
+from ctypes import byref, c_int, c_void_p
+
+from . import _capi
+from ._capi import lib as _lib
+
+TYPE_CHECKING = False
+if TYPE_CHECKING:
+    from typing import Any, Callable, List, Optional, Tuple
+
+_BUTTONS = {"left": _capi.LEFT, "right": _capi.RIGHT, "middle": _capi.MIDDLE}
+
+
+class Frame:
+    """What Surface.read gives: the control's pixels as a memoryview of bytes,
+    32-bit premultiplied ARGB in native byte order (QImage's
+    Format_ARGB32_Premultiplied, Cairo's FORMAT_ARGB32), top row first, stride
+    bytes a row, in device pixels (the logical size times the scale); and the
+    damaged rectangles (x, y, width, height) since the read before, the only
+    parts that changed. The memoryview belongs to the surface: the next read
+    brings it up to date in place (or replaces it after a resize), so copy it
+    to keep a picture."""
+
+    __slots__ = ("pixels", "width", "height", "stride", "damage")
+
+    def __init__(self, pixels: memoryview, width: int, height: int, stride: int, damage: List[Tuple[int, int, int, int]]) -> None:
+        self.pixels = pixels
+        self.width = width
+        self.height = height
+        self.stride = stride
+        self.damage = damage
+
+    def pixel(self, x: int, y: int) -> int:
+        """The pixel at (x, y), as 0xAARRGGBB."""
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            raise IndexError(f"({x}, {y}) is outside the {self.width} x {self.height} frame")
+        return int.from_bytes(self.pixels[y * self.stride + 4 * x:y * self.stride + 4 * x + 4], "little")
+
+    def __repr__(self) -> str:
+        return f"<tessel.Frame {self.width}x{self.height}, {len(self.damage)} damaged>"
+
+
+class Popup:
+    """Where the tooltip is on the screen (logical pixels) and whether it shows."""
+
+    __slots__ = ("visible", "x", "y", "width", "height")
+
+    def __init__(self, c: Any) -> None:
+        self.visible = bool(c.visible)
+        self.x, self.y, self.width, self.height = c.x, c.y, c.width, c.height
+
+    def __repr__(self) -> str:
+        return f"<tessel.Popup {'shown' if self.visible else 'hidden'} {self.width}x{self.height} at {self.x},{self.y}>"
+
+
+class _Mirror:
+    """The surface's own copy of a frame: only the damaged rows are copied in."""
+
+    def __init__(self) -> None:
+        self.buffer = bytearray()
+        self.view = memoryview(self.buffer)
+        self.size = (0, 0, 0)
+
+    def update(self, c: Any) -> Frame:
+        size = (c.width, c.height, c.stride)
+        damage = [(c.damage[i].x, c.damage[i].y, c.damage[i].width, c.damage[i].height) for i in range(c.damage_count)]
+        if size != self.size:
+            self.view.release()
+            self.buffer = bytearray(c.stride * c.height)
+            self.view = memoryview(self.buffer)
+            self.size = size
+        if c.pixels and damage:
+            base = (ctypes.c_char * len(self.buffer)).from_buffer(self.buffer)
+            start = ctypes.addressof(base)
+            for x, y, w, h in damage:
+                for row in range(y, y + h):
+                    offset = row * c.stride + 4 * x
+                    ctypes.memmove(start + offset, c.pixels + offset, 4 * w)
+            del base
+        return Frame(self.view, c.width, c.height, c.stride, damage)
+
+
+class Surface:
+    """A control's frame buffer and input in a surface host (Control.surface).
+    Coordinates are the surface's, in logical pixels, (0, 0) its top-left
+    corner. Input calls deliver what they cause, handlers included, before
+    they return. Once the control is destroyed every call raises
+    DestroyedError."""
+
+    def __init__(self, control: Any) -> None:
+        self._control = control
+        self._frame = _Mirror()
+        self._popup_frame = _Mirror()
+        self._on_damage: Optional[Callable[[], Any]] = None
+        self._on_popup: Optional[Callable[[Popup], Any]] = None
+        self._damage_fn = _capi.NOTIFY_FN()
+        self._popup_fn = _capi.POPUP_FN()
+
+    def _h(self) -> c_void_p:
+        return self._control._h
+
+    def _check(self, rc: int) -> None:
+        if rc:
+            from . import _raise
+            _raise(rc, self._control._host._hp)
+
+    # -- Pixels --
+
+    def read(self) -> Frame:
+        """Delivers the pending messages and paints, then the pixels and what
+        changed since the last read (all of it the first time)."""
+        c = _capi.Frame()
+        self._check(_lib.tessel_surface_read(self._h(), byref(c)))
+        return self._frame.update(c)
+
+    @property
+    def on_damage(self) -> Optional[Callable[[], Any]]:
+        """Called (with no arguments) when there is something new to show, at
+        most once between two reads: schedule a repaint that calls read().
+        It runs inside tessel's calls and must not call into tessel."""
+        return self._on_damage
+
+    @on_damage.setter
+    def on_damage(self, callback: Optional[Callable[[], Any]]) -> None:
+        fn = _capi.NOTIFY_FN(lambda user: callback()) if callback is not None else _capi.NOTIFY_FN()
+        self._check(_lib.tessel_surface_on_damage(self._h(), fn, None))
+        self._damage_fn = fn
+        self._on_damage = callback
+
+    @property
+    def scale(self) -> int:
+        """The device scale, 1 to 4 (a window's device pixel ratio): the frame
+        is that many times larger, each logical pixel repeated."""
+        scale = c_int()
+        self._check(_lib.tessel_surface_scale(self._h(), byref(scale)))
+        return scale.value
+
+    @scale.setter
+    def scale(self, scale: int) -> None:
+        self._check(_lib.tessel_surface_set_scale(self._h(), int(scale)))
+
+    # -- Input --
+
+    @staticmethod
+    def _button(button: str) -> int:
+        try:
+            return _BUTTONS[button]
+        except (KeyError, TypeError):
+            from . import MisuseError
+            raise MisuseError(f'a mouse button is "left", "right" or "middle", not {button!r}', _capi.MISUSE) from None
+
+    def move(self, x: int, y: int) -> None:
+        """The pointer moved to (x, y) on the surface."""
+        self._check(_lib.tessel_surface_move(self._h(), x, y))
+
+    def down(self, x: int, y: int, button: str = "left") -> None:
+        """A press at (x, y); it holds the pointer for this control until the release."""
+        self._check(_lib.tessel_surface_down(self._h(), x, y, self._button(button)))
+
+    def up(self, x: int, y: int, button: str = "left") -> None:
+        self._check(_lib.tessel_surface_up(self._h(), x, y, self._button(button)))
+
+    def leave(self) -> None:
+        """The pointer left the surface."""
+        self._check(_lib.tessel_surface_leave(self._h()))
+
+    def modifiers(self, shift: bool = False, ctrl: bool = False) -> None:
+        """The modifier keys of later pointer input."""
+        self._check(_lib.tessel_surface_modifiers(self._h(), 1 if shift else 0, 1 if ctrl else 0))
+
+    def place(self, x: int, y: int, screen_width: int, screen_height: int) -> None:
+        """Where the surface's corner is on the screen, and the screen's size:
+        the tooltip is placed against them (by default (0, 0) on 1024 x 768)."""
+        self._check(_lib.tessel_surface_place(self._h(), x, y, screen_width, screen_height))
+
+    # -- The tooltip --
+
+    @property
+    def popup(self) -> Popup:
+        """Where the tooltip is now, and whether it shows."""
+        c = _capi.PopupState()
+        self._check(_lib.tessel_surface_popup(self._h(), byref(c)))
+        return Popup(c)
+
+    @property
+    def on_popup(self) -> Optional[Callable[[Popup], Any]]:
+        """Called with a Popup when the tooltip shows, moves, changes or hides;
+        it must not call into tessel (show, move or hide a window of your own,
+        whose paint calls read_popup())."""
+        return self._on_popup
+
+    @on_popup.setter
+    def on_popup(self, callback: Optional[Callable[[Popup], Any]]) -> None:
+        fn = (_capi.POPUP_FN(lambda user, state: callback(Popup(state.contents))) if callback is not None
+              else _capi.POPUP_FN())
+        self._check(_lib.tessel_surface_on_popup(self._h(), fn, None))
+        self._popup_fn = fn
+        self._on_popup = callback
+
+    def read_popup(self) -> Optional[Frame]:
+        """The tooltip's pixels as read() gives the control's, or None while it is hidden."""
+        c = _capi.Frame()
+        self._check(_lib.tessel_surface_read_popup(self._h(), byref(c)))
+        if c.width == 0:
+            self._popup_frame = _Mirror()
+            return None
+        return self._popup_frame.update(c)
+
+    def __repr__(self) -> str:
+        return f"<tessel.Surface of control {self._control._serial}>"
+
+
+_surfaces: weakref.WeakKeyDictionary = weakref.WeakKeyDictionary()
+
+
+def surface_of(control: Any) -> Surface:
+    """The one Surface of a control, made on first use."""
+    found = _surfaces.get(control)
+    if found is None:
+        found = Surface(control)
+        c = _capi.Frame()
+        rc = _lib.tessel_surface_scale(control._h, byref(c_int()))
+        if rc:
+            from . import _raise
+            _raise(rc, control._host._hp)
+        _surfaces[control] = found
+    return found

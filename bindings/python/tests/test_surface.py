@@ -1,0 +1,133 @@
+"""Surface mode as a Python program with its own window and loop uses it: the
+pixels as a memoryview with their damage, pointer input, the program's clock
+and the tooltip as a popup."""
+from __future__ import annotations
+
+import logging
+import time
+import unittest
+
+from support import ART_DIR
+
+import tessel
+
+
+def toolbar(host: tessel.Host) -> tessel.Control:
+    bar = host.control(width=80, height=40)
+    bar.BitmapPath = ART_DIR
+    bar.ShowToolTip = True
+    bar.StartForm("Main")
+    bar.AddButton("Play", "2,next.bmp,4,4")
+    bar.SetButtonToolTip("Play", "Play it")
+    bar.EndForm()
+    bar.OpenForm("Main")
+    return bar
+
+
+def run_timers_until(host: tessel.Host, done, limit_s: float = 3.0) -> bool:
+    """The program's loop: sleep until the next timer is due, run it."""
+    end = time.monotonic() + limit_s
+    while not done():
+        due = host.next_timer()
+        if due is None or time.monotonic() > end:
+            return False
+        time.sleep(max(0, due - host.now()) / 1000)
+        host.run_timers()
+    return True
+
+
+class SurfaceMode(unittest.TestCase):
+    def test_pixels_match_the_headless_host(self) -> None:
+        with tessel.Host(headless=True, quiet=True) as headless:
+            bar = toolbar(headless)
+            headless.idle()
+            expected = [headless.pixel(x, y) for y in range(40) for x in range(80)]
+        with tessel.Host(surface=True, quiet=True) as host:
+            frame = toolbar(host).surface().read()
+            self.assertEqual((frame.width, frame.height, frame.stride), (80, 40, 320))
+            self.assertEqual(frame.damage, [(0, 0, 80, 40)])
+            self.assertIsInstance(frame.pixels, memoryview)
+            self.assertEqual(len(frame.pixels), 320 * 40)
+            got = []
+            for y in range(40):
+                for x in range(80):
+                    argb = frame.pixel(x, y)
+                    self.assertEqual(argb >> 24, 0xFF)
+                    got.append((argb >> 16 & 0xFF) | (argb & 0xFF00) | (argb & 0xFF) << 16)
+            self.assertEqual(got, expected)
+
+    def test_input_damage_timers_and_the_popup(self) -> None:
+        with tessel.Host(surface=True, quiet=True) as host:
+            timers = []
+            host.on_timers_changed = lambda: timers.append(host)
+            bar = toolbar(host)
+            events = []
+            bar.ButtonGotFocus = lambda name, index: events.append("got " + name)
+            bar.ButtonLostFocus = lambda name, index: events.append("lost " + name)
+            surface = bar.surface()
+            self.assertIs(bar.surface(), surface)
+            damage = []
+            surface.on_damage = lambda: damage.append(1)
+            popups = []
+            surface.on_popup = popups.append
+            before = bytes(surface.read().pixels)
+            self.assertIsNone(host.next_timer())
+
+            surface.move(10, 10)
+            self.assertEqual(events, ["got Play"])
+            self.assertEqual(len(damage), 1)
+            self.assertTrue(timers)
+            frame = surface.read()
+            self.assertTrue(frame.damage)
+            for x, y, w, h in frame.damage:
+                self.assertTrue(0 <= x and x + w <= 80 and 0 <= y and y + h <= 40)
+            changed = [(i // 4 % 80, i // 320) for i in range(0, len(before), 4)
+                       if before[i:i + 4] != frame.pixels[i:i + 4]]
+            self.assertTrue(changed)
+            for x, y in changed:
+                self.assertTrue(any(dx <= x < dx + w and dy <= y < dy + h for dx, dy, w, h in frame.damage))
+
+            surface.place(300, 200, 1280, 800)
+            self.assertTrue(run_timers_until(host, lambda: surface.popup.visible))
+            self.assertTrue(popups and popups[-1].visible)
+            popup = surface.popup
+            # Below the button's middle, against the screen the surface was placed on.
+            self.assertGreater(popup.x, 300 + 4)
+            self.assertGreater(popup.y, 200 + 4 + 5)
+            tip = surface.read_popup()
+            self.assertEqual((tip.width, tip.height), (popup.width, popup.height))
+
+            surface.leave()
+            self.assertTrue(run_timers_until(host, lambda: "lost Play" in events))
+            self.assertIsNone(surface.read_popup())
+            self.assertFalse(popups[-1].visible)
+
+            surface.scale = 2
+            self.assertEqual(surface.read().width, 160)
+            with self.assertRaises(tessel.MisuseError):
+                surface.scale = 5
+            with self.assertRaises(tessel.MisuseError):
+                surface.down(1, 1, "thumb")
+
+    def test_log_and_wrong_hosts(self) -> None:
+        with tessel.Host(headless=True) as host:
+            lines = []
+            host.on_log = lambda level, text: lines.append((level, text))
+            bar = toolbar(host)
+            bar.AddButton("Gone", "2,missing.bmp,0,0")
+            self.assertIn((logging.INFO, "message box: " + host.messages()[0]), lines)
+            self.assertTrue(any(level == logging.ERROR for level, _ in lines))
+            with self.assertRaises(tessel.MisuseError):
+                bar.surface()
+            with self.assertRaises(tessel.MisuseError):
+                host.next_timer()
+        with tessel.Host(surface=True, quiet=True) as host:
+            bar = toolbar(host)
+            surface = bar.surface()
+            host.destroy(bar)
+            with self.assertRaises(tessel.DestroyedError):
+                surface.read()
+
+
+if __name__ == "__main__":
+    unittest.main()
