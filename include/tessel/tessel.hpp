@@ -506,10 +506,13 @@ public:
     // The colour shown at a screen point, as 0x00BBGGRR, after composition
     // (form, controls, tooltips); nothing outside the screen.
     std::optional<std::uint32_t> Pixel(int x, int y);
-    // Writes the screen as a PNG file, enlarged by Scale().
+    // Writes the screen as a PNG file: the device image, Scale() x the
+    // screen's size, as the screen's device pixels show it.
     void Snapshot(const std::string& path);
-    // Writes the screen as a PNG file, each pixel repeated scale x scale
-    // times (1 to 4).
+    // Writes the screen as a PNG file of scale x the screen's size (1 to 4):
+    // at Scale() the device image itself, at any other scale that image
+    // resampled, each pixel taking the device pixel under its centre (so a
+    // host at scale 1 written at 2 has each pixel repeated 2 x 2 times).
     void Snapshot(const std::string& path, int scale);
 
     // The files that the controls opened for reading since the host was made

@@ -14,6 +14,8 @@
 
 #include <tessel/tessel.hpp>
 
+#include "support/DibWriter.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -179,6 +181,68 @@ TEST_F(DeviceScaleTest, ASurfaceAtScaleTwoHandsOutDenseArtAndDeviceResolutionLab
     surface.PointerMove(4 + FramePx - 1, 3 + FramePx - 1);
     frame = surface.Read();
     EXPECT_EQ(frame.Pixels[std::size_t(6) * std::size_t(frame.StrideBytes / 4) + 8], Argb(Dense(1, 0, 0)));
+}
+
+// Art with alpha at scale 2: a half-alpha strip over a white back colour is
+// the blended value at every device pixel of the surface's frame, from the
+// 1 x art enlarged and from @2x art; without @2x art each logical pixel is one
+// colour, with it each device pixel is the dense art's own.
+TEST_F(DeviceScaleTest, HalfAlphaArtAtScaleTwoBlendsAtEveryDevicePixel) {
+    // 0xAARRGGBB at (x, y) of a frame; every pixel half transparent.
+    const auto soft = [](int frame, int x, int y) {
+        return 0x80000000u | (std::uint32_t(200 - 10 * frame) << 16) | (std::uint32_t(8 * x) << 8) | std::uint32_t(8 * y);
+    };
+    const auto write = [&](const fs::path& path, int scale) {
+        tessel::test::DibSpec spec;
+        spec.WidthPx = FramePx * scale;
+        spec.HeightPx = 3 * FramePx * scale;
+        spec.BitCount = 32;
+        spec.Header = tessel::test::DibHeaderKind::V5;
+        spec.Compression = tessel::test::DibCompression::Bitfields;
+        spec.AlphaMask = 0xFF000000;
+        for (int y = 0; y < spec.HeightPx; ++y)
+            for (int x = 0; x < spec.WidthPx; ++x)
+                spec.Pixels.push_back(scale == 1 ? soft(y / FramePx, x, y % FramePx)
+                                                 : soft(y / (2 * FramePx), 32 + x, y % (2 * FramePx)));
+        tessel::test::WriteBmpFile(path.string(), spec);
+    };
+    // Channel by channel over white, rounded as the blend rounds.
+    const auto overWhite = [](std::uint32_t argb) {
+        const std::uint32_t a = argb >> 24;
+        std::uint32_t out = 0xFF000000u;
+        for (int shift : {16, 8, 0}) out |= ((((argb >> shift) & 0xFF) * a + 255 * (255 - a) + 127) / 255) << shift;
+        return out;
+    };
+    for (const bool dense : {false, true}) {
+        SCOPED_TRACE(dense ? "@2x art" : "1 x art enlarged");
+        write(Dir / "soft.bmp", 1);
+        if (dense) write(Dir / "soft@2x.bmp", 2);
+        tessel::HostOptions options;
+        options.Surface = true;
+        tessel::Host host(options);
+        tessel::ControlOptions at;
+        at.WidthPx = 40;
+        at.HeightPx = 20;
+        tessel::Control c = host.CreateControl(at);
+        tessel::Surface surface = c.Surface();
+        surface.SetScale(2);
+        c.Set("BackColor", 0xFFFFFF);
+        c.Set("BitmapPath", Dir.string());
+        c.Call("StartForm", {"Main"});
+        c.Call("AddButton", {"Soft", "2,soft.bmp,4,3"});
+        c.Call("EndForm");
+        c.Call("OpenForm", {"Main"});
+        const tessel::FrameBuffer frame = surface.Read();
+        ASSERT_EQ(frame.WidthPx, 80);
+        for (int y = 0; y < 2 * FramePx; ++y) {
+            for (int x = 0; x < 2 * FramePx; ++x) {
+                const std::uint32_t want = dense ? overWhite(soft(0, 32 + x, y)) : overWhite(soft(0, x / 2, y / 2));
+                ASSERT_EQ(frame.Pixels[std::size_t(6 + y) * std::size_t(frame.StrideBytes / 4) + std::size_t(8 + x)], want)
+                    << x << "," << y;
+            }
+        }
+        fs::remove(Dir / "soft@2x.bmp");
+    }
 }
 
 }  // namespace
