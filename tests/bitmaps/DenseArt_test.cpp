@@ -162,6 +162,53 @@ TEST_F(DenseArtTest, TheBundleAndTheModuleServeDenseArtByTheSameNames) {
     EXPECT_EQ(Messages, std::vector<std::string>{});
 }
 
+// The cache of decoded pictures serves each scale its own art, in either
+// order: the 1 x art for a scale-1 context, the @2x art at scale 2 for a
+// scale-2 one, and the @2x file asked for by its own name at scale 1 is that
+// file at scale 1, not the dense art a scale-2 load declared.
+TEST_F(DenseArtTest, TheCacheServesEachScaleItsOwnArtInEitherOrder) {
+    WriteBmp("play.bmp", Strip(FrameW, FrameH, {0xFF0000, 0x00FF00, 0x0000FF}));
+    WriteBmp("play@2x.bmp", DenseStrip(3));
+    Ctrl->BitmapPath = TempDir;
+    HDC window = Ctrl->GetDC();
+    ASSERT_EQ(GetDeviceScale(window), 2);
+    HDC plain = CreateCompatibleDC(nullptr);
+    const HBITMAP plainTarget = platform::CreateDeviceBitmap(1, 1, 1);
+    const HGDIOBJ previous = SelectObject(plain, plainTarget);
+    ASSERT_EQ(GetDeviceScale(plain), 1);
+    struct Load {
+        HDC Dc;
+        const char* Name;
+        int Scale;            // of the bitmap served
+        int LogicalWidthPx;   // as GetObject reports it
+        std::uint32_t At3x2;  // the colour at logical (3, 2)
+    };
+    const Load plainPlay{plain, "play.bmp", 1, FrameW, 0xFF0000};
+    const Load densePlay{window, "play.bmp", 2, FrameW, DensePixel(0, 6, 4)};
+    const Load plainDense{plain, "play@2x.bmp", 1, 2 * FrameW, DensePixel(0, 3, 2)};
+    for (const Load& load : {plainPlay, densePlay, plainPlay, plainDense, densePlay, plainDense, plainPlay}) {
+        SCOPED_TRACE(std::string(load.Name) + " at scale " + std::to_string(GetDeviceScale(load.Dc)));
+        const std::string name = Ctrl->ApplyBitmapPath(load.Name);
+        const HBITMAP b = Ctrl->LoadNamedBitmap(load.Dc, name);
+        ASSERT_TRUE(b);
+        BITMAP info{};
+        ASSERT_EQ(GetObject(b, sizeof info, &info), int(sizeof info));
+        EXPECT_EQ(info.bmWidth, load.LogicalWidthPx);
+        HDC reader = CreateCompatibleDC(nullptr);
+        const HGDIOBJ old = SelectObject(reader, b);
+        EXPECT_EQ(GetDeviceScale(reader), load.Scale);
+        EXPECT_EQ(GetPixel(reader, 3, 2), Rgb(load.At3x2));
+        SelectObject(reader, old);
+        DeleteDC(reader);
+        DeleteObject(b);
+    }
+    SelectObject(plain, previous);
+    DeleteObject(plainTarget);
+    DeleteDC(plain);
+    Ctrl->ReleaseDC(window);
+    EXPECT_EQ(Messages, std::vector<std::string>{});
+}
+
 class DenseArtAtScaleOneTest : public DenseArtTest {
 protected:
     platform::DisplaySettings Display() const override {
