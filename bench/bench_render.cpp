@@ -202,10 +202,13 @@ BENCHMARK(BM_PaintSlotHover);
 // Two toolbars alike, one drawing at scale 1 and one at scale 2 (four times
 // the device pixels, labels rasterised at twice their size), the same step
 // alternated on each in one loop; the counters give each one's average and
-// scale 2's over scale 1's.
-template <class Step>
-void AlternateScales(benchmark::State& state, Step step) {
+// scale 2's over scale 1's. Each toolbar is first changed by setup; what
+// setup returns lives until the loop ends, and goes before the toolbars.
+template <class Setup, class Step>
+void AlternateScales(benchmark::State& state, Setup setup, Step step) {
     Toolbar one(1), two(2);
+    [[maybe_unused]] const auto changedOne = setup(one);
+    [[maybe_unused]] const auto changedTwo = setup(two);
     double timeOne = 0, timeTwo = 0;
     for (auto _ : state) {
         const auto a = std::chrono::steady_clock::now();
@@ -224,6 +227,12 @@ void AlternateScales(benchmark::State& state, Step step) {
     state.counters["scale2/scale1"] = timeOne > 0 ? timeTwo / timeOne : 0;
 }
 
+// The same with the toolbars as they are made.
+template <class Step>
+void AlternateScales(benchmark::State& state, Step step) {
+    AlternateScales(state, [](Toolbar&) { return 0; }, step);
+}
+
 void BM_FullOnDrawScaleTwoVsOne(benchmark::State& state) {
     AlternateScales(state, [](Toolbar& toolbar) {
         const HWND window = toolbar.Control->m_hWnd;
@@ -234,6 +243,46 @@ void BM_FullOnDrawScaleTwoVsOne(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_FullOnDrawScaleTwoVsOne)->Unit(benchmark::kMicrosecond);
+
+// A toolbar's strips swapped for strips with alpha (1 x art) while it lives.
+class AlphaStrips {
+public:
+    explicit AlphaStrips(Toolbar& toolbar) {
+        for (int slot = 1; slot <= ButtonCount; ++slot) {
+            SymbolRecord* record = toolbar.Control->FindRecord("button_1_" + FromNumber(slot));
+            Records.push_back(record);
+            Masked.push_back(record->Bitmap);
+            record->Bitmap = MakeAlphaStrip();
+        }
+    }
+    ~AlphaStrips() {
+        for (std::size_t i = 0; i < Records.size(); ++i) {
+            DeleteObject(Records[i]->Bitmap);
+            Records[i]->Bitmap = Masked[i];
+        }
+    }
+    AlphaStrips(const AlphaStrips&) = delete;
+    AlphaStrips& operator=(const AlphaStrips&) = delete;
+
+private:
+    std::vector<SymbolRecord*> Records;
+    std::vector<HBITMAP> Masked;
+};
+
+// The full paint with strips with alpha at scale 2 beside scale 1: the 1 x art
+// is enlarged as it is blended.
+void BM_FullOnDrawAlphaScaleTwoVsOne(benchmark::State& state) {
+    AlternateScales(
+        state, [](Toolbar& toolbar) { return std::make_unique<AlphaStrips>(toolbar); },
+        [](Toolbar& toolbar) {
+            const HWND window = toolbar.Control->m_hWnd;
+            const RECT bounds{0, 0, 1024, 256};
+            const HDC dc = GetDC(window);
+            toolbar.Control->OnDraw(dc, bounds, bounds);
+            ReleaseDC(window, dc);
+        });
+}
+BENCHMARK(BM_FullOnDrawAlphaScaleTwoVsOne)->Unit(benchmark::kMicrosecond);
 
 void BM_PaintSlotHoverScaleTwoVsOne(benchmark::State& state) {
     AlternateScales(state, [](Toolbar& toolbar) { toolbar.Control->PaintSlot(7, VisualHover); });
