@@ -65,13 +65,15 @@ bench: build
 	@if [ -f bench/bench_python.py ] && [ -x /usr/bin/python3 ]; then echo "== bench/bench_python.py"; TESSEL_BUILD_DIR=build /usr/bin/python3 bench/bench_python.py; fi
 
 # The guide's pictures, drawn again by their scripts (each names its screen
-# size on its first line), and the reference checked against the type library.
+# size on its first line, and may name a --scale on its second), and the
+# reference checked against the type library.
 docs: build
 	@set -e; art=$$(mktemp -d); trap 'rm -rf "$$art"' EXIT; \
 	for s in docs/pictures/*.lua; do \
 	  size=$$(sed -n '1s/^-- screen: //p' $$s); [ -n "$$size" ] || continue; \
+	  scale=$$(sed -n '2s/^-- scale: //p' $$s); \
 	  echo "drawing $${s%.lua}.png"; \
-	  build/bin/tessel run --headless --screen $$size --png $${s%.lua}.png $$s "$$art"; \
+	  build/bin/tessel run --headless --screen $$size --scale $${scale:-1} --png $${s%.lua}.png $$s "$$art"; \
 	done
 	build/bin/reference_facts --check docs/reference.md
 	@if [ -x build/bin/qt_editor ]; then echo "drawing docs/pictures/qt-editor.png"; \

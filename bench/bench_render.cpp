@@ -2,7 +2,8 @@
 // with 12-pixel labels on a 1024 x 256 control, the same with strips with alpha
 // beside it, one button's hover look, and the masked draw alone; beside the full paint, pixman's composite of the same
 // toolbar (the background copied, then each button through an a8 mask straight
-// onto the canvas), timed in the same run, when pixman is installed.
+// onto the canvas), timed in the same run, when pixman is installed; and the
+// full paint and the hover at device scale 2 beside scale 1, in one run.
 //
 //   build-render/bin/bench_render --benchmark_min_time=0.5
 #include <benchmark/benchmark.h>
@@ -89,7 +90,9 @@ struct Toolbar {
     HWND Form;
     std::unique_ptr<CTesselCtrl> Control;
 
-    Toolbar() {
+    // At a device scale above 1 the form and the control draw at that
+    // resolution (scale x scale device pixels a pixel) from the same 1 x strips.
+    explicit Toolbar(int scale = 1) {
         platform::SetDisplaySettings(platform::DisplaySettings{});
         platform::SetClock(&Clock);
         WNDCLASSA windowClass{};
@@ -98,6 +101,7 @@ struct Toolbar {
         RegisterClassA(&windowClass);
         Form = CreateWindowExA(0, "BenchForm", "form", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr, nullptr,
                                nullptr, nullptr);
+        platform::SetWindowDeviceScale(Form, scale);
         Control = std::make_unique<CTesselCtrl>();
         Control->SetClientSite(&Site);
         Control->InitNew();
@@ -194,6 +198,96 @@ void BM_PaintSlotHover(benchmark::State& state) {
     for (auto _ : state) toolbar.Control->PaintSlot(7, VisualHover);
 }
 BENCHMARK(BM_PaintSlotHover);
+
+// Two toolbars alike, one drawing at scale 1 and one at scale 2 (four times
+// the device pixels, labels rasterised at twice their size), the same step
+// alternated on each in one loop; the counters give each one's average and
+// scale 2's over scale 1's. Each toolbar is first changed by setup; what
+// setup returns lives until the loop ends, and goes before the toolbars.
+template <class Setup, class Step>
+void AlternateScales(benchmark::State& state, Setup setup, Step step) {
+    Toolbar one(1), two(2);
+    [[maybe_unused]] const auto changedOne = setup(one);
+    [[maybe_unused]] const auto changedTwo = setup(two);
+    double timeOne = 0, timeTwo = 0;
+    for (auto _ : state) {
+        const auto a = std::chrono::steady_clock::now();
+        step(one);
+        benchmark::ClobberMemory();
+        const auto b = std::chrono::steady_clock::now();
+        step(two);
+        benchmark::ClobberMemory();
+        const auto c = std::chrono::steady_clock::now();
+        timeOne += std::chrono::duration<double>(b - a).count();
+        timeTwo += std::chrono::duration<double>(c - b).count();
+    }
+    const double n = double(state.iterations());
+    state.counters["scale1_us"] = timeOne / n * 1e6;
+    state.counters["scale2_us"] = timeTwo / n * 1e6;
+    state.counters["scale2/scale1"] = timeOne > 0 ? timeTwo / timeOne : 0;
+}
+
+// The same with the toolbars as they are made.
+template <class Step>
+void AlternateScales(benchmark::State& state, Step step) {
+    AlternateScales(state, [](Toolbar&) { return 0; }, step);
+}
+
+void BM_FullOnDrawScaleTwoVsOne(benchmark::State& state) {
+    AlternateScales(state, [](Toolbar& toolbar) {
+        const HWND window = toolbar.Control->m_hWnd;
+        const RECT bounds{0, 0, 1024, 256};
+        const HDC dc = GetDC(window);
+        toolbar.Control->OnDraw(dc, bounds, bounds);
+        ReleaseDC(window, dc);
+    });
+}
+BENCHMARK(BM_FullOnDrawScaleTwoVsOne)->Unit(benchmark::kMicrosecond);
+
+// A toolbar's strips swapped for strips with alpha (1 x art) while it lives.
+class AlphaStrips {
+public:
+    explicit AlphaStrips(Toolbar& toolbar) {
+        for (int slot = 1; slot <= ButtonCount; ++slot) {
+            SymbolRecord* record = toolbar.Control->FindRecord("button_1_" + FromNumber(slot));
+            Records.push_back(record);
+            Masked.push_back(record->Bitmap);
+            record->Bitmap = MakeAlphaStrip();
+        }
+    }
+    ~AlphaStrips() {
+        for (std::size_t i = 0; i < Records.size(); ++i) {
+            DeleteObject(Records[i]->Bitmap);
+            Records[i]->Bitmap = Masked[i];
+        }
+    }
+    AlphaStrips(const AlphaStrips&) = delete;
+    AlphaStrips& operator=(const AlphaStrips&) = delete;
+
+private:
+    std::vector<SymbolRecord*> Records;
+    std::vector<HBITMAP> Masked;
+};
+
+// The full paint with strips with alpha at scale 2 beside scale 1: the 1 x art
+// is enlarged as it is blended.
+void BM_FullOnDrawAlphaScaleTwoVsOne(benchmark::State& state) {
+    AlternateScales(
+        state, [](Toolbar& toolbar) { return std::make_unique<AlphaStrips>(toolbar); },
+        [](Toolbar& toolbar) {
+            const HWND window = toolbar.Control->m_hWnd;
+            const RECT bounds{0, 0, 1024, 256};
+            const HDC dc = GetDC(window);
+            toolbar.Control->OnDraw(dc, bounds, bounds);
+            ReleaseDC(window, dc);
+        });
+}
+BENCHMARK(BM_FullOnDrawAlphaScaleTwoVsOne)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintSlotHoverScaleTwoVsOne(benchmark::State& state) {
+    AlternateScales(state, [](Toolbar& toolbar) { toolbar.Control->PaintSlot(7, VisualHover); });
+}
+BENCHMARK(BM_PaintSlotHoverScaleTwoVsOne)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawMasked48(benchmark::State& state) {
     Toolbar toolbar;

@@ -1,6 +1,13 @@
 // Finding a bitmap by name: the bundle first, then a ".bmp" file, then a bitmap
 // resource of the host's module. Names without ".bmp" are served by the picture
 // strip, drawn from the host's CustomBitmap picture.
+//
+// On a dense screen (a context of device scale N above 1) art drawn for it is
+// taken when it is there: NAME@Nx.bmp from the same three sources, exactly N
+// times the size of NAME.bmp, becomes a bitmap of NAME.bmp's logical size whose
+// pixels are the dense art's. Without it, NAME.bmp is enlarged where it is drawn.
+#include <cctype>
+
 #include "bitmaps/Dib.h"
 #include "control/TesselCtrl.h"
 #include "render/Blit.h"
@@ -20,6 +27,32 @@ std::string ResourceName(const std::string& name) {
     if (dot != std::string::npos && dot > 0) resource.erase(dot);
     return resource;
 }
+
+// NAME@Nx.bmp for a name ending in ".bmp" (in any case), "" for any other.
+std::string DenseName(const std::string& name, int scale) {
+    constexpr std::size_t ExtensionBytes = 4;
+    if (name.size() <= ExtensionBytes) return {};
+    const std::size_t dot = name.size() - ExtensionBytes;
+    std::string extension = name.substr(dot);
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != ".bmp" || name[dot - 1] == '\\') return {};
+    return name.substr(0, dot) + "@" + std::to_string(scale) + "x" + name.substr(dot);
+}
+
+// The dense art of that name from the first source that holds it; a source
+// without the name is not asked, so a missing dense file reports nothing.
+HBITMAP LoadDenseArt(CTesselCtrl& ctrl, HDC dc, const std::string& dense) {
+    if (!ctrl.BitmapResource.empty() && ctrl.BundleOpened && ctrl.FindBundleEntry(LastComponent(dense))) {
+        const HBITMAP fromBundle = ctrl.BundleImage ? ctrl.BundleBitmap(dc, dense) : ctrl.ReloadBundleBitmap(dc, dense);
+        if (fromBundle) return fromBundle;
+    }
+    if (FileExists(dense)) return ctrl.LoadBitmapFile(dc, dense);
+    if (ctrl.hInstanceBitmapResource == 0) return nullptr;
+    const HINSTANCE module(static_cast<std::uint32_t>(ctrl.hInstanceBitmapResource));
+    return LoadBitmapA(module, ResourceName(dense).c_str());
+}
+
+bool SizeOf(HBITMAP bitmap, BITMAP* info) { return GetObject(bitmap, sizeof *info, info) == int(sizeof *info); }
 
 }  // namespace
 
@@ -46,13 +79,30 @@ bool CTesselCtrl::NamedBitmapExists(const std::string& name) {
 }
 
 HBITMAP CTesselCtrl::LoadNamedBitmap(HDC dc, const std::string& name) {
-    if (!BitmapResource.empty()) {
-        const HBITMAP fromBundle = BundleImage ? BundleBitmap(dc, name) : ReloadBundleBitmap(dc, name);
-        if (fromBundle) return fromBundle;
+    HBITMAP art;
+    if (!BitmapResource.empty()) art = BundleImage ? BundleBitmap(dc, name) : ReloadBundleBitmap(dc, name);
+    if (!art) {
+        if (FileExists(name)) {
+            art = LoadBitmapFile(dc, name);
+        } else {
+            const HINSTANCE module(static_cast<std::uint32_t>(hInstanceBitmapResource));
+            art = LoadBitmapA(module, ResourceName(name).c_str());
+        }
     }
-    if (FileExists(name)) return LoadBitmapFile(dc, name);
-    const HINSTANCE module(static_cast<std::uint32_t>(hInstanceBitmapResource));
-    return LoadBitmapA(module, ResourceName(name).c_str());
+    const int scale = GetDeviceScale(dc);
+    const std::string dense = scale > 1 && art ? DenseName(name, scale) : std::string();
+    if (dense.empty()) return art;
+    // Only art of exactly scale x the size stands in for the 1 x art; anything
+    // else is left alone and the 1 x art is enlarged.
+    const HBITMAP denseArt = LoadDenseArt(*this, dc, dense);
+    BITMAP plain, fine;
+    if (denseArt && SizeOf(art, &plain) && SizeOf(denseArt, &fine) && fine.bmWidth == plain.bmWidth * scale &&
+        fine.bmHeight == plain.bmHeight * scale && SetBitmapDeviceScale(denseArt, scale)) {
+        DeleteObject(art);
+        return denseArt;
+    }
+    if (denseArt) DeleteObject(denseArt);
+    return art;
 }
 
 HBITMAP CTesselCtrl::PictureStrip(int widthPx, int heightPx) {

@@ -81,12 +81,15 @@ void ScanRow(const std::uint32_t* source, std::uint32_t* raw, std::uint32_t* row
     run.Finish();
 }
 
-// A palette row: each pixel's colour as the palette shows it now.
-void ScanIndexedRow(const platform::SurfaceView& view, int y, std::uint32_t* raw, std::uint32_t* row, int left,
-                    int right, std::vector<ChangedRun>* runs) {
+// A row looked at pixel by pixel: each frame pixel's colour as the window's
+// pixel beneath it shows now (a palette's through the palette as it stands).
+template <class SourceOf>
+void ScanSampledRow(const platform::SurfaceView& view, int y, const SourceOf& sourceOf, std::uint32_t* raw,
+                    std::uint32_t* row, int left, int right, std::vector<ChangedRun>* runs) {
     RunBuilder run{y, -1, -1, runs};
+    const int sy = sourceOf(y);
     for (int x = left; x < right; ++x) {
-        const std::uint32_t value = RawOf(view, x, y);
+        const std::uint32_t value = RawOf(view, sourceOf(x), sy);
         const std::uint32_t now = ArgbOf(view, value);
         raw[x] = value;
         if (now == row[x]) continue;
@@ -157,30 +160,12 @@ void FrameMirror::Mark(const RECT& areaPx) {
 }
 
 void FrameMirror::Clear() {
-    LogicalWidthPx = 0;
-    LogicalHeightPx = 0;
+    DeviceWidthPx = 0;
+    DeviceHeightPx = 0;
     Raw.clear();
-    Logical.clear();
     Device.clear();
     Whole = true;
     Pending = false;
-}
-
-void FrameMirror::Upscale(const tessel::Rect& logical) {
-    const int scale = ScaleFactor;
-    if (scale == 1) return;
-    const int deviceWidthPx = LogicalWidthPx * scale;
-    for (int y = logical.Y; y < logical.Y + logical.HeightPx; ++y) {
-        const std::uint32_t* source = Logical.data() + std::size_t(y) * std::size_t(LogicalWidthPx);
-        std::uint32_t* first = Device.data() + std::size_t(y * scale) * std::size_t(deviceWidthPx);
-        for (int x = logical.X; x < logical.X + logical.WidthPx; ++x) {
-            std::fill_n(first + std::size_t(x * scale), scale, source[x]);
-        }
-        const std::size_t from = std::size_t(logical.X * scale);
-        const std::size_t count = std::size_t(logical.WidthPx * scale);
-        for (int repeat = 1; repeat < scale; ++repeat)
-            std::copy_n(first + from, count, first + std::size_t(repeat) * std::size_t(deviceWidthPx) + from);
-    }
 }
 
 bool FrameMirror::Sync(HWND window, int scale, std::vector<tessel::Rect>* damage) {
@@ -191,58 +176,64 @@ bool FrameMirror::Sync(HWND window, int scale, std::vector<tessel::Rect>* damage
         Clear();
         return false;
     }
-    const int widthPx = std::min<int>(client.right, view.WidthPx);
-    const int heightPx = std::min<int>(client.bottom, view.HeightPx);
-    if (widthPx != LogicalWidthPx || heightPx != LogicalHeightPx || scale != ScaleFactor) {
-        LogicalWidthPx = widthPx;
-        LogicalHeightPx = heightPx;
+    // Frame pixel (x, y) shows the window's device pixel under its centre: the
+    // same pixel when the window is at the frame's scale.
+    const int from = view.Scale;
+    const bool sameScale = from == scale;
+    const auto sourceOf = [from, scale](int v) {
+        return int((2 * std::int64_t(v) + 1) * from / (2 * std::int64_t(scale)));
+    };
+    const int widthPx = std::min<int>(client.right * scale, view.WidthPx * scale / from);
+    const int heightPx = std::min<int>(client.bottom * scale, view.HeightPx * scale / from);
+    if (widthPx != DeviceWidthPx || heightPx != DeviceHeightPx || scale != ScaleFactor) {
+        DeviceWidthPx = widthPx;
+        DeviceHeightPx = heightPx;
         ScaleFactor = scale;
         Raw.assign(std::size_t(widthPx) * std::size_t(heightPx), 0);
-        Logical.assign(std::size_t(widthPx) * std::size_t(heightPx), 0);
-        Device.assign(scale > 1 ? std::size_t(widthPx * scale) * std::size_t(heightPx * scale) : 0, 0);
+        Device.assign(std::size_t(widthPx) * std::size_t(heightPx), 0);
         Whole = true;
     }
     if (Whole) {
         for (int y = 0; y < heightPx; ++y) {
+            const int sy = sourceOf(y);
             for (int x = 0; x < widthPx; ++x) {
                 const std::size_t at = std::size_t(y) * std::size_t(widthPx) + std::size_t(x);
-                Raw[at] = RawOf(view, x, y);
-                Logical[at] = ArgbOf(view, Raw[at]);
+                Raw[at] = RawOf(view, sourceOf(x), sy);
+                Device[at] = ArgbOf(view, Raw[at]);
             }
         }
-        const tessel::Rect all{0, 0, widthPx, heightPx};
-        Upscale(all);
-        if (widthPx > 0 && heightPx > 0) damage->push_back(tessel::Rect{0, 0, widthPx * scale, heightPx * scale});
+        if (widthPx > 0 && heightPx > 0) damage->push_back(tessel::Rect{0, 0, widthPx, heightPx});
         Whole = false;
         Pending = false;
         return true;
     }
     if (!Pending) return true;
     Pending = false;
+    // The marked part is in logical pixels; a palette's colours may change
+    // anywhere, so its whole frame is looked at.
     const bool indexed = view.Format != platform::PixelFormat::Xrgb8888;
-    const int left = indexed ? 0 : std::max<int>(PendingPx.left, 0);
-    const int top = indexed ? 0 : std::max<int>(PendingPx.top, 0);
-    const int right = indexed ? widthPx : std::min<int>(PendingPx.right, widthPx);
-    const int bottom = indexed ? heightPx : std::min<int>(PendingPx.bottom, heightPx);
+    const int left = indexed ? 0 : std::max<int>(PendingPx.left * scale, 0);
+    const int top = indexed ? 0 : std::max<int>(PendingPx.top * scale, 0);
+    const int right = indexed ? widthPx : std::min<int>(PendingPx.right * scale, widthPx);
+    const int bottom = indexed ? heightPx : std::min<int>(PendingPx.bottom * scale, heightPx);
     // Only the pixels that differ are copied; the damage is where they lie.
-    // True-colour rows are compared a chunk at a time, the window's words
-    // against the copy's; a palette's colours are compared one by one.
+    // True-colour rows of a window at the frame's scale are compared a chunk
+    // at a time, the window's words against the copy's; otherwise each frame
+    // pixel is looked at through the window's pixel beneath it.
     std::vector<ChangedRun> runs;
     for (int y = top; y < bottom; ++y) {
         std::uint32_t* raw = Raw.data() + std::size_t(y) * std::size_t(widthPx);
-        std::uint32_t* row = Logical.data() + std::size_t(y) * std::size_t(widthPx);
-        const auto* source = reinterpret_cast<const std::uint32_t*>(view.Pixels + std::ptrdiff_t(y) * view.PitchBytes);
-        if (indexed) {
-            ScanIndexedRow(view, y, raw, row, left, right, &runs);
-        } else {
+        std::uint32_t* row = Device.data() + std::size_t(y) * std::size_t(widthPx);
+        if (!indexed && sameScale) {
+            const auto* source =
+                reinterpret_cast<const std::uint32_t*>(view.Pixels + std::ptrdiff_t(y) * view.PitchBytes);
             ScanRow(source, raw, row, y, left, right, &runs);
+        } else {
+            ScanSampledRow(view, y, sourceOf, raw, row, left, right, &runs);
         }
     }
     if (runs.empty()) return true;
-    for (const tessel::Rect& logical : DamageOfRuns(runs, widthPx)) {
-        Upscale(logical);
-        damage->push_back(tessel::Rect{logical.X * scale, logical.Y * scale, logical.WidthPx * scale, logical.HeightPx * scale});
-    }
+    for (const tessel::Rect& rect : DamageOfRuns(runs, widthPx)) damage->push_back(rect);
     return true;
 }
 

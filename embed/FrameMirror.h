@@ -2,10 +2,11 @@
 // premultiplied ARGB (opaque, alpha 0xFF), updated only where the window's own
 // pixels changed since the last read, with those places as the damage.
 //
-// The copy is kept at two sizes: the logical one (the window's pixels, what a
-// change is found against) and the device one (scale x scale device pixels for
-// each logical pixel), which is what the application reads. Upscale is the one
-// place that turns logical pixels into device pixels.
+// The copy is at the device size (scale x scale device pixels for each logical
+// pixel), which is what the application reads. The window draws at its own
+// device scale (the surface host sets it to the surface's), so the copy takes
+// its device pixels as they are; a window still at another scale is resampled
+// (nearest pixel) until it is made again at the surface's.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@ namespace embed {
 
 class FrameMirror {
 public:
-    // Part of the window changed (client coordinates); only there is the next
+    // Part of the window changed (client coordinates, logical pixels); only there is the next
     // Sync looking for changed pixels.
     void Mark(const RECT& areaPx);
     // Everything is damage at the next Sync (a window shown anew).
@@ -30,20 +31,17 @@ public:
     // Forgets everything (the window is gone or hidden).
     void Clear();
 
-    const std::uint32_t* Pixels() const { return ScaleFactor > 1 ? Device.data() : Logical.data(); }
-    int WidthPx() const { return LogicalWidthPx * ScaleFactor; }
-    int HeightPx() const { return LogicalHeightPx * ScaleFactor; }
+    const std::uint32_t* Pixels() const { return Device.data(); }
+    int WidthPx() const { return DeviceWidthPx; }
+    int HeightPx() const { return DeviceHeightPx; }
     int StrideBytes() const { return WidthPx() * 4; }
 
 private:
-    void Upscale(const tessel::Rect& logical);
-
-    int LogicalWidthPx = 0;
-    int LogicalHeightPx = 0;
+    int DeviceWidthPx = 0;
+    int DeviceHeightPx = 0;
     int ScaleFactor = 1;
-    std::vector<std::uint32_t> Raw;      // the window's own values as last copied, to find changes in
-    std::vector<std::uint32_t> Logical;  // the same as opaque premultiplied ARGB
-    std::vector<std::uint32_t> Device;   // used at a scale above 1
+    std::vector<std::uint32_t> Raw;     // the window's own values under each frame pixel, as last copied
+    std::vector<std::uint32_t> Device;  // the same as opaque premultiplied ARGB: what the application reads
     bool Whole = true;
     bool Pending = false;
     RECT PendingPx{};

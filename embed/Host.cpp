@@ -218,6 +218,8 @@ Host::Host(const HostOptions& options) : Data(std::make_unique<Impl>()) {
     } else {
         Data->ScaleFactor = std::max(options.Scale, 1);
     }
+    // The form and its controls draw at the scale's device resolution.
+    settings.Scale = Data->ScaleFactor;
     Data->Sess = std::make_unique<embed::Session>(settings);
     if (options.Surface) Data->Surf = std::make_unique<embed::SurfaceHost>();
 #ifdef TESSEL_HAVE_DESKTOP

@@ -37,6 +37,7 @@ Session::Session(const SessionSettings& settings)
     display.WidthPx = settings.ScreenWidthPx;
     display.HeightPx = settings.ScreenHeightPx;
     display.BitsPerPixel = settings.DepthBits;
+    display.Scale = settings.Scale;
     platform::SetDisplaySettings(display);
     // Headless runs on a clock that only the script moves, so that a run is the
     // same every time; a desktop runs on real time.

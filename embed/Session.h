@@ -23,6 +23,9 @@ struct SessionSettings {
     int ScreenWidthPx = 1024;
     int ScreenHeightPx = 768;
     int DepthBits = 32;
+    // Device pixels a logical pixel spans on the screen (1 to 4): the windows'
+    // surfaces are made at this scale.
+    int Scale = 1;
     std::vector<std::pair<char, std::string>> Drives;
     std::string Title;  // the form's title; "" for "Tessel"
     std::string RegistryPath;  // "" for $TESSEL_REGISTRY, else the user's

@@ -152,6 +152,10 @@ void Surface::SetScale(int scale) {
     LiveSurface live = Live(Data);
     if (live.State.Scale == scale) return;
     live.State.Scale = scale;
+    // The control's form (and with it the control) and its tooltip draw at
+    // the scale's device resolution from now on.
+    std::shared_ptr<embed::SurfaceState> keep = Data->Control->Surf;
+    RunSurfaceStep(live.Owner, [&] { live.Owner.Surf->Rescale(*keep); });
     // Everything is new at another scale: the next read hands out all of it.
     live.State.Pixels.MarkAll();
     live.State.PopupPixels.MarkAll();

@@ -158,6 +158,16 @@ void SurfaceHost::Place(SurfaceState& surface, int screenX, int screenY, int scr
     UseScreenOf(surface);
 }
 
+void SurfaceHost::Rescale(SurfaceState& surface) {
+    if (surface.Form) platform::SetWindowDeviceScale(surface.Form, surface.Scale);
+    if (surface.Tip) platform::SetWindowDeviceScale(surface.Tip, surface.Scale);
+}
+
+void SurfaceHost::AdoptTip(SurfaceState& surface, HWND window) {
+    surface.Tip = window;
+    platform::SetWindowDeviceScale(window, surface.Scale);
+}
+
 tessel::FrameBuffer SurfaceHost::Read(SurfaceState& surface) {
     tessel::FrameBuffer frame;
     surface.DamageSignalled = false;
@@ -234,7 +244,7 @@ void SurfaceHost::WindowMoved(HWND window) {
         return;
     }
     if (IsTipWindow(window)) {
-        surface->Tip = window;
+        if (surface->Tip != window) AdoptTip(*surface, window);
         SignalPopup(*surface);
     }
 }
@@ -242,7 +252,7 @@ void SurfaceHost::WindowMoved(HWND window) {
 void SurfaceHost::WindowShown(HWND window, bool visible) {
     SurfaceState* surface = SurfaceOf(window);
     if (surface == nullptr || window == surface->Window || !IsTipWindow(window)) return;
-    surface->Tip = window;
+    if (surface->Tip != window) AdoptTip(*surface, window);
     if (visible) surface->PopupPixels.MarkAll();
     SignalPopup(*surface);
 }

@@ -69,6 +69,10 @@ public:
     void Pointer(SurfaceState& surface, UINT message, int x, int y);
     void Leave(SurfaceState& surface);
     void Place(SurfaceState& surface, int screenX, int screenY, int screenWidthPx, int screenHeightPx);
+    // Puts the surface's windows (its form, and with it the control, and its
+    // tooltip) at the surface's device scale, so that they draw at that
+    // resolution: art for the scale, text rasterised at scale x its size.
+    void Rescale(SurfaceState& surface);
     // The screen the controls measure against is the one of the surface that
     // the pointer is on (or that was placed last).
     void UseScreenOf(const SurfaceState& surface);
@@ -96,6 +100,8 @@ public:
 private:
     // The surface a window belongs to: a control's window, or a pop-up it owns.
     SurfaceState* SurfaceOf(HWND window) const;
+    // The control's tooltip window, drawn at the surface's scale.
+    void AdoptTip(SurfaceState& surface, HWND window);
     void SignalDamage(SurfaceState& surface);
     void SignalPopup(SurfaceState& surface);
 

@@ -163,10 +163,14 @@ options:
                   (default 32)
   --drive X=DIR   paths that begin with the drive X: name the folder DIR
                   (may be given once for each drive)
-  --scale N|auto  show the toolbar N times larger (1 to 4), every pixel
-                  repeated so that the art stays sharp; the script still sees
-                  unscaled pixels. auto (the default): 2 on a display of 144 dpi
-                  or more, else 1. Headless it enlarges --png and host.snapshot
+  --scale N|auto  draw the toolbar at N device pixels a pixel (1 to 4), for
+                  dense screens: NAME@Nx.bmp art when it is there (exactly N
+                  times NAME.bmp's size), else the art enlarged; labels and
+                  tooltips rasterised at N times their size; lines and
+                  borders N device pixels wide. The script still sees
+                  unscaled pixels. auto (the default): 2 on a display of 144
+                  dpi or more, else 1. --png and host.snapshot write the
+                  device pixels (N times the screen's size)
   --watch         on the desktop: when the script or a file the toolbar was
                   made from (strips, wallpaper, bundle) changes, run the script
                   again from scratch in the same window. An error (in the

@@ -165,8 +165,9 @@ int GetDeviceCaps(HDC dc, int index);
 
 // ---- Bitmaps --------------------------------------------------------------
 
-// A zeroed bitmap in the format of dc's bitmap (the display format for a
-// display or window context); null for a size of 0 or beyond the limits.
+// A zeroed bitmap in the format and at the device scale of dc's bitmap (the
+// display format for a display or window context); null for a size of 0 or
+// beyond the limits.
 HBITMAP CreateCompatibleBitmap(HDC dc, int widthPx, int heightPx);
 // A device bitmap from a DIB's header and bits. The platform call trusts the
 // header alone; ours bounds every read instead: info (the header with its masks
@@ -189,19 +190,43 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
 // context's palette.
 HBITMAP CreateDIBitmapFromPacked(HDC dc, const void* packedDib, std::size_t packedBytes);
 
+// ---- Device scale ---------------------------------------------------------
+//
+// A dense screen shows each logical pixel as scale x scale device pixels (1 to
+// 4). Every call here takes logical coordinates and sizes, as the control
+// always has; a context draws at its bitmap's scale, so lines, fills and text
+// land on device pixels, and bitmaps report their logical size. A transfer
+// between bitmaps of one scale copies device pixels; from a bitmap of another
+// scale it resamples (nearest pixel), so 1 x art is enlarged into a scale-2
+// context.
+
+// The device pixels one logical pixel of dc spans across and down (1 to 4);
+// 0 for a handle that is not a live context.
+int GetDeviceScale(HDC dc);
+// Declares that a bitmap's pixels are art drawn at scale device pixels a
+// logical pixel: its logical size becomes its pixel size divided by scale, and
+// its pixels are kept as they are. FALSE (nothing changed) for a bitmap that is
+// not live, is selected into a context, or whose size scale does not divide.
+BOOL SetBitmapDeviceScale(HBITMAP bitmap, int scale);
+
 // ---- Pixels and drawing ---------------------------------------------------
 
 BOOL BitBlt(HDC dest, int x, int y, int widthPx, int heightPx, HDC src, int srcX, int srcY, DWORD rop);
-// A scaled SRCCOPY (nearest neighbour).
+// A scaled transfer (nearest neighbour: each destination pixel takes the
+// source pixel under its centre).
 BOOL StretchBlt(HDC dest, int x, int y, int widthPx, int heightPx, HDC src, int srcX, int srcY,
                 int srcWidthPx, int srcHeightPx, DWORD rop);
+// The device pixel at the top-left corner of the logical pixel (x, y).
 COLORREF GetPixel(HDC dc, int x, int y);
+// Sets every device pixel of the logical pixel (x, y).
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 HBRUSH CreateSolidBrush(COLORREF color);
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 HPEN CreatePen(int style, int widthPx, COLORREF color);
 BOOL MoveToEx(HDC dc, int x, int y, POINT* previous);
-// Draws from the current position to (x, y), leaving out (x, y) itself.
+// Draws from the current position to (x, y), leaving out (x, y) itself, one
+// logical pixel wide: at a device scale of 2 a line two device pixels wide,
+// stepped at device resolution.
 BOOL LineTo(HDC dc, int x, int y);
 
 // ---- Text -----------------------------------------------------------------
@@ -211,7 +236,8 @@ BOOL LineTo(HDC dc, int x, int y);
 HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
                   DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
                   DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCSTR faceName);
-// Strings are Windows-1252 bytes.
+// Strings are Windows-1252 bytes. The extent is the font's at its own size,
+// whatever dc's device scale, so a layout is the same at every scale.
 BOOL GetTextExtentPointA(HDC dc, LPCSTR text, int length, SIZE* size);
 // Returns the previous mode, 0 on failure. OPAQUE (the default) fills the
 // text's cell with the background colour (white unless SetBkColor changed it).
@@ -220,6 +246,8 @@ COLORREF SetBkColor(HDC dc, COLORREF color);
 // Returns the previous alignment, GDI_ERROR on failure.
 UINT SetTextAlign(HDC dc, UINT align);
 COLORREF SetTextColor(HDC dc, COLORREF color);
+// On a context of device scale N the glyphs are rasterised at N x the font's
+// height and placed on device pixels (the alignment measured there too).
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length);
 
 // ---- Palettes -------------------------------------------------------------

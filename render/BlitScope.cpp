@@ -56,15 +56,18 @@ void BlitScope::ReturnDc(HDC memoryDc, bool pooled) {
 HBITMAP BlitScope::BorrowScratch(HDC dc, int widthPx, int heightPx) {
     BlitScope* scope = OpenScope;
     if (scope == nullptr || widthPx <= 0 || heightPx <= 0) return nullptr;
-    // A scratch bitmap must have the format a new one compatible with dc would have.
+    // A scratch bitmap must have the format and the device scale a new one
+    // compatible with dc would have.
     const int bitsPerPixel = GetDeviceCaps(dc, BITSPIXEL);
+    const int scale = GetDeviceScale(dc);
     for (const Scratch& scratch : scope->Scratches) {
-        if (scratch.WidthPx >= widthPx && scratch.HeightPx >= heightPx && scratch.BitsPerPixel == bitsPerPixel)
+        if (scratch.WidthPx >= widthPx && scratch.HeightPx >= heightPx && scratch.BitsPerPixel == bitsPerPixel &&
+            scratch.Scale == scale)
             return scratch.Bitmap;
     }
     const HBITMAP bitmap = CreateCompatibleBitmap(dc, widthPx, heightPx);
     if (!bitmap) return nullptr;
-    scope->Scratches.push_back(Scratch{bitmap, widthPx, heightPx, bitsPerPixel});
+    scope->Scratches.push_back(Scratch{bitmap, widthPx, heightPx, bitsPerPixel, scale});
     return bitmap;
 }
 

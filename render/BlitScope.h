@@ -40,8 +40,9 @@ public:
     static HDC BorrowDc(HDC dc, bool* pooled);
     // Gives back a context from BorrowDc, its selections undone.
     static void ReturnDc(HDC memoryDc, bool pooled);
-    // A scratch bitmap of at least widthPx x heightPx in dc's format from the
-    // open scope, or null when there is none (the caller makes its own).
+    // A scratch bitmap of at least widthPx x heightPx in dc's format and at its
+    // device scale from the open scope, or null when there is none (the caller
+    // makes its own).
     static HBITMAP BorrowScratch(HDC dc, int widthPx, int heightPx);
 
 private:
@@ -53,6 +54,7 @@ private:
         int WidthPx;
         int HeightPx;
         int BitsPerPixel;
+        int Scale;
     };
     std::vector<Scratch> Scratches;
 };

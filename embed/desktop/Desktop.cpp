@@ -200,6 +200,7 @@ std::unique_ptr<DesktopSession> TryStartDesktop(std::string* why, const DesktopS
     platform::DisplaySettings display = platform::GetDisplaySettings();
     display.WidthPx = std::max(mode.w / scale, 1);
     display.HeightPx = std::max(mode.h / scale, 1);
+    display.Scale = scale;
     platform::SetDisplaySettings(display);
     session->FindX11Connection();
     session->Install();

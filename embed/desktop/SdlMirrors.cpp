@@ -154,6 +154,7 @@ void SdlMirrors::WindowCreated(HWND window) {
         return;
     }
     Mirror mirror;
+    mirror.Composer = std::make_unique<WindowComposer>(Scale);
     mirror.Window = window;
     mirror.Kind = KindOf(style);
     Mirrors.emplace(window.Value, std::move(mirror));
@@ -352,25 +353,12 @@ void SdlMirrors::Blit(Mirror& mirror, const RECT& areaPx) {
     if (IsEmpty(area)) return;
     const int widthPx = area.right - area.left;
     const int heightPx = area.bottom - area.top;
-    const std::uint32_t* first = composer.Frame() + std::ptrdiff_t(area.top) * composer.WidthPx() + area.left;
-    int pitchBytes = composer.WidthPx() * 4;
-    if (Scale > 1) {
-        // Each pixel repeated Scale times across and each row Scale times down:
-        // no filtering, so the art stays sharp.
-        const int scaledWidthPx = widthPx * Scale;
-        Scaled.resize(std::size_t(scaledWidthPx) * std::size_t(heightPx) * std::size_t(Scale));
-        std::uint32_t* out = Scaled.data();
-        for (int y = 0; y < heightPx; ++y) {
-            const std::uint32_t* row = first + std::ptrdiff_t(y) * composer.WidthPx();
-            std::uint32_t* scaledRow = out;
-            for (int x = 0; x < widthPx; ++x) {
-                for (int i = 0; i < Scale; ++i) *out++ = row[x];
-            }
-            for (int i = 1; i < Scale; ++i, out += scaledWidthPx) std::copy_n(scaledRow, scaledWidthPx, out);
-        }
-        first = Scaled.data();
-        pitchBytes = scaledWidthPx * 4;
-    }
+    // The frame is at the real window's device resolution already: the
+    // windows drew at Scale device pixels a pixel.
+    const int k = composer.Scale();
+    const int frameWidthPx = composer.WidthPx() * k;
+    const std::uint32_t* first = composer.Frame() + std::ptrdiff_t(area.top) * k * frameWidthPx + area.left * k;
+    int pitchBytes = frameWidthPx * 4;
     // SDL's RGB888 is one 32-bit word a pixel, 0x00RRGGBB: the frame as it is.
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(first), widthPx * Scale,
                                                              heightPx * Scale, 32, pitchBytes, SDL_PIXELFORMAT_RGB888);

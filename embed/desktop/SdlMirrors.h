@@ -9,8 +9,10 @@
 // record in turn. Child windows (the control) have no real window: they are a
 // region of their top-level window's pixels.
 //
-// At a scale N every real window is N times larger than its window, each pixel
-// repeated N x N times, and real screen points map back to the layer's: a
+// At a scale N every real window is N times larger than its window, and its
+// pixels are the window's device pixels (the windows draw at N device pixels a
+// pixel: art drawn for the scale, text rasterised at N x its size, 1 x art
+// enlarged), and real screen points map back to the layer's: a
 // real point p is the layer's (p - R) / N, rounded down, where R (0 to N - 1
 // on each axis) is the remainder of the form's real place, so that the form
 // may sit anywhere on the real screen and every pop-up keeps its place
@@ -75,7 +77,7 @@ private:
         std::string AppliedTitle;
         bool Dirty = true;
         RECT DirtyPx{};  // client coordinates; all of it while the real window is new
-        std::unique_ptr<WindowComposer> Composer = std::make_unique<WindowComposer>();
+        std::unique_ptr<WindowComposer> Composer;
     };
 
     Mirror* MirrorOfReal(Uint32 windowId);
@@ -112,7 +114,6 @@ private:
     // server can take after the window's destruction on the first: a
     // destroyed tooltip would then end the program with an X error.
     std::vector<SDL_Window*> SpareTooltips;
-    std::vector<std::uint32_t> Scaled;  // a scaled area on its way to the real window
 };
 
 }  // namespace embed::desktop

@@ -73,11 +73,10 @@ void WindowComposer::ReleaseCanvas() {
 bool WindowComposer::EnsureCanvas(int widthPx, int heightPx) {
     if (Canvas && CanvasWidthPx == widthPx && CanvasHeightPx == heightPx) return true;
     ReleaseCanvas();
-    // A null context stands for the display: the canvas has the windows' format,
-    // so composing is a copy of stored values.
+    // The canvas has the windows' format and scale, so composing is a copy of
+    // stored values.
     CanvasDc = CreateCompatibleDC(HDC());
-    Canvas = CreateCompatibleBitmap(HDC(), widthPx, heightPx);
-    if (!Canvas && CanvasDc) Canvas = CreateCompatibleBitmap(CanvasDc, widthPx, heightPx);
+    Canvas = platform::CreateDeviceBitmap(widthPx, heightPx, ScaleFactor);
     if (!CanvasDc || !Canvas) {
         ReleaseCanvas();
         return false;
@@ -85,7 +84,8 @@ bool WindowComposer::EnsureCanvas(int widthPx, int heightPx) {
     PreviousBitmap = SelectObject(CanvasDc, Canvas);
     CanvasWidthPx = widthPx;
     CanvasHeightPx = heightPx;
-    Xrgb.assign(std::size_t(widthPx) * std::size_t(heightPx), 0);
+    Xrgb.assign(std::size_t(widthPx) * std::size_t(heightPx) * std::size_t(ScaleFactor) * std::size_t(ScaleFactor),
+                0);
     return true;
 }
 
@@ -112,9 +112,12 @@ bool WindowComposer::Compose(HWND root, const std::vector<HWND>& descendants, RE
     return true;
 }
 
-void WindowComposer::ConvertToXrgb(const RECT& area) {
+void WindowComposer::ConvertToXrgb(const RECT& logicalArea) {
     platform::SurfaceView view;
     if (!platform::GetSurface(Canvas, &view)) return;
+    const int s = view.Scale;
+    const RECT area{logicalArea.left * s, logicalArea.top * s, logicalArea.right * s, logicalArea.bottom * s};
+    const int frameWidthPx = view.WidthPx;
     // StoredToColor gives 0x00BBGGRR; the desktop wants 0x00RRGGBB.
     const auto toXrgb = [](COLORREF color) {
         return (std::uint32_t(GetRValue(color)) << 16) | (std::uint32_t(GetGValue(color)) << 8) |
@@ -128,14 +131,14 @@ void WindowComposer::ConvertToXrgb(const RECT& area) {
         }
         for (int y = area.top; y < area.bottom; ++y) {
             const std::uint8_t* row = view.Pixels + std::ptrdiff_t(y) * view.PitchBytes;
-            std::uint32_t* out = Xrgb.data() + std::ptrdiff_t(y) * CanvasWidthPx;
+            std::uint32_t* out = Xrgb.data() + std::ptrdiff_t(y) * frameWidthPx;
             for (int x = area.left; x < area.right; ++x) out[x] = shown[row[x]];
         }
         return;
     }
     for (int y = area.top; y < area.bottom; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(view.Pixels + std::ptrdiff_t(y) * view.PitchBytes);
-        std::uint32_t* out = Xrgb.data() + std::ptrdiff_t(y) * CanvasWidthPx;
+        std::uint32_t* out = Xrgb.data() + std::ptrdiff_t(y) * frameWidthPx;
         std::copy(row + area.left, row + area.right, out + area.left);
     }
 }

@@ -264,8 +264,11 @@ public:
     // with (HostOptions' 1024 x 768 unless it said otherwise).
     void Place(int screenX, int screenY, int screenWidthPx, int screenHeightPx);
     // The device scale, 1 to 4 (a window's device pixel ratio); Error for
-    // another value. The frame buffer is scale x the logical size, each
-    // logical pixel repeated; input and geometry stay logical.
+    // another value. The frame buffer is scale x the logical size, drawn at
+    // that resolution as HostOptions::Scale tells (art for the scale, labels
+    // and the tooltip rasterised at scale x their size); input and geometry
+    // stay logical. Art is chosen when a bitmap is loaded: set the scale
+    // before the toolbar is defined, or art loaded before is enlarged.
     void SetScale(int scale);
     int Scale() const;
 
@@ -360,15 +363,20 @@ struct HostOptions {
     int DepthBits = 32;  // 32, or 8 for a palette screen
     // Drive letters ('C') mapped to folders, for bitmap names such as "C:\art\play.bmp".
     std::vector<std::pair<char, std::string>> Drives;
-    // How many times larger the desktop shows the form, its tooltip and its
-    // message boxes and dialogs: 1 to 4, each pixel repeated (no filtering, so
-    // the art stays sharp); 0, the default, is 2 when the display reports
-    // 144 dpi or more, else 1. Only the presentation scales: the controls,
-    // their sizes and hit tests, the pointer's coordinates (mapped back), the
-    // screen's size (the real one divided by the scale) and Pixel stay in
-    // unscaled pixels. Headless nothing is shown; the scale (0 counting as 1)
-    // enlarges what Snapshot writes. Host's constructor throws Error for
-    // another value.
+    // The device scale: how many device pixels a logical pixel spans across
+    // and down, 1 to 4; 0, the default, is 2 on a desktop whose display
+    // reports 144 dpi or more, else 1 (headless, 0 counts as 1). The form,
+    // its controls, the tooltip, message boxes and dialogs are drawn at scale
+    // x their size, at that resolution: art named NAME.bmp comes from
+    // NAME@2x.bmp (@3x, @4x) when the bundle, the folder or the module holds
+    // one of exactly scale x its size, else it is enlarged pixel for pixel;
+    // labels and tooltips are rasterised at scale x their size; lines, borders
+    // and offsets are scale device pixels wide. Geometry stays logical: the
+    // controls, their sizes and hit tests, the pointer's coordinates (mapped
+    // back), the screen's size (on the desktop the real one divided by the
+    // scale), Pixel (the device pixel at the logical pixel's top-left corner)
+    // and everything a script sees. Snapshot writes the device image. Host's
+    // constructor throws Error for another value.
     int Scale = 0;
     // The form's title until PlaceForm or SetFormTitle gives one; "" for "Tessel".
     std::string Title;
@@ -498,10 +506,13 @@ public:
     // The colour shown at a screen point, as 0x00BBGGRR, after composition
     // (form, controls, tooltips); nothing outside the screen.
     std::optional<std::uint32_t> Pixel(int x, int y);
-    // Writes the screen as a PNG file, enlarged by Scale().
+    // Writes the screen as a PNG file: the device image, Scale() x the
+    // screen's size, as the screen's device pixels show it.
     void Snapshot(const std::string& path);
-    // Writes the screen as a PNG file, each pixel repeated scale x scale
-    // times (1 to 4).
+    // Writes the screen as a PNG file of scale x the screen's size (1 to 4):
+    // at Scale() the device image itself, at any other scale that image
+    // resampled, each pixel taking the device pixel under its centre (so a
+    // host at scale 1 written at 2 has each pixel repeated 2 x 2 times).
     void Snapshot(const std::string& path, int scale);
 
     // The files that the controls opened for reading since the host was made

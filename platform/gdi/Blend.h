@@ -5,6 +5,10 @@
 // replaces it. On an Indexed8 bitmap the blended colour is stored as the
 // nearest entry of the context's palette, as every colour drawn there is.
 //
+// Coordinates are logical, as BitBlt's: a context maps them by the scale of
+// its bitmap, and art of another device scale than the destination's is
+// resampled (each device pixel takes the alpha pixel under its centre).
+//
 // BlendBlt (wingdi.h) has a general path, one pixel at a time through colours
 // in either format, and fast row loops for Xrgb8888 beneath; the fast paths
 // switch off with platform::gdi::SetFastPaths and draw the same integers.
@@ -33,8 +37,10 @@ void BlendRow(std::uint32_t* dst, const std::uint32_t* beneath, const std::uint3
 // Taken only when the fast paths are on, the image has an alpha plane, dest and
 // background are Xrgb8888, dest's bitmap is neither of the others, and the
 // background and image rectangles of widthPx x heightPx lie wholly inside their
-// bitmaps (dest may clip, as the copy would); FALSE otherwise, with nothing
-// drawn, and the caller composes in a scratch bitmap.
+// bitmaps (dest may clip, as the copy would), and the background's and the
+// image's device scales divide dest's (a source of a lower scale is enlarged on
+// the way, as BlendBlt would); FALSE otherwise, with nothing drawn, and the
+// caller composes in a scratch bitmap.
 BOOL ComposeBlendedOnePass(HDC dest, int x, int y, int widthPx, int heightPx, HDC background, int backgroundX,
                            int backgroundY, HDC image, int imageX, int imageY);
 

@@ -1,5 +1,7 @@
 // Contexts and the objects selected into them: memory and window contexts,
 // SelectObject, DeleteObject, bitmaps compatible with a context, GetObject.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -33,6 +35,7 @@ bool ResolveTarget(HDC dc, DcObject** context, Target* target) {
     if (!b) return false;
     *context = c;
     target->Bitmap = b;
+    target->Scale = b->Stock ? c->Scale : b->Scale;
     if (c->Type == DcKind::Memory) {
         target->Origin = {0, 0};
         target->Clip = {0, 0, b->WidthPx, b->HeightPx};
@@ -95,16 +98,19 @@ using namespace platform::gdi;
 
 HDC CreateCompatibleDC(HDC dc) {
     PixelFormat format = DisplayFormat();
+    int scale = 1;
     if (dc) {
         DcObject* context = nullptr;
         Target target;
         if (!ResolveTarget(dc, &context, &target)) return nullptr;
         format = target.Bitmap->Format;
+        scale = target.Scale;
     }
     const HBITMAP initial = StockBitmap(format);
     std::unique_ptr<DcObject> c(new (std::nothrow) DcObject);
     if (!initial || !c) return nullptr;
     c->Type = DcKind::Memory;
+    c->Scale = scale;
     c->Bitmap = initial;
     c->DefaultBitmap = initial;
     return HDC(AddContext(std::move(c)));
@@ -196,8 +202,8 @@ int GetObject(HGDIOBJ obj, int bufferBytes, void* buffer) {
         const BitmapObject* b = FindBitmap(HBITMAP(obj));
         BITMAP info;
         info.bmType = 0;
-        info.bmWidth = b->WidthPx;
-        info.bmHeight = b->HeightPx;
+        info.bmWidth = b->WidthPx / b->Scale;
+        info.bmHeight = b->HeightPx / b->Scale;
         info.bmWidthBytes = b->PitchBytes;
         info.bmPlanes = 1;
         info.bmBitsPixel = WORD(BitsPerPixel(b->Format));
@@ -220,18 +226,47 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int widthPx, int heightPx) {
     DcObject* context = nullptr;
     Target target;
     if (!ResolveTarget(dc, &context, &target)) return nullptr;
-    std::unique_ptr<BitmapObject> b = MakeBitmap(widthPx, heightPx, target.Bitmap->Format, Fill::Zeroed);
+    const int scale = target.Scale;
+    if (widthPx <= 0 || heightPx <= 0 || widthPx > MaxSidePx || heightPx > MaxSidePx) return nullptr;
+    std::unique_ptr<BitmapObject> b =
+        MakeBitmap(widthPx * scale, heightPx * scale, target.Bitmap->Format, Fill::Zeroed);
     if (!b) return nullptr;
+    b->Scale = scale;
     return HBITMAP(Handles().Add(std::move(b)));
 }
 
+int GetDeviceScale(HDC dc) {
+    DcObject* context = nullptr;
+    Target target;
+    return ResolveTarget(dc, &context, &target) ? target.Scale : 0;
+}
+
+BOOL SetBitmapDeviceScale(HBITMAP bitmap, int scale) {
+    BitmapObject* b = FindBitmap(bitmap);
+    if (!b || b->Stock || b->SelectCount > 0 || scale < 1 || scale > MaxDeviceScale) return FALSE;
+    if (b->WidthPx % scale != 0 || b->HeightPx % scale != 0) return FALSE;
+    b->Scale = scale;
+    return TRUE;
+}
+
 namespace platform {
+
+HBITMAP CreateDeviceBitmap(int widthPx, int heightPx, int scale) {
+    if (scale < 1 || scale > MaxDeviceScale || widthPx <= 0 || heightPx <= 0 || widthPx > MaxSidePx ||
+        heightPx > MaxSidePx)
+        return nullptr;
+    std::unique_ptr<BitmapObject> b = MakeBitmap(widthPx * scale, heightPx * scale, DisplayFormat(), Fill::Zeroed);
+    if (!b) return nullptr;
+    b->Scale = scale;
+    return HBITMAP(Handles().Add(std::move(b)));
+}
 
 bool GetSurface(HBITMAP bitmap, SurfaceView* view) {
     BitmapObject* b = gdi::FindBitmap(bitmap);
     if (!b || !view) return false;
     view->WidthPx = b->WidthPx;
     view->HeightPx = b->HeightPx;
+    view->Scale = b->Scale;
     view->Format = b->Format;
     view->PitchBytes = b->PitchBytes;
     view->Pixels = b->Pixels.get();
@@ -245,8 +280,11 @@ HDC CreateWindowDC(HBITMAP target, POINT originPx, RECT clipPx) {
     if (!c) return nullptr;
     c->Type = DcKind::Window;
     c->Bitmap = target;
-    c->Origin = originPx;
-    c->Clip = clipPx;
+    c->Scale = b->Scale;
+    // Kept in device pixels, as every call reads them.
+    const auto device = [s = b->Scale](LONG v) { return LONG(std::clamp<std::int64_t>(std::int64_t(v) * s, INT32_MIN, INT32_MAX)); };
+    c->Origin = {device(originPx.x), device(originPx.y)};
+    c->Clip = {device(clipPx.left), device(clipPx.top), device(clipPx.right), device(clipPx.bottom)};
     const std::uint32_t value = gdi::AddContext(std::move(c));
     if (!value) return nullptr;
     // The target cannot be deleted while a window context draws into it.
@@ -257,8 +295,12 @@ HDC CreateWindowDC(HBITMAP target, POINT originPx, RECT clipPx) {
 bool WindowDCTouched(HDC dc, RECT* touched) {
     const DcObject* c = gdi::FindDc(dc);
     if (!c || c->Type != DcKind::Window || !c->HasTouched) return false;
-    *touched = RECT{c->Touched.left - c->Origin.x, c->Touched.top - c->Origin.y, c->Touched.right - c->Origin.x,
-                    c->Touched.bottom - c->Origin.y};
+    // Device pixels back to the logical ones that hold them, rounded outwards.
+    const std::int64_t s = c->Scale;
+    const auto down = [s](std::int64_t v) { return LONG(v >= 0 ? v / s : -((-v + s - 1) / s)); };
+    const auto up = [s](std::int64_t v) { return LONG(v >= 0 ? (v + s - 1) / s : -(-v / s)); };
+    *touched = RECT{down(std::int64_t(c->Touched.left) - c->Origin.x), down(std::int64_t(c->Touched.top) - c->Origin.y),
+                    up(std::int64_t(c->Touched.right) - c->Origin.x), up(std::int64_t(c->Touched.bottom) - c->Origin.y)};
     return true;
 }
 

@@ -343,6 +343,7 @@ HBITMAP DecodeDib(HDC dc, const DibLayout& l, const std::uint8_t* bits, std::siz
 
     std::unique_ptr<BitmapObject> b = MakeBitmap(l.WidthPx, l.HeightPx, format, Fill::Undefined);
     if (!b) return nullptr;
+    b->Scale = DecodedScale;
     Decoder decoder(l, format, context);
     if (encoded) {
         const std::uint32_t background = decoder.IndexValue(0);

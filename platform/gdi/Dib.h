@@ -48,6 +48,9 @@ bool ParseDibHeader(const std::uint8_t* header, std::size_t available, DibLayout
 // ignored: dibBytes comes back and nothing moves.
 std::size_t CloseDibBitsGap(std::uint8_t* dib, std::size_t dibBytes, std::uint32_t fileBitsOffset);
 
+// The device scale of every decoded bitmap: one device pixel a file pixel.
+constexpr int DecodedScale = 1;
+
 // Writes the pixels into a new bitmap of the context's format; null when the
 // bits do not fit in bitsAvailable or an encoded run leaves the bitmap. A DIB
 // with an alpha mask also gets the bitmap's Argb plane.

@@ -20,6 +20,7 @@ void SetDisplaySettings(const DisplaySettings& settings) {
     // Only the two depths the layer emulates exist; anything at or below 8
     // bits is a palette display.
     s.BitsPerPixel = settings.BitsPerPixel <= 8 ? 8 : 32;
+    s.Scale = std::clamp(settings.Scale, 1, gdi::MaxDeviceScale);
 }
 
 const DisplaySettings& GetDisplaySettings() { return Settings(); }

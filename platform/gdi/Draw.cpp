@@ -23,7 +23,7 @@ COLORREF GetPixel(HDC dc, int x, int y) {
     DcObject* c = nullptr;
     Target t;
     if (!ResolveTarget(dc, &c, &t)) return CLR_INVALID;
-    const std::int64_t bx = std::int64_t(x) + t.Origin.x, by = std::int64_t(y) + t.Origin.y;
+    const std::int64_t bx = std::int64_t(x) * t.Scale + t.Origin.x, by = std::int64_t(y) * t.Scale + t.Origin.y;
     if (!Inside(t.Clip, bx, by)) return CLR_INVALID;
     return StoredToColor(t.Bitmap->Format, ReadStored(t.Bitmap->Format, t.Bitmap->Row(int(by)), bx));
 }
@@ -32,11 +32,14 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
     DcObject* c = nullptr;
     Target t;
     if (!ResolveTarget(dc, &c, &t)) return CLR_INVALID;
-    const std::int64_t bx = std::int64_t(x) + t.Origin.x, by = std::int64_t(y) + t.Origin.y;
+    const std::int64_t bx = std::int64_t(x) * t.Scale + t.Origin.x, by = std::int64_t(y) * t.Scale + t.Origin.y;
     if (!Inside(t.Clip, bx, by)) return CLR_INVALID;
     const std::uint32_t stored = ColorToStored(t.Bitmap->Format, color, c);
-    WriteStored(t.Bitmap->Format, t.Bitmap->Row(int(by)), bx, stored);
-    NoteTouched(*c, RECT{int(bx), int(by), int(bx) + 1, int(by) + 1});
+    for (std::int64_t py = by; py < by + t.Scale; ++py)
+        for (std::int64_t px = bx; px < bx + t.Scale; ++px)
+            if (Inside(t.Clip, px, py)) WriteStored(t.Bitmap->Format, t.Bitmap->Row(int(py)), px, stored);
+    NoteTouched(*c, RECT{int(bx), int(by), int(std::min<std::int64_t>(bx + t.Scale, t.Clip.right)),
+                         int(std::min<std::int64_t>(by + t.Scale, t.Clip.bottom))});
     return StoredToColor(t.Bitmap->Format, stored);
 }
 
@@ -52,10 +55,11 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     DcObject* c = nullptr;
     Target t;
     if (!rect || !b || !ResolveTarget(dc, &c, &t)) return 0;
-    const std::int64_t left = std::max<std::int64_t>(std::int64_t(rect->left) + t.Origin.x, t.Clip.left);
-    const std::int64_t right = std::min<std::int64_t>(std::int64_t(rect->right) + t.Origin.x, t.Clip.right);
-    const std::int64_t top = std::max<std::int64_t>(std::int64_t(rect->top) + t.Origin.y, t.Clip.top);
-    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t(rect->bottom) + t.Origin.y, t.Clip.bottom);
+    const std::int64_t s = t.Scale;
+    const std::int64_t left = std::max<std::int64_t>(std::int64_t(rect->left) * s + t.Origin.x, t.Clip.left);
+    const std::int64_t right = std::min<std::int64_t>(std::int64_t(rect->right) * s + t.Origin.x, t.Clip.right);
+    const std::int64_t top = std::max<std::int64_t>(std::int64_t(rect->top) * s + t.Origin.y, t.Clip.top);
+    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t(rect->bottom) * s + t.Origin.y, t.Clip.bottom);
     if (left >= right || top >= bottom) return 1;
     NoteTouched(*c, RECT{int(left), int(top), int(right), int(bottom)});
     BitmapObject& bm = *t.Bitmap;
@@ -100,55 +104,73 @@ BOOL LineTo(HDC dc, int x, int y) {
     const POINT from = c->Position;
     c->Position = {x, y};
     if (!pen || pen->Style == PS_NULL) return TRUE;
-    // Every pen draws one pixel wide: the control uses only such pens.
+    // Every pen draws one logical pixel wide (the control uses only such
+    // pens): s device pixels across the line at a device scale s.
     BitmapObject& bm = *t.Bitmap;
     const std::uint32_t stored = ColorToStored(bm.Format, pen->Color, c);
+    const std::int64_t s = t.Scale;
     // Only the part of the line inside the clip costs anything: a horizontal or
     // vertical line (every border) is cut to the clip directly, and any line
     // whose bounding box misses the clip draws nothing.
     const std::int64_t ox = t.Origin.x, oy = t.Origin.y;
-    const std::int64_t x0 = from.x + ox, y0 = from.y + oy, x1 = std::int64_t(x) + ox, y1 = std::int64_t(y) + oy;
-    if (std::max(x0, x1) < t.Clip.left || std::min(x0, x1) >= t.Clip.right || std::max(y0, y1) < t.Clip.top ||
-        std::min(y0, y1) >= t.Clip.bottom)
+    const std::int64_t x0 = from.x * s + ox, y0 = from.y * s + oy, x1 = std::int64_t(x) * s + ox,
+                       y1 = std::int64_t(y) * s + oy;
+    if (std::max(x0, x1) + s <= t.Clip.left || std::min(x0, x1) >= t.Clip.right ||
+        std::max(y0, y1) + s <= t.Clip.top || std::min(y0, y1) >= t.Clip.bottom)
         return TRUE;
     // The line's bounding box, cut to the clip, holds every pixel it draws.
     NoteTouched(*c, RECT{int(std::max<std::int64_t>(std::min(x0, x1), t.Clip.left)),
                          int(std::max<std::int64_t>(std::min(y0, y1), t.Clip.top)),
-                         int(std::min<std::int64_t>(std::max(x0, x1) + 1, t.Clip.right)),
-                         int(std::min<std::int64_t>(std::max(y0, y1) + 1, t.Clip.bottom))});
+                         int(std::min<std::int64_t>(std::max(x0, x1) + s, t.Clip.right)),
+                         int(std::min<std::int64_t>(std::max(y0, y1) + s, t.Clip.bottom))});
     if (y0 == y1 || x0 == x1) {
-        // The end point is left out: the span is [start, end) in the direction of travel.
+        // The end point is left out: the span is [start, end) in the direction
+        // of travel, in whole logical pixels; across it the line is s rows (or
+        // columns) thick.
         const bool horizontal = y0 == y1;
         const std::int64_t a = horizontal ? x0 : y0, b = horizontal ? x1 : y1;
-        std::int64_t lo = a < b ? a : b + 1, hi = a < b ? b : a + 1;  // half-open
+        std::int64_t lo = a < b ? a : b + s, hi = a < b ? b : a + s;  // half-open
         lo = std::max<std::int64_t>(lo, horizontal ? t.Clip.left : t.Clip.top);
         hi = std::min<std::int64_t>(hi, horizontal ? t.Clip.right : t.Clip.bottom);
-        // The other coordinate lies inside the clip (the bounding box test
-        // above), so the span is written without a test per pixel.
+        const std::int64_t across = horizontal ? y0 : x0;
+        const std::int64_t acrossLo = std::max<std::int64_t>(across, horizontal ? t.Clip.top : t.Clip.left);
+        const std::int64_t acrossHi = std::min<std::int64_t>(across + s, horizontal ? t.Clip.bottom : t.Clip.right);
         if (bm.Format == PixelFormat::Xrgb8888 && GetFastPaths() == FastPaths::Enabled) {
             if (horizontal) {
-                auto* row = reinterpret_cast<std::uint32_t*>(bm.Row(int(y0)));
-                std::fill(row + lo, row + hi, stored);
+                for (std::int64_t r = acrossLo; r < acrossHi; ++r) {
+                    auto* row = reinterpret_cast<std::uint32_t*>(bm.Row(int(r)));
+                    std::fill(row + lo, row + hi, stored);
+                }
             } else {
-                for (std::int64_t v = lo; v < hi; ++v) reinterpret_cast<std::uint32_t*>(bm.Row(int(v)))[x0] = stored;
+                for (std::int64_t v = lo; v < hi; ++v) {
+                    auto* row = reinterpret_cast<std::uint32_t*>(bm.Row(int(v)));
+                    std::fill(row + acrossLo, row + acrossHi, stored);
+                }
             }
             return TRUE;
         }
         for (std::int64_t v = lo; v < hi; ++v) {
-            const std::int64_t bx = horizontal ? v : x0, by = horizontal ? y0 : v;
-            if (Inside(t.Clip, bx, by)) WriteStored(bm.Format, bm.Row(int(by)), bx, stored);
+            for (std::int64_t w = across; w < across + s; ++w) {
+                const std::int64_t bx = horizontal ? v : w, by = horizontal ? w : v;
+                if (Inside(t.Clip, bx, by)) WriteStored(bm.Format, bm.Row(int(by)), bx, stored);
+            }
         }
         return TRUE;
     }
-    // Bresenham from the start point, leaving out the end point.
-    std::int64_t px = from.x, py = from.y;
-    const std::int64_t ex = x, ey = y;
+    // Bresenham in device pixels from the start point, leaving out the end
+    // point; each point is a run of s pixels across the line's main direction,
+    // so the line is s device pixels thick and steps at device resolution.
+    std::int64_t px = x0 - ox, py = y0 - oy;
+    const std::int64_t ex = x1 - ox, ey = y1 - oy;
     const std::int64_t dx = std::llabs(ex - px), dy = -std::llabs(ey - py);
+    const bool mostlyAcross = dx >= -dy;
     const int stepX = px < ex ? 1 : -1, stepY = py < ey ? 1 : -1;
     std::int64_t err = dx + dy;
     while (px != ex || py != ey) {
-        const std::int64_t bx = px + t.Origin.x, by = py + t.Origin.y;
-        if (Inside(t.Clip, bx, by)) WriteStored(bm.Format, bm.Row(int(by)), bx, stored);
+        for (std::int64_t k = 0; k < s; ++k) {
+            const std::int64_t bx = px + ox + (mostlyAcross ? 0 : k), by = py + oy + (mostlyAcross ? k : 0);
+            if (Inside(t.Clip, bx, by)) WriteStored(bm.Format, bm.Row(int(by)), bx, stored);
+        }
         const std::int64_t e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;

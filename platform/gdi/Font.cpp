@@ -327,6 +327,21 @@ FaceInstance* InstanceOf(HFONT font) {
     return f ? InstanceOf(*f) : nullptr;
 }
 
+FaceInstance* InstanceOf(HFONT font, int scale) {
+    FontObject* f = Handles().Get<FontObject>(font.Value);
+    if (!f) return nullptr;
+    if (scale <= 1) return InstanceOf(*f);
+    if (f->ScaledInstance && f->ScaledFor == scale) return f->ScaledInstance.get();
+    Match m;
+    if (!FindMatch(f->FaceName, f->Weight >= BoldFrom, f->Italic, &m) &&
+        !FindMatch("sans-serif", f->Weight >= BoldFrom, f->Italic, &m))
+        return nullptr;
+    const int height = f->Height == 0 ? DefaultCellHeightPx : f->Height;
+    f->ScaledInstance = FindInstance(m, height * scale);
+    f->ScaledFor = scale;
+    return f->ScaledInstance.get();
+}
+
 HFONT StockFont() {
     static const std::uint32_t font = [] {
         auto f = std::make_unique<FontObject>();

@@ -58,6 +58,10 @@ struct FontObject : Object {
     bool Italic = false;
     std::string FaceName;
     std::shared_ptr<FaceInstance> Instance;  // found at first use
+    // The instance at ScaledFor x the height, for the last device scale above
+    // 1 that the font drew at.
+    std::shared_ptr<FaceInstance> ScaledInstance;
+    int ScaledFor = 0;
 };
 
 class FaceInstance {
@@ -110,6 +114,9 @@ private:
 // no installed font can be opened at all.
 FaceInstance* InstanceOf(FontObject& font);
 FaceInstance* InstanceOf(HFONT font);
+// The face instance that draws the font on a context of that device scale:
+// the same face rasterised at scale x the font's height.
+FaceInstance* InstanceOf(HFONT font, int scale);
 
 // How many glyphs FreeType has rasterised in this process, for tests of the cache.
 std::uint64_t GlyphRasterCount();

@@ -3,12 +3,14 @@
 #include <cstring>
 #include <new>
 
+#include "platform/gdi/Dib.h"
 #include "platform/gdi/Objects.h"
 
 namespace platform::gdi {
 
-// A copy must carry everything a decoded bitmap holds: a field added to the
-// bitmap record is copied in CopyKeptBitmap and compared in KeptBitmapSuits.
+// A copy must carry everything a decoded bitmap holds (its pixels, its alpha
+// plane, its device scale): a field added to the bitmap record is copied in
+// CopyKeptBitmap and compared in KeptBitmapSuits.
 static_assert(sizeof(BitmapObject) == 64, "copy and compare the new fields of BitmapObject here");
 
 KeptBitmap::KeptBitmap(std::unique_ptr<BitmapObject> bitmap) : Kept(std::move(bitmap)) {}
@@ -29,8 +31,10 @@ HBITMAP CopyKeptBitmap(const KeptBitmap& kept) {
     std::unique_ptr<BitmapObject> copy = MakeBitmap(from.WidthPx, from.HeightPx, from.Format, Fill::Undefined);
     if (!copy || copy->PitchBytes != from.PitchBytes) return nullptr;
     std::memcpy(copy->Pixels.get(), from.Pixels.get(), kept.Bytes());
+    copy->Scale = from.Scale;
     if (from.Argb) {
-        // Art with alpha keeps its straight plane beside the colours.
+        // Art with alpha keeps its straight plane beside the colours, at the
+        // same device size.
         const std::size_t words = std::size_t(from.WidthPx) * std::size_t(from.HeightPx);
         copy->Argb.reset(new (std::nothrow) std::uint32_t[words]);
         if (!copy->Argb) return nullptr;
@@ -43,7 +47,10 @@ bool KeptBitmapSuits(HDC dc, const KeptBitmap& kept) {
     DcObject* context = nullptr;
     Target target;
     if (!ResolveTarget(dc, &context, &target)) return false;
-    return target.Bitmap->Format == kept.Bitmap().Format;
+    // A decode gives a bitmap at scale 1 (the lookup by name declares dense
+    // art's scale on its own copy), so art kept at another scale never stands
+    // for one.
+    return target.Bitmap->Format == kept.Bitmap().Format && kept.Bitmap().Scale == DecodedScale;
 }
 
 KeptPicture::KeptPicture() = default;

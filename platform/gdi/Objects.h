@@ -30,11 +30,15 @@ struct BitmapObject : Object {
     static constexpr ObjectKind KindOf = ObjectKind::Bitmap;
     BitmapObject() : Object(KindOf) {}
 
-    int WidthPx = 0;
+    int WidthPx = 0;  // device pixels, like everything below
     int HeightPx = 0;
     PixelFormat Format = PixelFormat::Xrgb8888;
     int PitchBytes = 0;  // rows top-down, each padded to 4 bytes
     std::unique_ptr<std::uint8_t, FreeDeleter> Pixels;
+    // Device pixels a logical pixel spans across and down: the bitmap is
+    // WidthPx / Scale x HeightPx / Scale to every caller, and the contexts
+    // drawing into it multiply their coordinates by it.
+    int Scale = 1;
     std::uint32_t SelectedInDc = 0;  // the memory context holding it, 0 if none
     // Art with an alpha channel also keeps each pixel as it was read: straight
     // (not premultiplied) 0xAARRGGBB, rows top-down, WidthPx words a row. Null
@@ -83,6 +87,10 @@ struct DcObject : Object {
     DcObject() : Object(KindOf) {}
 
     DcKind Type = DcKind::Memory;
+    // The scale of the context it was made compatible with, which bitmaps made
+    // for it take while it holds its default bitmap; a selected bitmap brings
+    // its own.
+    int Scale = 1;
     HBITMAP Bitmap;         // the selected bitmap, or the window context's target
     HBITMAP DefaultBitmap;  // the 1 x 1 bitmap a memory context starts with
     HBRUSH Brush;
@@ -90,8 +98,8 @@ struct DcObject : Object {
     HFONT Font;
     HPALETTE Palette;
     bool PaletteInBackground = false;
-    POINT Origin;  // where the context's (0, 0) lies in the bitmap
-    RECT Clip;     // bitmap coordinates; a memory context's is its bitmap
+    POINT Origin;  // where the context's (0, 0) lies in the bitmap, device pixels
+    RECT Clip;     // bitmap coordinates, device pixels; a memory context's is its bitmap
     POINT Position;
     COLORREF TextColor = 0;
     COLORREF BkColor = 0x00FFFFFF;
@@ -111,11 +119,15 @@ struct GlobalObject : Object {
     int LockCount = 0;
 };
 
-// Where a context draws: its bitmap, origin and clip (inside the bitmap).
+// Where a context draws: its bitmap, origin and clip (inside the bitmap, in
+// device pixels) and its scale. A point (x, y) of the context is the device
+// pixel (x * Scale + Origin.x, y * Scale + Origin.y): the top-left one of the
+// Scale x Scale pixels the logical pixel covers.
 struct Target {
     BitmapObject* Bitmap = nullptr;
     POINT Origin;
     RECT Clip;
+    int Scale = 1;
 };
 // False when dc is not a live context or its bitmap is gone.
 bool ResolveTarget(HDC dc, DcObject** context, Target* target);
@@ -128,6 +140,9 @@ void NoteTouched(DcObject& context, const RECT& area);
 inline DcObject* FindDc(HDC dc) { return Handles().Get<DcObject>(dc.Value); }
 inline BitmapObject* FindBitmap(HBITMAP b) { return Handles().Get<BitmapObject>(b.Value); }
 inline PaletteObject* FindPalette(HPALETTE p) { return Handles().Get<PaletteObject>(p.Value); }
+
+// The largest device scale: four device pixels a logical pixel.
+constexpr int MaxDeviceScale = 4;
 
 // The display's pixel format, from the display settings.
 PixelFormat DisplayFormat();

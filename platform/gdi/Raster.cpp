@@ -136,19 +136,78 @@ void MaskedRow(std::uint8_t* __restrict dst, const std::uint8_t* __restrict back
 
 namespace {
 
-// A source rectangle of a memory context, when it lies wholly inside the bitmap.
-bool WholeSource(HDC dc, int x, int y, int widthPx, int heightPx, const BitmapObject** bitmap, Source* source) {
+// A source rectangle (logical pixels) of a memory context, when it lies wholly
+// inside the bitmap; with its scale, so that a caller can enlarge it.
+struct ScaledSource {
+    Source Pixels;
+    int Scale = 1;
+};
+
+bool WholeSource(HDC dc, int x, int y, int widthPx, int heightPx, const BitmapObject** bitmap,
+                 ScaledSource* source) {
     DcObject* context = nullptr;
     Target t;
     if (!ResolveTarget(dc, &context, &t)) return false;
-    const std::int64_t sx = std::int64_t(x) + t.Origin.x, sy = std::int64_t(y) + t.Origin.y;
-    if (sx < t.Clip.left || sy < t.Clip.top || sx + widthPx > t.Clip.right || sy + heightPx > t.Clip.bottom)
+    const std::int64_t s = t.Scale;
+    const std::int64_t sx = std::int64_t(x) * s + t.Origin.x, sy = std::int64_t(y) * s + t.Origin.y;
+    if (sx < t.Clip.left || sy < t.Clip.top || sx + widthPx * s > t.Clip.right || sy + heightPx * s > t.Clip.bottom)
         return false;
     *bitmap = t.Bitmap;
-    *source = {t.Bitmap->Row(int(sy)) + std::size_t(sx) * BytesPerPixel(t.Bitmap->Format), t.Bitmap->PitchBytes,
-               t.Bitmap->Format};
+    source->Pixels = {t.Bitmap->Row(int(sy)) + std::size_t(sx) * BytesPerPixel(t.Bitmap->Format),
+                      t.Bitmap->PitchBytes, t.Bitmap->Format};
+    source->Scale = t.Scale;
     return true;
 }
+
+// Rows of a source of ratio k (destination scale over its own) at the
+// destination's resolution, from device column `first` on, `count` pixels:
+// the source's own row where k is 1, else each of its pixels repeated k times
+// into a scratch row, made once for the k device rows that share it.
+class EnlargedRows {
+public:
+    EnlargedRows(const ScaledSource& s, int k, std::int64_t first, std::size_t count, int bpp, std::uint8_t* scratch)
+        : S(s), K(k), First(first), Count(count), Bpp(bpp), Scratch(scratch) {}
+
+    const std::uint8_t* Row(std::int64_t row) {
+        const std::uint8_t* base = S.Pixels.Base + std::ptrdiff_t(row / K) * S.Pixels.PitchBytes;
+        if (K == 1) return base + std::size_t(First) * Bpp;
+        if (row / K == Made) return Scratch;
+        Made = row / K;
+        if (Bpp == 4)
+            Enlarge(reinterpret_cast<std::uint32_t*>(Scratch), reinterpret_cast<const std::uint32_t*>(base));
+        else
+            Enlarge(Scratch, base);
+        return Scratch;
+    }
+
+private:
+    template <class Pixel>
+    void Enlarge(Pixel* out, const Pixel* in) const {
+        std::int64_t from = First / K;
+        int phase = int(First % K);
+        std::size_t i = 0;
+        // The ragged start, then whole groups of K, then the ragged end.
+        for (; i < Count && phase != 0; ++i) {
+            out[i] = in[from];
+            if (++phase == K) phase = 0, ++from;
+        }
+        if (K == 2) {
+            for (; i + 2 <= Count; i += 2, ++from) out[i] = out[i + 1] = in[from];
+        } else {
+            for (; i + std::size_t(K) <= Count; i += std::size_t(K), ++from)
+                for (int r = 0; r < K; ++r) out[i + std::size_t(r)] = in[from];
+        }
+        for (; i < Count; ++i) out[i] = in[from];
+    }
+
+    const ScaledSource& S;
+    int K;
+    std::int64_t First;
+    std::size_t Count;
+    int Bpp;
+    std::uint8_t* Scratch;
+    std::int64_t Made = -1;
+};
 
 }  // namespace
 
@@ -159,31 +218,47 @@ BOOL ComposeMaskedOnePass(HDC dest, int x, int y, int widthPx, int heightPx, HDC
     Target dt;
     if (!ResolveTarget(dest, &dc, &dt)) return FALSE;
     const BitmapObject *bb = nullptr, *ib = nullptr, *mb = nullptr;
-    Source bs, is, ms;
+    ScaledSource bs, is, ms;
     if (!WholeSource(background, backgroundX, backgroundY, widthPx, heightPx, &bb, &bs) ||
         !WholeSource(image, imageX, imageY, widthPx, heightPx, &ib, &is) ||
         !WholeSource(mask, maskX, maskY, widthPx, heightPx, &mb, &ms))
         return FALSE;
     BitmapObject& db = *dt.Bitmap;
     if (&db == bb || &db == ib || &db == mb) return FALSE;
-    if (bs.Format != db.Format || is.Format != db.Format || ms.Format != db.Format) return FALSE;
+    if (bs.Pixels.Format != db.Format || is.Pixels.Format != db.Format || ms.Pixels.Format != db.Format) return FALSE;
+    // A source of a lower scale that divides the destination's is enlarged on
+    // the way, row by row (1 x art composed into a scale-2 window); any other
+    // mixture takes the four passes.
+    const int d = dt.Scale;
+    if (d % bs.Scale != 0 || d % is.Scale != 0 || d % ms.Scale != 0) return FALSE;
+    const int kb = d / bs.Scale, ki = d / is.Scale, km = d / ms.Scale;
 
     // The copy to dest clips to dest alone; each pixel's result stands on its own.
-    const std::int64_t dx = std::int64_t(x) + dt.Origin.x, dy = std::int64_t(y) + dt.Origin.y;
+    const std::int64_t w = std::int64_t(widthPx) * d, h = std::int64_t(heightPx) * d;
+    const std::int64_t dx = std::int64_t(x) * d + dt.Origin.x, dy = std::int64_t(y) * d + dt.Origin.y;
     const std::int64_t x0 = std::max<std::int64_t>(0, dt.Clip.left - dx);
-    const std::int64_t x1 = std::min<std::int64_t>(widthPx, dt.Clip.right - dx);
+    const std::int64_t x1 = std::min<std::int64_t>(w, dt.Clip.right - dx);
     const std::int64_t y0 = std::max<std::int64_t>(0, dt.Clip.top - dy);
-    const std::int64_t y1 = std::min<std::int64_t>(heightPx, dt.Clip.bottom - dy);
+    const std::int64_t y1 = std::min<std::int64_t>(h, dt.Clip.bottom - dy);
     if (x1 <= x0 || y1 <= y0) return TRUE;
     NoteTouched(*dc, RECT{int(dx + x0), int(dy + y0), int(dx + x1), int(dy + y1)});
     const int bpp = BytesPerPixel(db.Format);
-    const std::size_t bytes = std::size_t(x1 - x0) * bpp;
-    const std::size_t skip = std::size_t(x0) * bpp;
+    const std::size_t count = std::size_t(x1 - x0);
+    const std::size_t bytes = count * bpp;
+    std::vector<std::uint8_t> scratch;
+    if (kb > 1 || ki > 1 || km > 1) {
+        try {
+            scratch.resize(bytes * 3);
+        } catch (const std::bad_alloc&) {
+            return FALSE;
+        }
+    }
+    std::uint8_t* const sb = scratch.data();
+    EnlargedRows backgroundRows(bs, kb, x0, count, bpp, sb), imageRows(is, ki, x0, count, bpp, sb + bytes),
+        maskRows(ms, km, x0, count, bpp, sb + 2 * bytes);
     for (std::int64_t row = y0; row < y1; ++row) {
         std::uint8_t* dr = db.Row(int(dy + row)) + std::size_t(dx + x0) * bpp;
-        MaskedRow(dr, bs.Base + std::ptrdiff_t(row) * bs.PitchBytes + skip,
-                  is.Base + std::ptrdiff_t(row) * is.PitchBytes + skip,
-                  ms.Base + std::ptrdiff_t(row) * ms.PitchBytes + skip, bytes);
+        MaskedRow(dr, backgroundRows.Row(row), imageRows.Row(row), maskRows.Row(row), bytes);
     }
     return TRUE;
 }
@@ -193,17 +268,12 @@ BOOL ComposeMaskedOnePass(HDC dest, int x, int y, int widthPx, int heightPx, HDC
 using namespace platform;
 using namespace platform::gdi;
 
-BOOL BitBlt(HDC dest, int x, int y, int widthPx, int heightPx, HDC src, int srcX, int srcY, DWORD rop) {
-    const RopEntry* r = FindRop(rop);
-    if (!r) return FALSE;
-    DcObject* dc = nullptr;
-    DcObject* sc = nullptr;
-    Target dt, st;
-    if (!ResolveTarget(dest, &dc, &dt) || !ResolveTarget(src, &sc, &st)) return FALSE;
-    if (widthPx <= 0 || heightPx <= 0) return TRUE;
+namespace {
 
-    const std::int64_t dx = std::int64_t(x) + dt.Origin.x, dy = std::int64_t(y) + dt.Origin.y;
-    const std::int64_t sx = std::int64_t(srcX) + st.Origin.x, sy = std::int64_t(srcY) + st.Origin.y;
+// A transfer of widthPx x heightPx device pixels from (sx, sy) of the source's
+// bitmap to (dx, dy) of the destination's, both already past their origins.
+BOOL DeviceBlt(DcObject* dc, const Target& dt, const Target& st, std::int64_t dx, std::int64_t dy,
+               std::int64_t widthPx, std::int64_t heightPx, std::int64_t sx, std::int64_t sy, const RopEntry& rop) {
     std::int64_t x0, x1, y0, y1;
     if (!ClipAxis(dx, sx, widthPx, dt.Clip.left, dt.Clip.right, st.Clip.left, st.Clip.right, &x0, &x1) ||
         !ClipAxis(dy, sy, heightPx, dt.Clip.top, dt.Clip.bottom, st.Clip.top, st.Clip.bottom, &y0, &y1))
@@ -221,28 +291,21 @@ BOOL BitBlt(HDC dest, int x, int y, int widthPx, int heightPx, HDC src, int srcX
     const Dest d{db.Row(dstY) + std::size_t(dstX) * BytesPerPixel(db.Format), db.PitchBytes, db.Format};
 
     if (FastPathMode == FastPaths::Enabled && d.Format == source.Format)
-        FastRows(d, source, w, h, r->Op);
+        FastRows(d, source, w, h, rop.Op);
     else
-        GeneralRows(d, source, w, h, *r, dc);
+        GeneralRows(d, source, w, h, rop, dc);
     return TRUE;
 }
 
-BOOL StretchBlt(HDC dest, int x, int y, int widthPx, int heightPx, HDC src, int srcX, int srcY, int srcWidthPx,
-                int srcHeightPx, DWORD rop) {
+// The same from a source rectangle of another size, each destination pixel
+// taking the source pixel under its centre; this is how art of one device
+// scale reaches a bitmap of another. A row that samples the same source row as
+// the row above it is, for a copy, that row again.
+BOOL DeviceStretch(DcObject* dc, const Target& dt, const Target& st, std::int64_t dx, std::int64_t dy,
+                   std::int64_t widthPx, std::int64_t heightPx, std::int64_t sx, std::int64_t sy,
+                   std::int64_t srcWidthPx, std::int64_t srcHeightPx, const RopEntry& rop) {
     if (widthPx == srcWidthPx && heightPx == srcHeightPx)
-        return BitBlt(dest, x, y, widthPx, heightPx, src, srcX, srcY, rop);
-    const RopEntry* r = FindRop(rop);
-    if (!r) return FALSE;
-    DcObject* dc = nullptr;
-    DcObject* sc = nullptr;
-    Target dt, st;
-    if (!ResolveTarget(dest, &dc, &dt) || !ResolveTarget(src, &sc, &st)) return FALSE;
-    // Mirroring through negative extents is not supported.
-    if (widthPx < 0 || heightPx < 0 || srcWidthPx < 0 || srcHeightPx < 0) return FALSE;
-    if (widthPx == 0 || heightPx == 0 || srcWidthPx == 0 || srcHeightPx == 0) return TRUE;
-
-    const std::int64_t dx = std::int64_t(x) + dt.Origin.x, dy = std::int64_t(y) + dt.Origin.y;
-    const std::int64_t sx = std::int64_t(srcX) + st.Origin.x, sy = std::int64_t(srcY) + st.Origin.y;
+        return DeviceBlt(dc, dt, st, dx, dy, widthPx, heightPx, sx, sy, rop);
     const std::int64_t x0 = std::max<std::int64_t>(0, dt.Clip.left - dx);
     const std::int64_t x1 = std::min<std::int64_t>(widthPx, dt.Clip.right - dx);
     const std::int64_t y0 = std::max<std::int64_t>(0, dt.Clip.top - dy);
@@ -250,16 +313,18 @@ BOOL StretchBlt(HDC dest, int x, int y, int widthPx, int heightPx, HDC src, int 
     if (x1 <= x0 || y1 <= y0) return TRUE;
     NoteTouched(*dc, RECT{int(dx + x0), int(dy + y0), int(dx + x1), int(dy + y1)});
 
-    // Each destination pixel samples the source pixel under its centre.
     std::vector<std::int32_t> columns;
     try {
         columns.resize(std::size_t(x1 - x0));
     } catch (const std::bad_alloc&) {
         return FALSE;
     }
+    bool everyColumn = true;
     for (std::int64_t i = x0; i < x1; ++i) {
-        const std::int64_t c = sx + (2 * i + 1) * srcWidthPx / (2 * std::int64_t(widthPx));
-        columns[std::size_t(i - x0)] = (c >= st.Clip.left && c < st.Clip.right) ? std::int32_t(c) : -1;
+        const std::int64_t c = sx + (2 * i + 1) * srcWidthPx / (2 * widthPx);
+        const bool inside = c >= st.Clip.left && c < st.Clip.right;
+        columns[std::size_t(i - x0)] = inside ? std::int32_t(c) : -1;
+        everyColumn = everyColumn && inside;
     }
 
     BitmapObject& db = *dt.Bitmap;
@@ -275,20 +340,78 @@ BOOL StretchBlt(HDC dest, int x, int y, int widthPx, int heightPx, HDC src, int 
         }
         sBase = store.data();
     }
+    const bool fast = FastPathMode == FastPaths::Enabled && rop.Op == RopOp::Copy &&
+                      sbOriginal.Format == db.Format && everyColumn;
+    const int bpp = BytesPerPixel(db.Format);
+    const std::size_t rowBytes = std::size_t(x1 - x0) * bpp;
     ColorMapper mapper(db.Format, dc);
+    std::int64_t lastRow = -1;
+    const std::uint8_t* lastDest = nullptr;
     for (std::int64_t j = y0; j < y1; ++j) {
-        const std::int64_t srow = sy + (2 * j + 1) * srcHeightPx / (2 * std::int64_t(heightPx));
+        const std::int64_t srow = sy + (2 * j + 1) * srcHeightPx / (2 * heightPx);
         if (srow < st.Clip.top || srow >= st.Clip.bottom) continue;
         const std::uint8_t* sr = sBase + std::size_t(srow) * sbOriginal.PitchBytes;
         std::uint8_t* dr = db.Row(int(dy + j));
+        if (fast) {
+            std::uint8_t* to = dr + std::size_t(dx + x0) * bpp;
+            if (srow == lastRow) {
+                std::memcpy(to, lastDest, rowBytes);
+            } else if (bpp == 4) {
+                auto* out = reinterpret_cast<std::uint32_t*>(to);
+                const auto* in = reinterpret_cast<const std::uint32_t*>(sr);
+                for (std::size_t i = 0; i < columns.size(); ++i) out[i] = in[columns[i]];
+            } else {
+                for (std::size_t i = 0; i < columns.size(); ++i) to[i] = sr[columns[i]];
+            }
+            lastRow = srow;
+            lastDest = to;
+            continue;
+        }
         for (std::int64_t i = x0; i < x1; ++i) {
             const std::int32_t c = columns[std::size_t(i - x0)];
             if (c < 0) continue;
             std::uint32_t sv = ReadStored(sbOriginal.Format, sr, c);
             if (sbOriginal.Format != db.Format) sv = mapper.Map(StoredToColor(sbOriginal.Format, sv));
-            const int di = int(dx + i);
-            WriteStored(db.Format, dr, di, r->Apply(ReadStored(db.Format, dr, di), sv));
+            const std::int64_t di = dx + i;
+            WriteStored(db.Format, dr, di, rop.Apply(ReadStored(db.Format, dr, di), sv));
         }
     }
     return TRUE;
+}
+
+}  // namespace
+
+BOOL BitBlt(HDC dest, int x, int y, int widthPx, int heightPx, HDC src, int srcX, int srcY, DWORD rop) {
+    const RopEntry* r = FindRop(rop);
+    if (!r) return FALSE;
+    DcObject* dc = nullptr;
+    DcObject* sc = nullptr;
+    Target dt, st;
+    if (!ResolveTarget(dest, &dc, &dt) || !ResolveTarget(src, &sc, &st)) return FALSE;
+    if (widthPx <= 0 || heightPx <= 0) return TRUE;
+    // Logical pixels to device pixels on each side.
+    const std::int64_t ds = dt.Scale, ss = st.Scale;
+    const std::int64_t dx = std::int64_t(x) * ds + dt.Origin.x, dy = std::int64_t(y) * ds + dt.Origin.y;
+    const std::int64_t sx = std::int64_t(srcX) * ss + st.Origin.x, sy = std::int64_t(srcY) * ss + st.Origin.y;
+    if (ds == ss) return DeviceBlt(dc, dt, st, dx, dy, widthPx * ds, heightPx * ds, sx, sy, *r);
+    return DeviceStretch(dc, dt, st, dx, dy, widthPx * ds, heightPx * ds, sx, sy, widthPx * ss, heightPx * ss, *r);
+}
+
+BOOL StretchBlt(HDC dest, int x, int y, int widthPx, int heightPx, HDC src, int srcX, int srcY, int srcWidthPx,
+                int srcHeightPx, DWORD rop) {
+    const RopEntry* r = FindRop(rop);
+    if (!r) return FALSE;
+    DcObject* dc = nullptr;
+    DcObject* sc = nullptr;
+    Target dt, st;
+    if (!ResolveTarget(dest, &dc, &dt) || !ResolveTarget(src, &sc, &st)) return FALSE;
+    if (widthPx == srcWidthPx && heightPx == srcHeightPx && dt.Scale == st.Scale)
+        return BitBlt(dest, x, y, widthPx, heightPx, src, srcX, srcY, rop);
+    // Mirroring through negative extents is not supported.
+    if (widthPx < 0 || heightPx < 0 || srcWidthPx < 0 || srcHeightPx < 0) return FALSE;
+    if (widthPx == 0 || heightPx == 0 || srcWidthPx == 0 || srcHeightPx == 0) return TRUE;
+    const std::int64_t ds = dt.Scale, ss = st.Scale;
+    return DeviceStretch(dc, dt, st, std::int64_t(x) * ds + dt.Origin.x, std::int64_t(y) * ds + dt.Origin.y,
+                         widthPx * ds, heightPx * ds, std::int64_t(srcX) * ss + st.Origin.x,
+                         std::int64_t(srcY) * ss + st.Origin.y, srcWidthPx * ss, srcHeightPx * ss, *r);
 }

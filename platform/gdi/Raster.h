@@ -44,9 +44,11 @@ void MaskedRow(std::uint8_t* __restrict dst, const std::uint8_t* __restrict back
 // copied, image XORed, mask ANDed, image XORed) and the copy of the result to
 // dest at (x, y), done in one pass straight onto dest. Taken only when the fast
 // paths are on, all four bitmaps share one pixel format, dest's bitmap is none
-// of the others, and the background, image and mask rectangles of widthPx x
-// heightPx lie wholly inside their bitmaps (dest may clip, as the copy would);
-// FALSE otherwise, with nothing drawn, and the caller takes the four passes.
+// of the others, each source's device scale divides dest's (a source of a
+// lower scale is enlarged row by row, as the passes would enlarge it), and the
+// background, image and mask rectangles of widthPx x heightPx lie wholly inside
+// their bitmaps (dest may clip, as the copy would); FALSE otherwise, with
+// nothing drawn, and the caller takes the four passes.
 BOOL ComposeMaskedOnePass(HDC dest, int x, int y, int widthPx, int heightPx, HDC background, int backgroundX,
                           int backgroundY, HDC image, int imageX, int imageY, HDC mask, int maskX, int maskY);
 

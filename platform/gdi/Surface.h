@@ -13,9 +13,13 @@ namespace platform {
 // The screen's size and depth. Set by the host before any object is made;
 // 1024 x 768 at 32 bits per pixel by default. Depth 8 emulates a palette display.
 struct DisplaySettings {
-    int WidthPx = 1024;
+    int WidthPx = 1024;  // logical pixels, as every coordinate the control sees
     int HeightPx = 768;
     int BitsPerPixel = 32;  // 32 or 8
+    // Device pixels a logical pixel spans across and down on the screen, 1 to
+    // 4: the window layer makes every window's surface at this scale unless
+    // the window was given its own (SetWindowDeviceScale).
+    int Scale = 1;
 };
 void SetDisplaySettings(const DisplaySettings& settings);
 const DisplaySettings& GetDisplaySettings();
@@ -25,9 +29,12 @@ const DisplaySettings& GetDisplaySettings();
 enum class PixelFormat { Xrgb8888, Indexed8 };
 
 // A view of a bitmap's pixels, rows top-down. Valid until the bitmap is deleted.
+// The sizes are device pixels: Scale times the size the bitmap has for the
+// contexts drawing into it.
 struct SurfaceView {
     int WidthPx = 0;
     int HeightPx = 0;
+    int Scale = 1;
     PixelFormat Format = PixelFormat::Xrgb8888;
     int PitchBytes = 0;
     std::uint8_t* Pixels = nullptr;
@@ -35,14 +42,23 @@ struct SurfaceView {
 // False for a handle that is not a live bitmap.
 bool GetSurface(HBITMAP bitmap, SurfaceView* view);
 
+// A bitmap in the display's format of widthPx x heightPx logical pixels at a
+// device scale of 1 to 4: scale x the size in device pixels, zeroed. Contexts
+// drawing into it (CreateWindowDC, or a memory context it is selected into)
+// take logical coordinates and draw at device resolution. Null for a size or
+// scale out of range.
+HBITMAP CreateDeviceBitmap(int widthPx, int heightPx, int scale);
+
 // A context that draws into target with its origin at originPx of the target and
-// everything clipped to clipPx (target coordinates). It is what GetDC and
+// everything clipped to clipPx (target coordinates, logical pixels: the
+// target's scale multiplies them). It is what GetDC and
 // BeginPaint hand out for a window: selecting a bitmap into it fails, and it is
 // released with ReleaseWindowDC, not DeleteDC.
 HDC CreateWindowDC(HBITMAP target, POINT originPx, RECT clipPx);
 void ReleaseWindowDC(HDC dc);
 // The part of its window that a window context drew into since it was made,
-// in the context's own coordinates; false when it drew nothing.
+// in the context's own (logical) coordinates, every logical pixel any of whose
+// device pixels it wrote; false when it drew nothing.
 bool WindowDCTouched(HDC dc, RECT* touched);
 
 // The colour a stored pixel value shows: for Xrgb8888 its bytes reordered, for

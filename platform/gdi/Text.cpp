@@ -234,7 +234,9 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
     DcObject* c = nullptr;
     Target t;
     if (!ResolveTarget(dc, &c, &t) || length < 0 || (!text && length > 0)) return FALSE;
-    FaceInstance* face = FaceOf(*c);
+    // The glyphs come from the face at the context's device scale, and are
+    // placed on its device pixels.
+    FaceInstance* face = InstanceOf(c->Font, t.Scale);
     if (!face) return FALSE;
     // Glyphs may reach past the text's box (overhangs, shadows): the whole
     // clip counts as drawn.
@@ -244,13 +246,13 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
     const bool fast = GetFastPaths() == FastPaths::Enabled;
     const TextRun* run = fast ? face->Run(text, length) : nullptr;
     const int width = run ? run->Image.AdvancePx : WidthOf(*face, text, length);
-    std::int64_t left = std::int64_t(x) + t.Origin.x;
+    std::int64_t left = std::int64_t(x) * t.Scale + t.Origin.x;
     switch (c->TextAlign & HorizontalAlignMask) {
     case TA_CENTER: left -= width / 2; break;
     case TA_RIGHT: left -= width; break;
     default: break;
     }
-    std::int64_t top = std::int64_t(y) + t.Origin.y;
+    std::int64_t top = std::int64_t(y) * t.Scale + t.Origin.y;
     switch (c->TextAlign & VerticalAlignMask) {
     case TaBaseline: top -= face->AscentPx(); break;
     case TaBottom: top -= face->CellHeightPx(); break;

@@ -28,7 +28,8 @@ public:
         (void)window;
         (void)visible;
     }
-    // Painting changed the given part of the window's surface (client coordinates).
+    // Painting changed the given part of the window's surface (client
+    // coordinates, logical pixels: every one any of whose device pixels changed).
     virtual void SurfaceUpdated(HWND window, const RECT& changedPx) {
         (void)window;
         (void)changedPx;

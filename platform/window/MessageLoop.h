@@ -101,18 +101,35 @@ void ResetInputState();
 void ReleaseHeldButtons(WPARAM bits);
 
 // The screen: the composition of the visible windows, children clipped to their
-// parents, pop-ups above, in z-order.
+// parents, pop-ups above, in z-order, at the display's device scale (a window
+// of another scale is resampled onto it).
+// The device pixel at the top-left corner of the logical pixel (x, y);
 // CLR_INVALID outside the screen.
 COLORREF ScreenPixel(int x, int y);
+// The screen's device pixel (x, y), in device coordinates (0 to the display's
+// scale x its size); CLR_INVALID outside.
+COLORREF ScreenDevicePixel(int x, int y);
 // Composes the screen at once, whether or not anything changed.
 void ComposeScreenNow();
 // The colour shown where no window is; black by default.
 void SetDesktopColor(COLORREF color);
+// The screen as its device pixels show it: the display's scale x its size.
 bool WriteScreenPng(const std::string& path, std::string* error = nullptr);
-// The same, each pixel repeated scale x scale times (1 to 4): the screen as a
-// desktop at that scale shows it.
+// The same at scale (1 to 4) device pixels a logical pixel: at the display's
+// scale the device image itself, else resampled from it (nearest pixel), so
+// a scale-1 screen written at 3 has each pixel repeated 3 x 3 times.
 bool WriteScreenPng(const std::string& path, int scale, std::string* error);
-// The window's own pixels (its client area, display format), read in place
+
+// The device scale of a window's surface: 1 to 4 device pixels a logical
+// pixel, or 0 to follow its parent (a window without one, the display's
+// scale). Its surface and those of the children that follow it are made again
+// at the new scale and repainted whole; sizes, positions and messages stay in
+// logical pixels. False for a window that does not exist or a scale out of range.
+bool SetWindowDeviceScale(HWND window, int scale);
+// The scale a window's surface is at; 0 for a window that does not exist.
+int WindowDeviceScale(HWND window);
+// The window's own pixels (its client area, display format, at its device
+// scale: view->Scale x its client size), read in place
 // without a context, so that nothing is reported as painted. False for a
 // window that does not exist. Valid until the window is resized or painted.
 bool GetWindowSurface(HWND window, platform::SurfaceView* view);

@@ -82,29 +82,36 @@ bool EndWindowDc(HWND window, HDC dc, bool fromBeginPaint, RECT* drawn, bool* an
 
 }  // namespace
 
-HBITMAP CreateDisplayBitmap(int widthPx, int heightPx) {
-    // A null context stands for the display; a memory context made for the
-    // display has its format too, should the graphics layer want a real one.
-    if (const HBITMAP bitmap = CreateCompatibleBitmap(HDC(), widthPx, heightPx)) return bitmap;
-    const HDC display = CreateCompatibleDC(HDC());
-    if (!display) return nullptr;
-    const HBITMAP bitmap = CreateCompatibleBitmap(display, widthPx, heightPx);
-    DeleteDC(display);
-    return bitmap;
+HBITMAP CreateDisplayBitmap(int widthPx, int heightPx, int scale) {
+    return platform::CreateDeviceBitmap(widthPx, heightPx, scale);
+}
+
+int SurfaceScale(const WindowRecord& record) {
+    const WindowRecord* r = &record;
+    // Children follow their parents; pop-ups and top-levels have owners, not
+    // parents, and take the display's scale unless given their own.
+    while (r->OwnScale == 0 && r->Kind == WindowKind::Child) {
+        const WindowRecord* parent = Find(r->Parent);
+        if (parent == nullptr) break;
+        r = parent;
+    }
+    return r->OwnScale != 0 ? r->OwnScale : platform::GetDisplaySettings().Scale;
 }
 
 void ResizeSurface(WindowRecord& record) {
     const int widthPx = std::max(record.WidthPx(), 1);
     const int heightPx = std::max(record.HeightPx(), 1);
+    const int scale = SurfaceScale(record);
     platform::SurfaceView oldView;
-    if (record.Surface && platform::GetSurface(record.Surface, &oldView) &&
-        oldView.WidthPx == widthPx && oldView.HeightPx == heightPx) {
+    if (record.Surface && platform::GetSurface(record.Surface, &oldView) && oldView.Scale == scale &&
+        oldView.WidthPx == widthPx * scale && oldView.HeightPx == heightPx * scale) {
         return;
     }
-    const HBITMAP fresh = CreateDisplayBitmap(widthPx, heightPx);
+    const HBITMAP fresh = CreateDisplayBitmap(widthPx, heightPx, scale);
     platform::SurfaceView newView;
     if (fresh && record.Surface && platform::GetSurface(fresh, &newView) &&
-        platform::GetSurface(record.Surface, &oldView) && oldView.Format == newView.Format) {
+        platform::GetSurface(record.Surface, &oldView) && oldView.Format == newView.Format &&
+        oldView.Scale == newView.Scale) {
         // Keep what still fits; the new part starts black until it is painted.
         const int bytesPerPixel = newView.Format == platform::PixelFormat::Indexed8 ? 1 : 4;
         const int rows = std::min(oldView.HeightPx, newView.HeightPx);

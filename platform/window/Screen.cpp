@@ -58,13 +58,13 @@ bool EnsureScreenBitmap() {
     ScreenState& screen = Screen();
     const DisplaySettings& display = GetDisplaySettings();
     const PixelFormat format = display.BitsPerPixel == 8 ? PixelFormat::Indexed8 : PixelFormat::Xrgb8888;
-    if (screen.Bitmap && GetSurface(screen.Bitmap, &screen.View) &&
-        screen.View.WidthPx == display.WidthPx && screen.View.HeightPx == display.HeightPx &&
-        screen.View.Format == format) {
+    if (screen.Bitmap && GetSurface(screen.Bitmap, &screen.View) && screen.View.Scale == display.Scale &&
+        screen.View.WidthPx == display.WidthPx * display.Scale &&
+        screen.View.HeightPx == display.HeightPx * display.Scale && screen.View.Format == format) {
         return true;
     }
     if (screen.Bitmap) DeleteObject(screen.Bitmap);
-    screen.Bitmap = CreateDisplayBitmap(display.WidthPx, display.HeightPx);
+    screen.Bitmap = CreateDisplayBitmap(display.WidthPx, display.HeightPx, display.Scale);
     MarkScreenDirty();
     return screen.Bitmap && GetSurface(screen.Bitmap, &screen.View);
 }
@@ -86,7 +86,10 @@ RECT Intersect(const RECT& a, const RECT& b) {
 }
 
 // Lays the window and its children onto the screen within clip (screen
-// coordinates); originX, originY is the window's client origin on the screen.
+// coordinates, logical pixels); originX, originY is the window's client
+// origin on the screen. A surface at the screen's scale is copied row by row;
+// one at another scale is resampled, each screen pixel taking the surface
+// pixel under it.
 void DrawTree(const WindowRecord& record, const SurfaceView& screen, RECT clip, int originX, int originY) {
     if ((record.Style & WS_VISIBLE) == 0) return;
     const RECT bounds{originX, originY, originX + record.WidthPx(), originY + record.HeightPx()};
@@ -95,18 +98,32 @@ void DrawTree(const WindowRecord& record, const SurfaceView& screen, RECT clip, 
     SurfaceView surface;
     if (record.Surface && GetSurface(record.Surface, &surface) && surface.Format == screen.Format) {
         const int bytesPerPixel = BytesPerPixel(screen.Format);
+        const std::int64_t s = screen.Scale, k = surface.Scale;
         // The surface may be smaller than the window only when it could not be
         // made at its size; what it lacks stays as the desktop shows it.
-        const int right = std::min(visible.right, originX + surface.WidthPx);
-        const int bottom = std::min(visible.bottom, originY + surface.HeightPx);
-        if (right > visible.left) {
-            const std::size_t rowBytes = std::size_t(right - visible.left) * std::size_t(bytesPerPixel);
-            for (int y = visible.top; y < bottom; ++y) {
-                std::memcpy(screen.Pixels + std::ptrdiff_t(y) * screen.PitchBytes +
-                                std::ptrdiff_t(visible.left) * bytesPerPixel,
-                            surface.Pixels + std::ptrdiff_t(y - originY) * surface.PitchBytes +
-                                std::ptrdiff_t(visible.left - originX) * bytesPerPixel,
+        const std::int64_t left = std::int64_t(visible.left) * s, top = std::int64_t(visible.top) * s;
+        const std::int64_t right = std::min<std::int64_t>(std::int64_t(visible.right) * s,
+                                                          std::int64_t(originX) * s + surface.WidthPx * s / k);
+        const std::int64_t bottom = std::min<std::int64_t>(std::int64_t(visible.bottom) * s,
+                                                           std::int64_t(originY) * s + surface.HeightPx * s / k);
+        const std::int64_t ox = std::int64_t(originX) * s, oy = std::int64_t(originY) * s;
+        if (right > left && k == s) {
+            const std::size_t rowBytes = std::size_t(right - left) * std::size_t(bytesPerPixel);
+            for (std::int64_t y = top; y < bottom; ++y) {
+                std::memcpy(screen.Pixels + std::ptrdiff_t(y) * screen.PitchBytes + std::ptrdiff_t(left) * bytesPerPixel,
+                            surface.Pixels + std::ptrdiff_t(y - oy) * surface.PitchBytes +
+                                std::ptrdiff_t(left - ox) * bytesPerPixel,
                             rowBytes);
+            }
+        } else if (right > left) {
+            for (std::int64_t y = top; y < bottom; ++y) {
+                std::uint8_t* to = screen.Pixels + std::ptrdiff_t(y) * screen.PitchBytes;
+                const std::uint8_t* from =
+                    surface.Pixels + std::ptrdiff_t(((y - oy) * 2 + 1) * k / (2 * s)) * surface.PitchBytes;
+                for (std::int64_t x = left; x < right; ++x) {
+                    const std::int64_t sx = ((x - ox) * 2 + 1) * k / (2 * s);
+                    std::memcpy(to + x * bytesPerPixel, from + sx * bytesPerPixel, std::size_t(bytesPerPixel));
+                }
             }
         }
     }
@@ -125,7 +142,7 @@ bool ComposeScreen() {
     if (!manager.ScreenDirty && manager.Dcs.empty()) return true;
     const SurfaceView& view = Screen().View;
     FillBackground(view, StoredValueOf(view.Format, Screen().DesktopColor));
-    const RECT screenRect{0, 0, view.WidthPx, view.HeightPx};
+    const RECT screenRect{0, 0, view.WidthPx / view.Scale, view.HeightPx / view.Scale};
     for (const WindowKind layer : {WindowKind::TopLevel, WindowKind::Popup}) {
         for (const std::uint32_t value : manager.TopLevels) {
             const WindowRecord* record = Find(HWND(value));
@@ -153,11 +170,22 @@ void SetDesktopColor(COLORREF color) {
 COLORREF ScreenPixel(int x, int y) {
     if (!ComposeScreen()) return CLR_INVALID;
     const SurfaceView& view = Screen().View;
+    if (x < 0 || y < 0 || x >= view.WidthPx / view.Scale || y >= view.HeightPx / view.Scale) return CLR_INVALID;
+    const std::ptrdiff_t dx = std::ptrdiff_t(x) * view.Scale, dy = std::ptrdiff_t(y) * view.Scale;
+    const std::uint8_t* row = view.Pixels + dy * view.PitchBytes;
+    const std::uint32_t stored = view.Format == PixelFormat::Indexed8
+                                     ? row[dx]
+                                     : reinterpret_cast<const std::uint32_t*>(row)[dx];
+    return StoredToColor(view.Format, stored);
+}
+
+COLORREF ScreenDevicePixel(int x, int y) {
+    if (!ComposeScreen()) return CLR_INVALID;
+    const SurfaceView& view = Screen().View;
     if (x < 0 || y < 0 || x >= view.WidthPx || y >= view.HeightPx) return CLR_INVALID;
     const std::uint8_t* row = view.Pixels + std::ptrdiff_t(y) * view.PitchBytes;
-    const std::uint32_t stored = view.Format == PixelFormat::Indexed8
-                                     ? row[x]
-                                     : reinterpret_cast<const std::uint32_t*>(row)[x];
+    const std::uint32_t stored =
+        view.Format == PixelFormat::Indexed8 ? row[x] : reinterpret_cast<const std::uint32_t*>(row)[x];
     return StoredToColor(view.Format, stored);
 }
 
@@ -170,7 +198,6 @@ bool WriteScreenPng(const std::string& path, std::string* error) {
 }
 
 bool WriteScreenPng(const std::string& path, int scale, std::string* error) {
-    if (scale == 1) return WriteScreenPng(path, error);
     const auto fail = [error](const char* why) {
         if (error != nullptr) *error = why;
         return false;
@@ -178,27 +205,25 @@ bool WriteScreenPng(const std::string& path, int scale, std::string* error) {
     if (scale < 1 || scale > 4) return fail("the scale is 1 to 4");
     if (!ComposeScreen()) return fail("the screen could not be composed");
     const SurfaceView& view = Screen().View;
+    if (scale == view.Scale) return WritePng(Screen().Bitmap, path, error);
     // The same format as the screen, so that an 8-bit screen's indexes keep
     // meaning the system palette's colours.
-    const HDC display = CreateCompatibleDC(HDC());
-    const HBITMAP scaled = display ? CreateCompatibleBitmap(display, view.WidthPx * scale, view.HeightPx * scale)
-                                   : HBITMAP();
-    if (display) DeleteDC(display);
+    const int widthPx = view.WidthPx / view.Scale, heightPx = view.HeightPx / view.Scale;
+    const HBITMAP scaled = CreateDeviceBitmap(widthPx, heightPx, scale);
     SurfaceView out;
     if (!scaled || !GetSurface(scaled, &out)) {
         if (scaled) DeleteObject(scaled);
-        return fail("no memory for the enlarged screen");
+        return fail("no memory for the resampled screen");
     }
-    const int bytes = view.Format == PixelFormat::Indexed8 ? 1 : 4;
-    for (int y = 0; y < view.HeightPx; ++y) {
-        const std::uint8_t* row = view.Pixels + std::ptrdiff_t(y) * view.PitchBytes;
-        std::uint8_t* first = out.Pixels + std::ptrdiff_t(y) * scale * out.PitchBytes;
-        std::uint8_t* to = first;
-        for (int x = 0; x < view.WidthPx; ++x) {
-            for (int i = 0; i < scale; ++i, to += bytes) std::memcpy(to, row + std::ptrdiff_t(x) * bytes, bytes);
+    const int bytes = BytesPerPixel(view.Format);
+    for (int y = 0; y < out.HeightPx; ++y) {
+        const std::uint8_t* row =
+            view.Pixels + std::ptrdiff_t((2 * std::int64_t(y) + 1) * view.Scale / (2 * scale)) * view.PitchBytes;
+        std::uint8_t* to = out.Pixels + std::ptrdiff_t(y) * out.PitchBytes;
+        for (int x = 0; x < out.WidthPx; ++x, to += bytes) {
+            const std::int64_t sx = (2 * std::int64_t(x) + 1) * view.Scale / (2 * scale);
+            std::memcpy(to, row + sx * bytes, std::size_t(bytes));
         }
-        for (int i = 1; i < scale; ++i)
-            std::memcpy(first + std::ptrdiff_t(i) * out.PitchBytes, first, std::size_t(view.WidthPx) * scale * bytes);
     }
     const bool written = WritePng(scaled, path, error);
     DeleteObject(scaled);

@@ -517,4 +517,35 @@ void DestroyAllWindows() {
     MarkScreenDirty();
 }
 
+namespace {
+
+// Makes the surfaces of a window and of the children that follow it again at
+// their scale, each repainted whole.
+void Rescale(WindowRecord& record) {
+    const HBITMAP before = record.Surface;
+    ResizeSurface(record);
+    if (record.Surface != before) InvalidateWhole(record.Handle);
+    for (const std::uint32_t value : record.Children) {
+        if (WindowRecord* child = Find(HWND(value)); child != nullptr && child->OwnScale == 0) Rescale(*child);
+    }
+}
+
+}  // namespace
+
+bool SetWindowDeviceScale(HWND window, int scale) {
+    WindowRecord* record = Find(window);
+    if (record == nullptr || scale < 0 || scale > 4) return false;
+    if (record->OwnScale == scale) return true;
+    record->OwnScale = scale;
+    Rescale(*record);
+    MarkScreenDirty();
+    if (Find(window) != nullptr) platform::CurrentBackend().WindowMoved(window);
+    return true;
+}
+
+int WindowDeviceScale(HWND window) {
+    const WindowRecord* record = Find(window);
+    return record == nullptr ? 0 : SurfaceScale(*record);
+}
+
 }  // namespace platform

@@ -41,8 +41,12 @@ struct WindowRecord {
     HINSTANCE Instance;
 
     // The client area's pixels, display format, at least 1 x 1 even for an
-    // empty window so that a context can always be made.
+    // empty window so that a context can always be made; at the window's
+    // device scale (SurfaceScale), so scale x the client size in device pixels.
     HBITMAP Surface;
+    // The device scale the window was given (SetWindowDeviceScale); 0 follows
+    // its parent's, and a window without a parent the display's.
+    int OwnScale = 0;
     // Surfaces replaced by a resize while a context still drew into them; each is
     // deleted when its last context is released.
     std::vector<HBITMAP> RetiredSurfaces;
@@ -100,8 +104,10 @@ POINT ScreenOrigin(const WindowRecord& record);
 LRESULT Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void MarkScreenDirty();
 
-// A zeroed bitmap in the display's format (Paint.cpp).
-HBITMAP CreateDisplayBitmap(int widthPx, int heightPx);
+// A zeroed bitmap in the display's format at a device scale (Paint.cpp).
+HBITMAP CreateDisplayBitmap(int widthPx, int heightPx, int scale);
+// The device scale the window's surface is made at.
+int SurfaceScale(const WindowRecord& record);
 // Paint and context bookkeeping (Paint.cpp).
 void ResizeSurface(WindowRecord& record);
 void FreeSurfaces(WindowRecord& record);

@@ -169,6 +169,49 @@ TEST_F(KeyboardTest, TheRingShowsOnlyAfterKeysAndContrastsWithWhatIsBeneath) {
     EXPECT_NE(host.Pixel(11, 11), Black);
 }
 
+// At a device scale of 2 the ring still shows: each of its dots covers a
+// whole logical pixel, 2 x 2 device pixels, over the face's device pixels.
+TEST_F(KeyboardTest, AtScaleTwoTheRingCoversWholeLogicalPixels) {
+    tessel::HostOptions options;
+    options.Surface = true;
+    tessel::Host host(options);
+    tessel::ControlOptions at;
+    at.WidthPx = 60;
+    at.HeightPx = 30;
+    tessel::Control c = host.CreateControl(at);
+    tessel::Surface surface = c.Surface();
+    surface.SetScale(2);
+    c.Set("BitmapPath", Dir.string());
+    c.Call("StartForm", {"Main"});
+    c.Call("AddButton", {"L", "2,light.bmp,0,0"});
+    c.Call("AddButton", {"K", "2,dark.bmp,30,0"});
+    c.Call("EndForm");
+    c.Call("OpenForm", {"Main"});
+    const auto device = [&surface](int x, int y) {
+        const tessel::FrameBuffer frame = surface.Read();
+        return frame.Pixels[std::size_t(y) * std::size_t(frame.StrideBytes / 4) + std::size_t(x)] & 0xFFFFFFu;
+    };
+    const std::uint32_t face = device(2, 2);
+    EXPECT_EQ(face, Light);
+    host.Key("Tab");
+    ASSERT_EQ(Focused(host), "L");
+    // L covers logical (0..19, 0..19); its ring runs along logical x = 1 and
+    // 18, y = 1 and 18, every other logical pixel from the corner.
+    for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+            EXPECT_EQ(device(2 + dx, 2 + dy), Black) << "logical (1, 1), device +" << dx << "," << dy;
+            EXPECT_EQ(device(6 + dx, 2 + dy), Black) << "logical (3, 1)";
+            EXPECT_EQ(device(4 + dx, 2 + dy), face) << "logical (2, 1): dotted";
+            EXPECT_EQ(device(36 + dx, 6 + dy), Black) << "logical (18, 3): the far side";
+        }
+    EXPECT_EQ(device(8, 8), face) << "the face itself is untouched";
+    host.Key("Right");
+    ASSERT_EQ(Focused(host), "K");
+    EXPECT_EQ(device(2, 2), face) << "the ring left L";
+    EXPECT_EQ(device(62, 2), 0xFFFFFFu) << "a dot over the dark face";
+    EXPECT_EQ(device(63, 3), 0xFFFFFFu);
+}
+
 TEST_F(KeyboardTest, OpeningAnotherFormMovesTheFocusToItsEntry) {
     tessel::Host host;
     tessel::Control c = Toolbar(host, {{"A", "2,light.bmp,0,0"}, {"B", "2,light.bmp,30,0"}});

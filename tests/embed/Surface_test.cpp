@@ -164,7 +164,8 @@ TEST_F(SurfaceTest, PixelsAreTheHeadlessHostsPixels) {
     EXPECT_EQ(frame.Damage[0], (tessel::Rect{0, 0, widthPx, heightPx}));
     EXPECT_TRUE(surface.Read().Damage.empty()) << "nothing changed since";
 
-    // At scale 3 each pixel is a 3 x 3 block; input stays logical.
+    // At scale 3 the 1 x art is enlarged, each of its pixels a 3 x 3 block;
+    // input stays logical.
     surface.SetScale(3);
     EXPECT_EQ(surface.Scale(), 3);
     frame = surface.Read();

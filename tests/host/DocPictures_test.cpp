@@ -28,6 +28,17 @@ std::string ScreenOf(const fs::path& script) {
     return first.rfind(mark, 0) == 0 ? first.substr(mark.size()) : std::string();
 }
 
+// The scale a picture script asks for on its second line, "-- scale: N"; "1"
+// without one.
+std::string ScaleOf(const fs::path& script) {
+    std::ifstream in(script);
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);
+    const std::string mark = "-- scale: ";
+    return line.rfind(mark, 0) == 0 ? line.substr(mark.size()) : std::string("1");
+}
+
 std::vector<fs::path> PictureScripts() {
     std::vector<fs::path> scripts;
     for (const auto& e : fs::directory_iterator(PictureDir()))
@@ -50,8 +61,8 @@ TEST(DocPictures, EveryPictureIsWhatTheProgramDrawsNow) {
         SCOPED_TRACE(script.filename().string());
         TempFolder dir;
         const std::string out = dir / "picture.png";
-        const auto r = RunTessel({"run", "--headless", "--screen", ScreenOf(script), "--png", out, script.string(),
-                                  dir.Path},
+        const auto r = RunTessel({"run", "--headless", "--screen", ScreenOf(script), "--scale", ScaleOf(script),
+                                  "--png", out, script.string(), dir.Path},
                                  dir.Path);
         ASSERT_EQ(r.Status, 0) << r.Err;
         EXPECT_EQ(r.Err, "") << "the picture's script met an error";

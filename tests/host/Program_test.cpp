@@ -163,6 +163,33 @@ TEST_F(Program, HeadlessScaleEnlargesThePngAndSnapshotsPixelForPixel) {
     }
 }
 
+TEST_F(Program, AtScaleTwoThePngIsTheDeviceImageFromDenseArt) {
+    // play.bmp is blue; play@2x.bmp, twice its size, red; wrong@2x.bmp is
+    // not twice wrong.bmp's size and is left alone.
+    WriteFile(Dir / "play.bmp", SolidBmp(6, 4, 0x0000FF));
+    WriteFile(Dir / "play@2x.bmp", SolidBmp(12, 8, 0xFF0000));
+    WriteFile(Dir / "wrong.bmp", SolidBmp(6, 4, 0x0000FF));
+    WriteFile(Dir / "wrong@2x.bmp", SolidBmp(12, 9, 0xFF0000));
+    WriteFile(Dir / "dense.lua",
+              "local c = host.control{ x = 0, y = 0, width = 40, height = 10 }\n"
+              "c.BitmapPath = arg[1]\n"
+              "c:StartForm('Main') c:AddButton('A', '1,play.bmp,2,3') c:AddButton('B', '1,wrong.bmp,20,3')\n"
+              "c:OpenForm('Main')\n"
+              "assert(c:GetButtonX('B') == 20, 'geometry stays logical')\n"
+              "assert(host.pixel(2, 3) == 0x0000FF, 'host.pixel reads the dense art')\n");
+    ProgramResult r = Run({"run", "--headless", "--scale", "2", "--screen", "50x20", "--png", "dense.png", "dense.lua",
+                           Dir.Path});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    PngPixels two;
+    ASSERT_TRUE(ReadPng(Dir / "dense.png", &two));
+    ASSERT_EQ(two.WidthPx, 100);
+    ASSERT_EQ(two.HeightPx, 40);
+    for (int y = 6; y < 14; ++y)
+        for (int x = 4; x < 16; ++x) ASSERT_EQ(two.At(x, y), 0xFF0000u) << x << "," << y;  // dense, red
+    for (int y = 6; y < 14; ++y)
+        for (int x = 40; x < 52; ++x) ASSERT_EQ(two.At(x, y), 0x0000FFu) << x << "," << y;  // 1 x, enlarged
+}
+
 TEST_F(Program, DrivesMapToFolders) {
     std::filesystem::create_directory(Dir / "art");
     WriteFile(Dir / "art/Blue.bmp", SolidBmp(10, 30, 0x0000FF));

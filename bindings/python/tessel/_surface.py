@@ -150,7 +150,8 @@ class Surface:
     @property
     def scale(self) -> int:
         """The device scale, 1 to 4 (a window's device pixel ratio): the frame
-        is that many times larger, each logical pixel repeated."""
+        is that many times larger, drawn at that resolution (art made for the
+        scale, labels rasterised at scale times their size)."""
         scale = c_int()
         self._check(_lib.tessel_surface_scale(self._h(), byref(scale)))
         return scale.value

@@ -1,6 +1,7 @@
 // Art with an alpha channel: which DIBs are read with their alpha, the blend's
-// integers in both pixel formats, hostile V4 and V5 headers, and the fast row
-// loops against the general path over random scenes.
+// integers in both pixel formats, hostile V4 and V5 headers, the fast row
+// loops against the general path over random scenes, and blending at a device
+// scale.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -9,6 +10,7 @@
 #include "GdiTestSupport.h"
 #include "platform/gdi/Blend.h"
 #include "platform/gdi/Raster.h"
+#include "platform/gdi/Surface.h"
 
 using namespace tessel::test;
 
@@ -279,6 +281,77 @@ TEST(Blend, FastPathsMatchTheGeneralPathOverRandomScenes) {
                 ASSERT_EQ(fast.Stored(px, py), general.Stored(px, py)) << px << "," << py;
                 ASSERT_EQ(oneFast.Stored(px, py), oneGeneral.Stored(px, py)) << px << "," << py;
             }
+    }
+}
+
+// A half-alpha strip blended over white in a context of scale 2, from 1 x art
+// (each pixel enlarged to 2 x 2) and from @2x art (its own device pixels):
+// every device pixel is the blended value of the art's pixel it shows, by
+// BlendBlt and by the one-pass composition, with the fast paths and without;
+// at scale 1 the same art blends pixel for pixel as it always did. The blend
+// lands at logical (1, 1) from the art's logical (1, 0), 2 x 2 logical pixels.
+TEST(Blend, HalfAlphaArtAtScaleTwoIsBlendedAtEveryDevicePixel) {
+    // Each art pixel its own colour, so that a wrong sample shows.
+    const auto artPixel = [](int x, int y) {
+        return 0x80000000u | (std::uint32_t(40 * x + 20) << 16) | (std::uint32_t(60 * y + 10) << 8) |
+               std::uint32_t(x * 7 + y * 13);
+    };
+    const auto overWhite = [](std::uint32_t argb) {
+        const std::uint32_t a = argb >> 24;
+        return (platform::gdi::BlendChannel((argb >> 16) & 0xFF, 255, a) << 16) |
+               (platform::gdi::BlendChannel((argb >> 8) & 0xFF, 255, a) << 8) |
+               platform::gdi::BlendChannel(argb & 0xFF, 255, a);
+    };
+    struct Case {
+        const char* Name;
+        int ArtScale;     // 1: 3 x 2 art; 2: 6 x 4 art declared at scale 2
+        int TargetScale;  // of the context blended into
+    };
+    const Case cases[] = {{"1 x art at scale 2", 1, 2}, {"@2x art at scale 2", 2, 2}, {"1 x art at scale 1", 1, 1}};
+    constexpr int LogicalW = 4, LogicalH = 3;
+    for (const Case& c : cases) {
+        for (auto mode : {platform::gdi::FastPaths::Enabled, platform::gdi::FastPaths::Disabled}) {
+            for (const bool onePass : {false, true}) {
+                SCOPED_TRACE(std::string(c.Name) + (mode == platform::gdi::FastPaths::Enabled ? " fast" : " general") +
+                             (onePass ? " one pass" : " BlendBlt"));
+                const FastPathsScope paths(mode);
+                const int aw = 3 * c.ArtScale, ah = 2 * c.ArtScale;
+                std::vector<std::uint32_t> pixels;
+                for (int y = 0; y < ah; ++y)
+                    for (int x = 0; x < aw; ++x) pixels.push_back(artPixel(x, y));
+                const HBITMAP art = Load(AlphaSpec(aw, ah, pixels));
+                ASSERT_TRUE(art);
+                ASSERT_TRUE(SetBitmapDeviceScale(art, c.ArtScale));
+                MemoryBitmap source(art);
+                MemoryBitmap target(platform::CreateDeviceBitmap(LogicalW, LogicalH, c.TargetScale));
+                MemoryBitmap white(platform::CreateDeviceBitmap(LogicalW, LogicalH, c.TargetScale));
+                const RECT all{0, 0, LogicalW, LogicalH};
+                const HBRUSH brush = CreateSolidBrush(RGB(255, 255, 255));
+                FillRect(target.Dc, &all, brush);
+                FillRect(white.Dc, &all, brush);
+                DeleteObject(brush);
+                if (onePass) {
+                    if (mode != platform::gdi::FastPaths::Enabled) continue;  // the one pass is a fast path
+                    ASSERT_TRUE(platform::gdi::ComposeBlendedOnePass(target.Dc, 1, 1, 2, 2, white.Dc, 1, 1, source.Dc, 1, 0));
+                } else {
+                    ASSERT_TRUE(BlendBlt(target.Dc, 1, 1, 2, 2, source.Dc, 1, 0));
+                }
+                const int s = c.TargetScale;
+                for (int y = 0; y < LogicalH * s; ++y) {
+                    for (int x = 0; x < LogicalW * s; ++x) {
+                        const int lx = x / s, ly = y / s;
+                        std::uint32_t want = 0xFFFFFF;
+                        if (lx >= 1 && lx < 3 && ly >= 1 && ly < 3) {
+                            // The art's logical pixel (lx, ly - 1); within it,
+                            // @2x art shows its own device pixel.
+                            want = c.ArtScale == 2 ? overWhite(artPixel(2 * lx + x % 2, 2 * (ly - 1) + y % 2))
+                                                   : overWhite(artPixel(lx, ly - 1));
+                        }
+                        ASSERT_EQ(target.Stored(x, y) & 0xFFFFFF, want) << x << "," << y;
+                    }
+                }
+            }
+        }
     }
 }
 

@@ -4,9 +4,11 @@
 
 #include <cstring>
 
+#include "../../support/DibWriter.h"
 #include "platform/gdi/BlockPool.h"
 #include "platform/gdi/HandleTable.h"
 #include "platform/gdi/KeptBitmap.h"
+#include "platform/gdi/Objects.h"
 #include "platform/gdi/Surface.h"
 #include "platform/wingdi.h"
 
@@ -82,6 +84,45 @@ TEST(KeptBitmap, IsNoLiveObjectAndEveryCopyHasItsPixels) {
     EXPECT_FALSE(platform::gdi::KeepBitmap(selected));
     SelectObject(dc, previous);
     DeleteObject(selected);
+    DeleteDC(dc);
+}
+
+// A kept bitmap's copy has its device scale and its alpha plane; art kept at
+// a scale other than a decode's never stands for decoding the file again.
+TEST(KeptBitmap, ACopyCarriesTheScaleAndTheAlphaPlane) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        // 4 x 2 device pixels of 32-bit art with alpha, the dense art's shape.
+        tessel::test::DibSpec spec;
+        spec.WidthPx = 4;
+        spec.HeightPx = 2;
+        spec.BitCount = 32;
+        spec.Header = tessel::test::DibHeaderKind::V5;
+        spec.Compression = tessel::test::DibCompression::Bitfields;
+        spec.AlphaMask = 0xFF000000;
+        for (std::uint32_t i = 0; i < 8; ++i) spec.Pixels.push_back(0x80000000u | (0x112233u * (i + 1)));
+        const std::vector<std::uint8_t> dib = tessel::test::PackedDib(spec);
+        HBITMAP bitmap = CreateDIBitmapFromPacked(dc, dib.data(), dib.size());
+        ASSERT_TRUE(bitmap);
+        ASSERT_TRUE(BitmapHasAlpha(bitmap));
+        ASSERT_TRUE(SetBitmapDeviceScale(bitmap, scale));
+        std::unique_ptr<platform::gdi::KeptBitmap> kept = platform::gdi::KeepBitmap(bitmap);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(platform::gdi::KeptBitmapSuits(dc, *kept), scale == 1);
+        HBITMAP made = platform::gdi::CopyKeptBitmap(*kept);
+        platform::SurfaceView copied;
+        ASSERT_TRUE(platform::GetSurface(made, &copied));
+        EXPECT_EQ(copied.Scale, scale);
+        EXPECT_EQ(copied.WidthPx, 4);
+        BITMAP info{};
+        ASSERT_EQ(GetObject(made, sizeof info, &info), int(sizeof info));
+        EXPECT_EQ(info.bmWidth, 4 / scale) << "the copy's logical size";
+        ASSERT_TRUE(BitmapHasAlpha(made));
+        const platform::gdi::BitmapObject* copy = platform::gdi::FindBitmap(made);
+        for (std::uint32_t i = 0; i < 8; ++i) EXPECT_EQ(copy->Argb[i], 0x80000000u | (0x112233u * (i + 1)));
+        DeleteObject(made);
+    }
     DeleteDC(dc);
 }
 

@@ -39,6 +39,8 @@ void Write(std::ostream& out, const std::string& name, const Pixels& p) {
 
 }  // namespace
 
+std::string DenseRestPath(const std::string& referencePath) { return referencePath + ".rest-2x.png"; }
+
 int WriteReference(const std::string& artDir, const std::string& outPath) {
     try {
         tessel::Host host;
@@ -68,7 +70,26 @@ int WriteReference(const std::string& artDir, const std::string& outPath) {
         host.Move(600, 400);
         host.Wait(300);
         for (const std::string& line : log.Lines) out << "event " << line << '\n';
-        return out.good() ? 0 : 1;
+        if (!out.good()) return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "headless reference: %s\n", e.what());
+        return 1;
+    }
+    // The same toolbar at rest on a dense screen, as its device pixels show it.
+    try {
+        tessel::HostOptions dense;
+        dense.ScreenWidthPx = ToolbarWidthPx;
+        dense.ScreenHeightPx = ToolbarHeightPx;
+        dense.Scale = 2;
+        tessel::Host host(dense);
+        tessel::ControlOptions place;
+        place.WidthPx = ToolbarWidthPx;
+        place.HeightPx = ToolbarHeightPx;
+        tessel::Control c = host.CreateControl(place);
+        BuildToolbar(c, artDir);
+        host.Idle();
+        host.Snapshot(DenseRestPath(outPath));
+        return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "headless reference: %s\n", e.what());
         return 1;

@@ -36,7 +36,11 @@ struct Reference {
 
 // The child's side: runs the headless host and writes the reference to out.
 // Returns the process's exit status.
+// It also writes, as a PNG file beside out, the toolbar at rest on a headless
+// host of scale 2: its device image.
 int WriteReference(const std::string& artDir, const std::string& out);
+// Where that PNG file lies for the reference file at referencePath.
+std::string DenseRestPath(const std::string& referencePath);
 
 // The parent's side: the reference of this process's art, made once.
 const Reference& HeadlessReference(const std::string& artDir);

@@ -6,6 +6,7 @@
 #include <tessel/qt/TesselWidget.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPaintEvent>
@@ -341,7 +342,9 @@ TEST_F(TesselWidgetTest, AHostShutDownByTheProgramLeavesTheWidgetInertNotBroken)
     Settle();
 }
 
-TEST(TesselWidgetScale, DevicePixelRatioTwoShowsEachPixelTwiceEachWay) {
+// At a device pixel ratio of 2 the widget shows the toolbar at the device
+// resolution: exactly the device image of a headless host at scale 2.
+TEST(TesselWidgetScale, DevicePixelRatioTwoShowsTheDeviceImageOfScaleTwo) {
     const Reference& ref = HeadlessReference(ArtDir());
     qputenv("QT_SCALE_FACTOR", "2");
     {
@@ -362,13 +365,16 @@ TEST(TesselWidgetScale, DevicePixelRatioTwoShowsEachPixelTwiceEachWay) {
         EXPECT_EQ(c.Surface().Scale(), 2);
         EXPECT_EQ(bar.size(), QSize(ToolbarWidthPx, ToolbarHeightPx));
         const Pixels shown = WidgetPixels(bar);
-        const Pixels& rest = ref.Pictures.at("rest");
-        Pixels doubled;
-        doubled.WidthPx = rest.WidthPx * 2;
-        doubled.HeightPx = rest.HeightPx * 2;
-        for (int y = 0; y < doubled.HeightPx; ++y)
-            for (int x = 0; x < doubled.WidthPx; ++x) doubled.Rgb.push_back(rest.At(x / 2, y / 2));
-        EXPECT_EQ(Difference(shown, doubled), "");
+        const QImage image = QImage(QString::fromStdString(DenseRestPath(ArtDir() + "/reference.txt")))
+                                 .convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(image.isNull());
+        Pixels dense;
+        dense.WidthPx = image.width();
+        dense.HeightPx = image.height();
+        ASSERT_EQ(dense.WidthPx, ref.Pictures.at("rest").WidthPx * 2);
+        for (int y = 0; y < dense.HeightPx; ++y)
+            for (int x = 0; x < dense.WidthPx; ++x) dense.Rgb.push_back(image.pixel(x, y) & 0xFFFFFFu);
+        EXPECT_EQ(Difference(shown, dense), "");
     }
     qunsetenv("QT_SCALE_FACTOR");
 }

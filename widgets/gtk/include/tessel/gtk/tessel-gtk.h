@@ -15,8 +15,8 @@
  *     gtk_box_append(GTK_BOX(box), bar);
  *
  * The widget shows its control's pixels (the same pixels the headless host
- * shows for the same toolbar, at a scale factor of 1; each pixel repeated at
- * a higher one), gives it the pointer (moves, the left, right and middle
+ * shows for the same toolbar, at a scale factor of 1; at a higher one drawn
+ * at the device resolution, from @2x art where there is some), gives it the pointer (moves, the left, right and middle
  * buttons, leaving), runs its timers on the GLib main loop, shows its tooltip
  * as a popover beside the button and its message boxes as modal dialogs. Its
  * natural size is the control's extent, which follows the control when it
