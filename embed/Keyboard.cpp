@@ -52,12 +52,6 @@ std::optional<std::size_t> LastReacting(const std::vector<ButtonView>& ordered) 
     return std::nullopt;
 }
 
-std::optional<std::size_t> FindName(const std::vector<ButtonView>& ordered, const std::string& name) {
-    for (std::size_t i = 0; i < ordered.size(); ++i)
-        if (ordered[i].Name == name) return i;
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<KeyName> ParseKeyName(std::string_view name) {
