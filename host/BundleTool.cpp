@@ -71,7 +71,8 @@ int CreateCommand(const std::vector<std::string>& args, std::ostream& out, std::
         err << "tessel bundle create: " << error << "\n";
         return 1;
     }
-    out << "wrote " << args[0] << ": " << inputs.size() << " entries, " << bundle.size() << " bytes\n";
+    out << "wrote " << args[0] << ": " << inputs.size() << (inputs.size() == 1 ? " entry, " : " entries, ") << bundle.size()
+        << " bytes\n";
     return 0;
 }
 
@@ -92,7 +93,7 @@ int ListCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         err << "tessel bundle list: " << args[0] << " is not a bundle: " << listing.Problems.front() << "\n";
         return 1;
     }
-    out << args[0] << ": " << listing.Count << " entries, data area at " << listing.AreaOffset << ", "
+    out << args[0] << ": " << listing.Count << (listing.Count == 1 ? " entry" : " entries") << ", data area at " << listing.AreaOffset << ", "
         << listing.AreaSize << " bytes; file " << listing.FileBytes << " bytes\n";
     if (!listing.Entries.empty()) {
         out << "  " << std::left << std::setw(40) << "name" << std::right << std::setw(10) << "size"

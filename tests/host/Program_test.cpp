@@ -247,6 +247,10 @@ TEST_F(Program, BundleCreateThenList) {
     EXPECT_NE(listed.Out.find("play.bmp"), std::string::npos);
     EXPECT_NE(listed.Out.find("stop.bmp"), std::string::npos);
     EXPECT_EQ(listed.Out.find("problem"), std::string::npos);
+    EXPECT_NE(made.Out.find(": 2 entries, "), std::string::npos) << made.Out;
+    ProgramResult one = Run({"bundle", "create", "one.rg", "play.bmp"});
+    EXPECT_NE(one.Out.find(": 1 entry, "), std::string::npos) << one.Out;
+    EXPECT_NE(Run({"bundle", "list", "one.rg"}).Out.find(": 1 entry, "), std::string::npos);
 
     // A damaged copy: listed with its problem and status 1.
     std::string bytes = ReadFile(Dir / "out.rg");
