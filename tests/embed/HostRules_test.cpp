@@ -106,7 +106,10 @@ TEST(OneThread, EveryCallFromAnotherThreadIsRefusedAndChangesNothing) {
         {"Picture", [&] { (void)none.WidthPx(); }},
         {"a second host", [&] { tessel::Host second; }},
     };
-    for (const auto& [name, call] : calls) {
+    for (const auto& entry : calls) {
+        // Named apart: clang 14 does not let a lambda capture a structured binding.
+        const char* name = entry.first;
+        const std::function<void()>& call = entry.second;
         std::string error;
         std::thread([&] { error = ErrorOf(call); }).join();
         const bool refused = error.find("another thread") != std::string::npos || error.find("already open") != std::string::npos;
@@ -138,7 +141,10 @@ TEST(OneThread, SurfaceCallsFromAnotherThreadAreRefused) {
         {"OnLog", [&] { host.OnLog({}); }},
         {"Shutdown", [&] { host.Shutdown(); }},
     };
-    for (const auto& [name, call] : calls) {
+    for (const auto& entry : calls) {
+        // Named apart: clang 14 does not let a lambda capture a structured binding.
+        const char* name = entry.first;
+        const std::function<void()>& call = entry.second;
         std::string error;
         std::thread([&] { error = ErrorOf(call); }).join();
         EXPECT_NE(error.find("thread"), std::string::npos) << name << ": " << error;
