@@ -4,7 +4,9 @@ AT-SPI bridge: on an X server of its own (Xvfb) and a private session bus
 (dbus-run-session, which starts at-spi2-core's bus when asked), the test
 program's accessible tree is read with pyatspi, its buttons found by role and
 name, and one pressed through the action interface; the program prints that
-the press reached the control.
+the press reached the control. The state change it causes is heard as an
+AT-SPI event; with xdotool, Tab from the X server brings the focus event of
+the entry button, and Right and Space click the next one.
 
     atspi_test.py APP ARTDIR
 
@@ -69,8 +71,11 @@ class Program:
         self.lines = []
 
     def wait_for(self, line, seconds):
+        return self.wait_for_count(line, 1, seconds)
+
+    def wait_for_count(self, line, count, seconds):
         deadline = time.monotonic() + seconds
-        while line not in self.lines:
+        while self.lines.count(line) < count:
             left = deadline - time.monotonic()
             if left <= 0 or self.process.poll() is not None:
                 return False
@@ -168,6 +173,20 @@ def inside(app, art):
             fail("the press did not reach the control: %s" % program.lines)
         until(lambda: bold.getState().contains(pyatspi.STATE_CHECKED), 10, "Bold checked after its press")
         until(lambda: ("object:state-changed:checked", "Bold") in heard, 10, "the event of Bold's check")
+
+        # The keyboard, from the X server: Tab from the line edit puts the
+        # focus on the entry button, Cut, and a screen reader hears of it;
+        # Right and Space click Bold.
+        if shutil.which("xdotool") is not None:
+            listener.register("object:state-changed:focused")
+            subprocess.run(["xdotool", "search", "--name", "Tessel AT-SPI", "windowfocus"], check=True,
+                           capture_output=True, timeout=10)
+            subprocess.run(["xdotool", "key", "Tab"], check=True, timeout=10)
+            until(lambda: ("object:state-changed:focused", "Cut the selection") in heard, 10,
+                  "the focus event of Cut after Tab")
+            subprocess.run(["xdotool", "key", "Right", "space"], check=True, timeout=10)
+            if not program.wait_for_count("pressed Bold", 2, 10):
+                fail("Space on Bold did not click it: %s" % program.lines)
         print("found %d buttons by role and name; pressed Cut and Bold through their actions; heard %s" % (len(buttons), heard))
         return 0
     finally:
