@@ -1090,6 +1090,29 @@ int tessel_surface_read_popup(tessel_control* control, tessel_frame* frame) {
     return SurfaceCall(control, "tessel_surface_read_popup", [&](tessel::Surface& s) { ToFrame(s.ReadPopup(), frame); });
 }
 
+int tessel_surface_key(tessel_control* control, const char* name, int* used) {
+    if (!embed::OnHostThread()) return OffThread("tessel_surface_key");
+    if (used != nullptr) *used = 0;
+    if (name == nullptr) return Misuse(HostOf(control), "tessel_surface_key: no key name");
+    return SurfaceCall(control, "tessel_surface_key", [&](tessel::Surface& s) {
+        bool taken = false;
+        try {
+            taken = s.Key(name);
+        } catch (const tessel::Error& e) {
+            // An unknown name is the caller's mistake, not a failure of the control.
+            if (e.Code() == 0 && std::string_view(e.what()).starts_with("Unknown key:"))
+                throw Misused(std::string("tessel_surface_key: ") + e.what());
+            throw;
+        }
+        if (used != nullptr) *used = taken ? 1 : 0;
+    });
+}
+
+int tessel_surface_focus_out(tessel_control* control) {
+    if (!embed::OnHostThread()) return OffThread("tessel_surface_focus_out");
+    return SurfaceCall(control, "tessel_surface_focus_out", [](tessel::Surface& s) { s.FocusOut(); });
+}
+
 int tessel_next_timer(tessel_host* host, int* pending, uint64_t* due_ms) {
     if (!embed::OnHostThread()) return OffThread("tessel_next_timer");
     if (pending == nullptr || due_ms == nullptr)

@@ -97,8 +97,9 @@ void AfterStep(tessel::Host::Impl& host);
 // A pointer press: the ring hides, as focus by pointer shows none.
 void PointerPressed(tessel::Host::Impl& host);
 // Sends a key to the focus among the host's controls, or within one control
-// alone (a surface's); true when the key was used (false: nothing to focus, or
-// Tab left the last control). Handlers may run inside.
+// alone (a surface's, whose focus the others then lose); true when the key was
+// used (false: nothing to focus, or Tab left the last control). Handlers may
+// run inside.
 bool SendKey(tessel::Host::Impl& host, KeyName key, const tessel::Control::Impl* only);
 // The control loses the keyboard focus (its application moved it away).
 void DropFocus(tessel::Host::Impl& host, const tessel::Control::Impl& control);

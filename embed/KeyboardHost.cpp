@@ -141,6 +141,11 @@ bool SendKey(tessel::Host::Impl& d, KeyName key, const tessel::Control::Impl* on
     std::vector<ControlPtr> chain;
     for (const ControlPtr& control : d.Controls)
         if (Usable(d, control) && (only == nullptr || control.get() == only)) chain.push_back(control);
+    // The application's focus is on that one control: no other keeps a
+    // button focused.
+    if (only != nullptr)
+        for (const ControlPtr& control : d.Controls)
+            if (control && control.get() != only) Unfocus(*control);
     std::ptrdiff_t focused = -1;
     for (std::size_t i = 0; i < chain.size(); ++i)
         if (chain[i]->Keyboard.HasFocus) focused = std::ptrdiff_t(i);
@@ -179,9 +184,10 @@ bool SendKey(tessel::Host::Impl& d, KeyName key, const tessel::Control::Impl* on
 }
 
 void DropFocus(tessel::Host::Impl& host, const tessel::Control::Impl& control) {
+    // A step of its own: the ring goes when it closes (AfterStep).
+    ControlCode scope(host);
     for (const ControlPtr& candidate : host.Controls)
         if (candidate.get() == &control) Unfocus(*candidate);
-    AfterStep(host);
 }
 
 void PointerPressed(tessel::Host::Impl& host) {

@@ -63,6 +63,8 @@ void SendPointer(const std::shared_ptr<Surface::Impl>& data, UINT message, int x
     // The surface may go inside the step (a handler destroying its control):
     // the state is kept alive by the handle until the step is over.
     std::shared_ptr<embed::SurfaceState> keep = data->Control->Surf;
+    if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN)
+        embed::PointerPressed(live.Owner);
     RunSurfaceStep(live.Owner, [&] { live.Owner.Surf->Pointer(*keep, message, x, y); });
 }
 
@@ -187,6 +189,22 @@ FrameBuffer Surface::ReadPopup() {
         platform::PumpMessages();
     }
     return live.Owner.Surf->ReadPopup(*keep);
+}
+
+bool Surface::Key(std::string_view name) {
+    embed::CheckThread();
+    const std::optional<embed::KeyName> key = embed::ParseKeyName(name);
+    if (!key) throw Error("Unknown key: " + std::string(name) + " (the keys are " + embed::KeyNameList() + ")");
+    LiveSurface live = Live(Data);
+    const std::shared_ptr<Control::Impl> keep = Data->Control;
+    return embed::SendKey(live.Owner, *key, keep.get());
+}
+
+void Surface::FocusOut() {
+    embed::CheckThread();
+    LiveSurface live = Live(Data);
+    const std::shared_ptr<Control::Impl> keep = Data->Control;
+    embed::DropFocus(live.Owner, *keep);
 }
 
 std::optional<std::uint64_t> Host::NextTimerDueMs() const {

@@ -156,6 +156,7 @@ static void versions_and_registry(void) {
     tessel_frame frame;
     CHECK_RC(host, tessel_surface_read(bar, &frame), TESSEL_MISUSE);
     CHECK(strstr(tessel_errmsg(host), "surface host") != NULL);
+    CHECK_RC(host, tessel_surface_key(bar, "Tab", NULL), TESSEL_MISUSE);
     int pending = 0;
     uint64_t due = 0;
     CHECK_RC(host, tessel_next_timer(host, &pending, &due), TESSEL_MISUSE);
@@ -257,6 +258,57 @@ static void surface(void) {
     CHECK_RC(host, tessel_host_close(host), TESSEL_OK);
 }
 
+/* The keyboard of one surface: keys move its focus and say whether they were
+ * used, the ring shows through the damage, focus-out takes it away. */
+static void keyboard(void) {
+    tessel_host_options options = TESSEL_HOST_OPTIONS_INIT;
+    options.backend = TESSEL_SURFACE;
+    tessel_host* host = NULL;
+    CHECK_RC(NULL, tessel_host_open(&options, &host), TESSEL_OK);
+    if (host == NULL) return;
+    tessel_control* bar = make_bar(host);
+    if (bar == NULL) return;
+    tessel_frame frame;
+    CHECK_RC(host, tessel_surface_read(bar, &frame), TESSEL_OK);
+    CHECK(at(&frame, 1, 1) == 0xFFFF0000u);
+
+    int used = -1;
+    CHECK_RC(host, tessel_surface_key(bar, "Right", &used), TESSEL_OK);
+    CHECK(used == 0); /* no focus yet: the key is the program's */
+    CHECK_RC(host, tessel_surface_key(bar, "Tab", &used), TESSEL_OK);
+    CHECK(used == 1);
+    int serial = 0, ring = 0;
+    const char* button = NULL;
+    CHECK_RC(host, tessel_focus(host, &serial, &button, &ring), TESSEL_OK);
+    CHECK(serial == tessel_control_serial(bar) && button != NULL && strcmp(button, "A") == 0 && ring == 1);
+    CHECK_RC(host, tessel_surface_read(bar, &frame), TESSEL_OK);
+    CHECK(at(&frame, 1, 1) == 0xFFFFFFFFu); /* a white dot over the red face */
+    CHECK(at(&frame, 2, 1) == 0xFFFF0000u); /* dotted */
+
+    CHECK_RC(host, tessel_surface_key(bar, "Right", NULL), TESSEL_OK);
+    CHECK_RC(host, tessel_surface_key(bar, "Tab", &used), TESSEL_OK);
+    CHECK(used == 0); /* Tab leaves the control: the program hands its focus on */
+    CHECK_RC(host, tessel_focus(host, &serial, NULL, NULL), TESSEL_OK);
+    CHECK(serial == 0);
+
+    CHECK_RC(host, tessel_surface_key(bar, "Shift+Tab", &used), TESSEL_OK);
+    CHECK(used == 1);
+    CHECK_RC(host, tessel_focus(host, &serial, &button, NULL), TESSEL_OK);
+    CHECK(button != NULL && strcmp(button, "A") == 0); /* back in at the entry button */
+    CHECK_RC(host, tessel_surface_key(bar, "End", NULL), TESSEL_OK);
+    CHECK_RC(host, tessel_surface_focus_out(bar), TESSEL_OK);
+    CHECK_RC(host, tessel_focus(host, &serial, NULL, NULL), TESSEL_OK);
+    CHECK(serial == 0);
+    CHECK_RC(host, tessel_surface_read(bar, &frame), TESSEL_OK);
+    CHECK(at(&frame, 31, 1) == 0xFFFF0000u); /* the ring went */
+
+    CHECK_RC(host, tessel_surface_key(bar, "F1", &used), TESSEL_MISUSE);
+    CHECK(strstr(tessel_errmsg(host), "Unknown key: F1") != NULL);
+    CHECK_RC(host, tessel_surface_key(bar, NULL, &used), TESSEL_MISUSE);
+    tessel_control_free(bar);
+    CHECK_RC(host, tessel_host_close(host), TESSEL_OK);
+}
+
 int main(void) {
     snprintf(folder, sizeof folder, "/tmp/tessel_c_surfaceXXXXXX");
     if (mkdtemp(folder) == NULL) return 1;
@@ -265,6 +317,7 @@ int main(void) {
     write_strip(strip);
     versions_and_registry();
     surface();
+    keyboard();
     remove(strip);
     char registry[128];
     snprintf(registry, sizeof registry, "%s/registry.reg", folder);

@@ -430,6 +430,20 @@ int tessel_surface_popup(tessel_control* control, tessel_popup* popup);
  * frame (width 0) while it is hidden. */
 int tessel_surface_read_popup(tessel_control* control, tessel_frame* frame);
 
+/* The keyboard for this surface's control alone (the keys and rules of
+ * tessel_key below): the application keeps its own focus chain and the
+ * control is one stop on it. *used (may be NULL) is 1 when the key was used,
+ * 0 when it was not: "Tab" or "Shift+Tab" leaving the control (the focus is
+ * gone from it), "Tab" into a control with nothing to focus, or a key while
+ * the control has no focus; on 0 the application hands its focus on or lets
+ * the key go elsewhere. TESSEL_MISUSE for an unknown name. The ring shows
+ * through the surface's damage; a pointer press on a surface hides it. Event
+ * callbacks may run inside ("Space", "Enter"). */
+int tessel_surface_key(tessel_control* control, const char* name, int* used);
+/* The application moved its focus elsewhere: the control's button loses the
+ * keyboard focus and its ring. */
+int tessel_surface_focus_out(tessel_control* control);
+
 /* Time from the application's loop, on tessel_now's clock (the monotonic
  * clock in a surface host). *due_ms is when the earliest timer falls due, and
  * *pending 1, or *pending 0 when no timer runs (nothing polls: with no timer

@@ -280,6 +280,21 @@ public:
     PopupState Popup() const;
     FrameBuffer ReadPopup();
 
+    // The keyboard for this surface's control alone, by the names and rules
+    // of Host::Key (Error for another name): the application keeps its own
+    // focus chain and the control is one stop on it. True when the key was
+    // used; false when it was not: Tab or Shift+Tab leaving the control (the
+    // focus is gone from it), Tab into a control with nothing to focus, or a
+    // key while the control has no focus. On false the application hands its
+    // focus on (Tab, Shift+Tab) or lets the key go to the widget's parent.
+    // The ring shows through the surface's damage, as any change does; a
+    // pointer press on the surface hides it. Handlers may run inside (Space,
+    // Enter).
+    bool Key(std::string_view name);
+    // The application moved its focus elsewhere: the control's button loses
+    // the keyboard focus and its ring.
+    void FocusOut();
+
     struct Impl;
     explicit Surface(std::shared_ptr<Impl> impl) : Data(std::move(impl)) {}
 

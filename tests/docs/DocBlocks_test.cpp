@@ -1,5 +1,5 @@
-// Every complete program in docs/guide.md and docs/embedding.md runs as
-// printed, so that the documentation stays true.
+// Every complete program in docs/guide.md, docs/embedding.md and
+// docs/keyboard.md runs as printed, so that the documentation stays true.
 //
 // Which blocks are programs: a fenced block whose info string has the word
 // "program" after its language is a complete program; any other block is a
@@ -51,7 +51,7 @@ void PrintTo(const Block& b, std::ostream* os) { *os << b.File << ":" << b.Line 
 
 std::vector<Block> ProgramBlocks() {
     std::vector<Block> blocks;
-    for (const char* name : {"docs/guide.md", "docs/embedding.md"}) {
+    for (const char* name : {"docs/guide.md", "docs/embedding.md", "docs/keyboard.md"}) {
         std::ifstream in(fs::path(TESSEL_SOURCE_DIR) / name);
         std::string line;
         int number = 0;

@@ -309,3 +309,106 @@ TEST_F(KeyboardTest, TheAccessibleViewDescribesTheOpenFormAndTellsOfChanges) {
 }
 
 }  // namespace
+
+// A surface's keyboard: the application's focus chain holds each surface as
+// one stop, so a key reaches that control alone and says whether it was used.
+class SurfaceKeyboardTest : public KeyboardTest {
+protected:
+    static tessel::HostOptions SurfaceOptions() {
+        tessel::HostOptions options;
+        options.Surface = true;
+        return options;
+    }
+    // The pixel at (x, y) of a read, 0x00RRGGBB (the surface is opaque).
+    static std::uint32_t At(const tessel::FrameBuffer& frame, int x, int y) {
+        const auto* row = reinterpret_cast<const std::uint8_t*>(frame.Pixels) + std::ptrdiff_t(y) * frame.StrideBytes;
+        return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF;
+    }
+    static bool Damaged(const tessel::FrameBuffer& frame, int x, int y) {
+        for (const tessel::Rect& r : frame.Damage)
+            if (x >= r.X && x < r.X + r.WidthPx && y >= r.Y && y < r.Y + r.HeightPx) return true;
+        return false;
+    }
+};
+
+TEST_F(SurfaceKeyboardTest, KeysReachOneSurfaceAndTabLeavingIsNotUsed) {
+    tessel::Host host(SurfaceOptions());
+    tessel::Control first = Toolbar(host, {{"A", "2,light.bmp,0,0"}, {"B", "2,light.bmp,30,0"}});
+    tessel::Control second = Toolbar(host, {{"C", "2,light.bmp,0,0"}});
+    first.Call("OpenForm", {"Main"});
+    second.Call("OpenForm", {"Main"});
+    tessel::Surface one = first.Surface();
+    tessel::Surface two = second.Surface();
+    std::vector<std::string> pressed;
+    first.On("ButtonPress", [&](const tessel::Args& a) { pressed.push_back(a[0].AsString()); });
+
+    EXPECT_FALSE(one.Key("Right")) << "no focus yet: the key is the application's";
+    EXPECT_FALSE(host.Focus());
+    EXPECT_TRUE(one.Key("Tab"));
+    EXPECT_EQ(Focused(host), "A");
+    EXPECT_TRUE(one.Key("End"));
+    EXPECT_TRUE(one.Key("Enter"));
+    EXPECT_EQ(pressed, std::vector<std::string>{"B"});
+    // Tab from the last button leaves this control and does not go on to the
+    // next control of the host: the application's chain decides that.
+    EXPECT_FALSE(one.Key("Tab"));
+    EXPECT_FALSE(host.Focus());
+    EXPECT_TRUE(one.Key("Shift+Tab")) << "Shift+Tab comes back in, at the entry button";
+    EXPECT_EQ(Focused(host), "A");
+    EXPECT_FALSE(one.Key("Shift+Tab"));
+
+    // A key for another surface takes the focus from the first one.
+    EXPECT_TRUE(one.Key("Tab"));
+    EXPECT_TRUE(two.Key("Tab"));
+    const auto focus = host.Focus();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus->FocusControl, second);
+    EXPECT_EQ(focus->Button, "C");
+    two.FocusOut();
+    EXPECT_FALSE(host.Focus());
+
+    EXPECT_THROW(one.Key("PageDown"), tessel::Error);
+    // Nothing to focus: Tab is not used and the application passes it on.
+    first.Call("SetButtonState", {"A", 5, true});
+    first.Call("SetButtonState", {"B", 3, true});
+    EXPECT_FALSE(one.Key("Tab"));
+}
+
+TEST_F(SurfaceKeyboardTest, TheRingComesAndGoesThroughTheSurfacesDamage) {
+    tessel::Host host(SurfaceOptions());
+    tessel::Control c = Toolbar(host, {{"L", "2,light.bmp,0,0"}, {"K", "2,dark.bmp,30,0"}});
+    c.Call("OpenForm", {"Main"});
+    tessel::Surface surface = c.Surface();
+    int damage = 0;
+    surface.OnDamage([&] { ++damage; });
+    tessel::FrameBuffer frame = surface.Read();
+    const std::uint32_t rest = At(frame, 1, 1);
+    damage = 0;
+
+    ASSERT_TRUE(surface.Key("Tab"));
+    EXPECT_GT(damage, 0) << "the ring is news for the application";
+    frame = surface.Read();
+    EXPECT_TRUE(Damaged(frame, 1, 1));
+    EXPECT_EQ(At(frame, 1, 1), 0x000000u) << "a dot over the light face";
+    EXPECT_EQ(At(frame, 2, 1), rest) << "dotted";
+    EXPECT_EQ(At(frame, 0, 0), rest) << "one pixel inside the button";
+
+    ASSERT_TRUE(surface.Key("Right"));
+    frame = surface.Read();
+    EXPECT_EQ(At(frame, 1, 1), rest);
+    EXPECT_EQ(At(frame, 31, 1), 0xFFFFFFu) << "a dot over the dark face";
+
+    // A pointer press on the surface hides the ring, the focus stays.
+    surface.PointerDown(100, 40, tessel::MouseButton::Left);
+    surface.PointerUp(100, 40, tessel::MouseButton::Left);
+    frame = surface.Read();
+    EXPECT_NE(At(frame, 31, 1), 0xFFFFFFu);
+    EXPECT_EQ(Focused(host), "K");
+    ASSERT_TRUE(surface.Key("Left"));
+    EXPECT_EQ(At(surface.Read(), 1, 1), 0x000000u) << "a key shows it again";
+
+    // The application's focus went elsewhere: the ring goes with it.
+    surface.FocusOut();
+    EXPECT_EQ(At(surface.Read(), 1, 1), rest);
+    EXPECT_FALSE(host.Focus());
+}

@@ -2,9 +2,10 @@
  * buffer and fed with GTK's pointer events.
  *
  * Sections: the widget's state; calls into the host; frames and size;
- * where the widget is on screen; the pointer; the tooltip; life and death;
- * the public functions. */
+ * where the widget is on screen; the pointer; the tooltip; the keyboard;
+ * what assistive technology sees; life and death; the public functions. */
 #include <math.h>
+#include <string.h>
 
 #include "tessel-gtk-private.h"
 
@@ -32,6 +33,7 @@ struct _TesselGtkWidget {
     GtkWidget* tip;           /* the tooltip's popover, a child of the widget */
     tessel_popup tipState;    /* as the control last told it */
     guint tipSource;          /* the idle that shows or hides the popover */
+    guint viewSource;         /* the idle that tells assistive technology of a change */
 };
 
 G_DEFINE_FINAL_TYPE(TesselGtkWidget, tessel_gtk_widget, GTK_TYPE_WIDGET)
@@ -315,6 +317,183 @@ static void OnPopup(void* user, const tessel_popup* popup) {
     }
 }
 
+/* ---- The keyboard ----------------------------------------------------------------------
+ * The widget is one stop of its window's focus chain while its open form has
+ * a button to focus. GTK's focus movement (Tab, Shift+Tab) asks the focus
+ * vfunc: the control enters at its entry button or, from its last button,
+ * says it is done and GTK goes on. The other keys come from a key
+ * controller; a click does not take the focus (as on a tool bar). */
+
+/* Whether the keyboard focus of the host is on one of this control's buttons
+ * (and the ring shows, in *ring). */
+static gboolean HasButtonFocus(TesselGtkWidget* self, int* ring) {
+    tessel_host* host = tessel_gtk_current_host();
+    int serial = 0, shown = 0;
+    if (ring != NULL) *ring = 0;
+    if (host == NULL || self->control == NULL || !tessel_control_alive(self->control)) return FALSE;
+    if (tessel_focus(host, &serial, NULL, &shown) != TESSEL_OK) return FALSE;
+    if (serial == 0 || serial != tessel_control_serial(self->control)) return FALSE;
+    if (ring != NULL) *ring = shown;
+    return TRUE;
+}
+
+static void NameFocusedButton(TesselGtkWidget* self);
+
+/* Sends a key to the control alone; whether it was used. */
+static gboolean SendKey(TesselGtkWidget* self, const char* name) {
+    if (self->control == NULL || !tessel_control_alive(self->control)) return FALSE;
+    int used = 0;
+    CALL_BEGIN(self);
+    Place(self);
+    if (tessel_surface_key(self->control, name, &used) != TESSEL_OK) used = 0;
+    NameFocusedButton(self);
+    CALL_END(self);
+    return used != 0;
+}
+
+static gboolean Focus(GtkWidget* widget, GtkDirectionType direction) {
+    TesselGtkWidget* self = TESSEL_GTK_WIDGET(widget);
+    if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) {
+        /* Arrows are the key controller's while the widget has the focus. */
+        return gtk_widget_has_focus(widget);
+    }
+    if (!gtk_widget_get_focusable(widget)) return FALSE;
+    g_object_ref(self);
+    const gboolean used = SendKey(self, direction == GTK_DIR_TAB_BACKWARD ? "Shift+Tab" : "Tab");
+    if (used && !gtk_widget_has_focus(widget)) gtk_widget_grab_focus(widget);
+    g_object_unref(self);
+    return used;
+}
+
+static const char* KeyNameOf(guint keyval) {
+    switch (keyval) {
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left: return "Left";
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right: return "Right";
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up: return "Up";
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down: return "Down";
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home: return "Home";
+    case GDK_KEY_End:
+    case GDK_KEY_KP_End: return "End";
+    case GDK_KEY_space:
+    case GDK_KEY_KP_Space: return "Space";
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter: return "Enter";
+    case GDK_KEY_Escape: return "Escape";
+    default: return NULL;
+    }
+}
+
+static gboolean OnKeyPressed(GtkEventControllerKey* controller, guint keyval, guint keycode, GdkModifierType state,
+                             gpointer data) {
+    (void)controller;
+    (void)keycode;
+    TesselGtkWidget* self = data;
+    const char* name = KeyNameOf(keyval);
+    if (name == NULL || (state & (GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SUPER_MASK | GDK_META_MASK)) != 0)
+        return FALSE;
+    int ring = 0;
+    const gboolean focused = HasButtonFocus(self, &ring);
+    /* Escape with the ring already hidden is the window's (a dialog closes). */
+    if (keyval == GDK_KEY_Escape && (!focused || !ring)) return FALSE;
+    /* Focused without a button (the program gave the widget the focus): the
+     * first key enters at the entry button. */
+    return SendKey(self, focused ? name : "Tab");
+}
+
+/* The focus went elsewhere (or the window lost it): the button loses it too. */
+static void OnFocusLeave(GtkEventControllerFocus* controller, gpointer data) {
+    (void)controller;
+    TesselGtkWidget* self = data;
+    if (self->control == NULL || !tessel_control_alive(self->control)) return;
+    CALL_BEGIN(self);
+    tessel_surface_focus_out(self->control);
+    NameFocusedButton(self);
+    CALL_END(self);
+}
+
+/* ---- What assistive technology sees ------------------------------------------------------
+ * GTK 4.8 gives accessible objects to widgets only: the buttons, drawn into
+ * one frame, cannot be children of their own. The widget is a tool bar whose
+ * label names the focused button ("Toolbar: Bold") and whose description
+ * lists the buttons (the name a screen reader says: label, else tooltip, else
+ * name; with the kind and state), kept up to date from the control's
+ * accessible view. */
+
+static const char* SpokenName(const tessel_button* b) {
+    return b->label[0] != '\0' ? b->label : b->tooltip[0] != '\0' ? b->tooltip : b->name;
+}
+
+/* The label: "Toolbar", or "Toolbar: " and the focused button's name. */
+static void NameFocusedButton(TesselGtkWidget* self) {
+    tessel_host* host = tessel_gtk_current_host();
+    if (host == NULL || self->control == NULL || !tessel_control_alive(self->control)) return;
+    int serial = 0;
+    const char* focused = NULL;
+    char* label = NULL;
+    if (tessel_focus(host, &serial, &focused, NULL) == TESSEL_OK && serial == tessel_control_serial(self->control) &&
+        focused != NULL) {
+        char* name = g_strdup(focused); /* the next call hands out other texts */
+        const tessel_button* buttons = NULL;
+        int count = 0;
+        if (tessel_buttons(self->control, &buttons, &count) == TESSEL_OK)
+            for (int i = 0; i < count && label == NULL; ++i)
+                if (strcmp(buttons[i].name, name) == 0) label = g_strconcat("Toolbar: ", SpokenName(&buttons[i]), NULL);
+        g_free(name);
+    }
+    gtk_accessible_update_property(GTK_ACCESSIBLE(self), GTK_ACCESSIBLE_PROPERTY_LABEL, label ? label : "Toolbar",
+                                   -1);
+    g_free(label);
+}
+
+static void AppendButton(GString* text, const tessel_button* b) {
+    if (text->len > 0) g_string_append(text, ", ");
+    g_string_append(text, SpokenName(b));
+    if (b->kind == TESSEL_TOGGLE) g_string_append(text, b->on ? " (toggle, on)" : " (toggle)");
+    if (b->kind == TESSEL_RADIO) g_string_append(text, b->on ? " (option, selected)" : " (option)");
+    if (b->state == 1) g_string_append(text, " (unavailable)");
+}
+
+static void DescribeButtons(TesselGtkWidget* self) {
+    if (self->control == NULL || !tessel_control_alive(self->control)) return;
+    const tessel_button* buttons = NULL;
+    int count = 0;
+    if (tessel_buttons(self->control, &buttons, &count) != TESSEL_OK) return;
+    GString* description = g_string_new(NULL);
+    gboolean reacts = FALSE;
+    for (int i = 0; i < count; ++i) {
+        if (buttons[i].state == 3) continue; /* hidden */
+        AppendButton(description, &buttons[i]);
+        reacts = reacts || buttons[i].reacts;
+    }
+    gtk_accessible_update_property(GTK_ACCESSIBLE(self), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, description->str, -1);
+    g_string_free(description, TRUE);
+    gtk_widget_set_focusable(GTK_WIDGET(self), reacts);
+    NameFocusedButton(self);
+}
+
+static gboolean ApplyView(gpointer data) {
+    TesselGtkWidget* self = data;
+    self->viewSource = 0;
+    DescribeButtons(self);
+    return G_SOURCE_REMOVE;
+}
+
+/* Called once the control's code has returned: the description follows on
+ * the main loop. */
+static void OnButtonsChanged(void* user) {
+    TesselGtkWidget* self = user;
+    if (self->viewSource == 0) {
+        self->viewSource = g_idle_add_full(G_PRIORITY_DEFAULT, ApplyView, self, NULL);
+        g_source_set_name_by_id(self->viewSource, "[tessel-gtk] accessible view");
+    }
+}
+
 /* ---- Life and death ------------------------------------------------------------------ */
 
 /* Unmapped (its window hidden or closed): the tooltip goes and the pointer
@@ -347,9 +526,14 @@ static void Dispose(GObject* object) {
         g_source_remove(self->tipSource);
         self->tipSource = 0;
     }
+    if (self->viewSource != 0) {
+        g_source_remove(self->viewSource);
+        self->viewSource = 0;
+    }
     if (self->control != NULL) {
         tessel_surface_on_damage(self->control, NULL, NULL);
         tessel_surface_on_popup(self->control, NULL, NULL);
+        tessel_on_buttons_changed(self->control, NULL, NULL);
         tessel_control_destroy(self->control);
     }
     if (self->tip != NULL) {
@@ -374,9 +558,11 @@ static void tessel_gtk_widget_class_init(TesselGtkWidgetClass* klass) {
     widgetClass->size_allocate = SizeAllocate;
     widgetClass->realize = Realize;
     widgetClass->unmap = Unmap;
+    widgetClass->focus = Focus;
     G_OBJECT_CLASS(klass)->dispose = Dispose;
     G_OBJECT_CLASS(klass)->finalize = Finalize;
     gtk_widget_class_set_css_name(widgetClass, "tessel-toolbar");
+    gtk_widget_class_set_accessible_role(widgetClass, GTK_ACCESSIBLE_ROLE_TOOLBAR);
 }
 
 static void tessel_gtk_widget_init(TesselGtkWidget* self) {
@@ -393,6 +579,15 @@ static void tessel_gtk_widget_init(TesselGtkWidget* self) {
     g_signal_connect(click, "cancel", G_CALLBACK(OnCancel), self);
     gtk_widget_add_controller(GTK_WIDGET(self), GTK_EVENT_CONTROLLER(click));
     g_signal_connect(self, "notify::scale-factor", G_CALLBACK(OnScaleFactor), NULL);
+    GtkEventController* keys = gtk_event_controller_key_new();
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(OnKeyPressed), self);
+    gtk_widget_add_controller(GTK_WIDGET(self), keys);
+    GtkEventController* focus = gtk_event_controller_focus_new();
+    g_signal_connect(focus, "leave", G_CALLBACK(OnFocusLeave), self);
+    gtk_widget_add_controller(GTK_WIDGET(self), focus);
+    gtk_widget_set_focus_on_click(GTK_WIDGET(self), FALSE);
+    gtk_widget_set_focusable(GTK_WIDGET(self), FALSE);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(self), GTK_ACCESSIBLE_PROPERTY_LABEL, "Toolbar", -1);
 }
 
 /* ---- The public functions -------------------------------------------------------- */
@@ -416,9 +611,11 @@ GtkWidget* tessel_gtk_widget_new(const tessel_control_options* options, GError**
     gtk_widget_set_parent(self->tip, GTK_WIDGET(self));
     tessel_surface_on_damage(control, OnDamage, self);
     tessel_surface_on_popup(control, OnPopup, self);
+    tessel_on_buttons_changed(control, OnButtonsChanged, self);
     CALL_BEGIN(self);
     SyncFrame(self);
     CALL_END(self);
+    DescribeButtons(self);
     return GTK_WIDGET(self);
 }
 

@@ -1,16 +1,20 @@
 // The widget: a control of the shared surface host, its pixels copied to
 // the screen from the damaged rectangles, Qt's pointer input forwarded, the
-// tooltip as a window of its own.
+// tooltip as a window of its own, the keyboard on Qt's focus chain and the
+// accessible tree (Accessible.cpp) fed from the control's accessible view.
 //
 // Sections: the widget's state (Private) · construction and end · pixels ·
-// the tooltip · input.
+// the tooltip · input · the keyboard · accessibility.
 #include <tessel/qt/TesselWidget.h>
 
+#include "Accessible.h"
 #include "FrameMirror.h"
 #include "HostDriver.h"
 #include "TooltipWindow.h"
 
 #include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -27,7 +31,7 @@ using qtwidget::HostDriver;
 // ---------------------------------------------------------------------------
 // The widget's state.
 
-struct TesselWidget::Private final : qtwidget::HostClient {
+struct TesselWidget::Private final : qtwidget::HostClient, qtwidget::AccessibleSource {
     explicit Private(TesselWidget* self) : Self(self) {}
     ~Private();
     Private(const Private&) = delete;
@@ -52,6 +56,18 @@ struct TesselWidget::Private final : qtwidget::HostClient {
     void PlaceOnScreen();
     void Leave();
 
+    // Sends a key to the surface; whether it was used (true as well when the
+    // widget went inside it: nothing more is to be done with the key).
+    bool SendKey(const char* name);
+    bool RingShown();
+    void ButtonsChanged();
+    void NoteFocus();
+    void FitFocusPolicy();
+
+    std::vector<tessel::ButtonInfo> AccessibleButtons() override;
+    std::string FocusedButton() override;
+    void PressButton(const std::string& name) override;
+
     TesselWidget* Self;
     HostDriver* Driver = nullptr;
     tessel::Control Ctl;
@@ -66,6 +82,9 @@ struct TesselWidget::Private final : qtwidget::HostClient {
     QRect PlacedOnScreen{-1, -1, -1, -1};
     QPoint ScreenOrigin{0, 0};  // the screen's corner in Qt's global coordinates
     QPointer<qtwidget::TooltipWindow> Tip;
+    std::vector<tessel::ButtonInfo> Buttons;  // the accessible view as last told
+    std::string FocusTold;                     // the focused button as last told to accessibility
+    bool HandingOn = false;                    // passing Qt's focus on from focusInEvent
 };
 
 template <class Call>
@@ -112,12 +131,15 @@ TesselWidget::TesselWidget(const tessel::ControlOptions& options, QWidget* paren
     d->Bind();
     d->CheckScale();
     d->Pull();
+    qtwidget::InstallAccessibleFactory();
+    d->Buttons = d->Ctl.Buttons();
 
     setMouseTracking(true);
     // The control answers the right button itself.
     setContextMenuPolicy(Qt::PreventContextMenu);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    d->FitFocusPolicy();
     resize(d->LogicalSize);
 }
 
@@ -142,6 +164,7 @@ void TesselWidget::Private::Bind() {
         PostPull();
     });
     Surf.OnPopup([this](const tessel::PopupState&) { PostPopup(); });
+    Ctl.OnButtonsChanged([this] { ButtonsChanged(); });
 }
 
 void TesselWidget::Private::Unbind() {
@@ -149,6 +172,7 @@ void TesselWidget::Private::Unbind() {
     try {
         Surf.OnDamage({});
         Surf.OnPopup({});
+        Ctl.OnButtonsChanged({});
     } catch (const std::exception&) {
         // The control is already gone: nothing is bound any more.
     }
@@ -365,6 +389,170 @@ void TesselWidget::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (d->Tip) d->Tip->hide();
     d->Leave();
+}
+
+}  // namespace tessel
+
+namespace tessel {
+
+// ---------------------------------------------------------------------------
+// The keyboard.
+
+namespace {
+
+// The name of a Qt key for the surface, or null for a key the toolbar leaves
+// to its parent (one with Ctrl, Alt or Meta among them).
+const char* KeyNameOf(const QKeyEvent& event) {
+    if ((event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0) return nullptr;
+    switch (event.key()) {
+    case Qt::Key_Left: return "Left";
+    case Qt::Key_Right: return "Right";
+    case Qt::Key_Up: return "Up";
+    case Qt::Key_Down: return "Down";
+    case Qt::Key_Home: return "Home";
+    case Qt::Key_End: return "End";
+    case Qt::Key_Space: return "Space";
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return "Enter";
+    case Qt::Key_Escape: return "Escape";
+    default: return nullptr;
+    }
+}
+
+bool Passing(Qt::FocusReason reason) {
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+}
+
+}  // namespace
+
+bool TesselWidget::Private::SendKey(const char* name) {
+    bool used = false;
+    if (!Deliver([&] {
+            PlaceOnScreen();
+            used = Surf.Key(name);
+        }))
+        return true;
+    NoteFocus();
+    return used;
+}
+
+bool TesselWidget::Private::RingShown() {
+    if (Driver == nullptr || !Ctl.Alive()) return false;
+    const std::optional<tessel::Host::KeyboardFocus> focus = Driver->TheHost().Focus();
+    return focus && focus->FocusControl == Ctl && focus->RingVisible;
+}
+
+// The widget is a stop of the Tab chain only while there is a button to
+// focus (unless the program gave it a policy of its own).
+void TesselWidget::Private::FitFocusPolicy() {
+    const Qt::FocusPolicy policy = Self->focusPolicy();
+    if (policy != Qt::NoFocus && policy != Qt::TabFocus) return;
+    const bool any = std::any_of(Buttons.begin(), Buttons.end(), [](const tessel::ButtonInfo& b) { return b.Reacts; });
+    Self->setFocusPolicy(any ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void TesselWidget::keyPressEvent(QKeyEvent* event) {
+    const char* name = KeyNameOf(*event);
+    if (name == nullptr) return QWidget::keyPressEvent(event);
+    const bool clicks = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    // A held key clicks once.
+    if (clicks && event->isAutoRepeat()) return event->accept();
+    // Escape with the ring already hidden is the parent's (a dialog closes).
+    if (event->key() == Qt::Key_Escape && !d->RingShown()) return QWidget::keyPressEvent(event);
+    QPointer<TesselWidget> guard(this);
+    // Focused without a button (the program gave the widget Qt's focus, or
+    // a click did): the first key enters at the entry button.
+    const bool entering = d->FocusedButton().empty();
+    const bool used = d->SendKey(entering ? "Tab" : name);
+    if (!guard) return;
+    if (used) return event->accept();
+    QWidget::keyPressEvent(event);
+}
+
+bool TesselWidget::focusNextPrevChild(bool next) {
+    if (hasFocus() && !d->HandingOn) {
+        QPointer<TesselWidget> guard(this);
+        const bool used = d->SendKey(next ? "Tab" : "Shift+Tab");
+        if (!guard || used) return true;
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void TesselWidget::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    // The window coming back or a popup closing leaves the focus where it
+    // was; a click shows no ring (the first key enters).
+    if (Passing(reason) || reason == Qt::MouseFocusReason || !d->FocusedButton().empty()) {
+        d->NoteFocus();
+        return;
+    }
+    const bool backwards = reason == Qt::BacktabFocusReason;
+    QPointer<TesselWidget> guard(this);
+    const bool used = d->SendKey(backwards ? "Shift+Tab" : "Tab");
+    if (!guard || used || d->HandingOn) return;
+    // Nothing to focus after all: the focus goes on along the chain.
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+        d->HandingOn = true;
+        QWidget::focusNextPrevChild(!backwards);
+        if (guard) d->HandingOn = false;
+    }
+}
+
+void TesselWidget::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    // Another window or a popup took it for a while: the button keeps it.
+    if (Passing(event->reason())) return;
+    if (!d->Deliver([this] { d->Surf.FocusOut(); })) return;
+    d->FocusTold.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Accessibility.
+
+qtwidget::AccessibleSource* qtwidget::SourceOf(QObject* object) {
+    auto* widget = qobject_cast<TesselWidget*>(object);
+    return widget != nullptr && widget->d ? widget->d.get() : nullptr;
+}
+
+std::vector<tessel::ButtonInfo> TesselWidget::Private::AccessibleButtons() {
+    if (Driver == nullptr || !Ctl.Alive()) return {};
+    return Buttons;
+}
+
+std::string TesselWidget::Private::FocusedButton() {
+    if (Driver == nullptr || !Ctl.Alive() || !Self->hasFocus()) return {};
+    try {
+        const std::optional<tessel::Host::KeyboardFocus> focus = Driver->TheHost().Focus();
+        if (focus && focus->FocusControl == Ctl) return focus->Button;
+    } catch (const std::exception& e) {
+        qWarning("TesselWidget: %s", e.what());
+    }
+    return {};
+}
+
+void TesselWidget::Private::PressButton(const std::string& name) {
+    if (!Deliver([&] { Ctl.Call("PressButton", {name}); })) return;
+    NoteFocus();
+}
+
+// After a step in which the view changed: the tree's events, the focus
+// policy and the program's signal.
+void TesselWidget::Private::ButtonsChanged() {
+    std::vector<tessel::ButtonInfo> now = Ctl.Buttons();
+    const std::vector<tessel::ButtonInfo> before = std::exchange(Buttons, now);
+    QPointer<TesselWidget> guard(Self);
+    qtwidget::NotifyButtonsChanged(Self, before, now);
+    FitFocusPolicy();
+    NoteFocus();
+    if (guard) emit Self->buttonsChanged();
+}
+
+void TesselWidget::Private::NoteFocus() {
+    const std::string focused = FocusedButton();
+    if (focused == FocusTold) return;
+    FocusTold = focused;
+    qtwidget::NotifyFocus(Self, focused);
 }
 
 }  // namespace tessel

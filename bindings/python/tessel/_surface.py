@@ -194,6 +194,24 @@ class Surface:
         the tooltip is placed against them (by default (0, 0) on 1024 x 768)."""
         self._check(_lib.tessel_surface_place(self._h(), x, y, screen_width, screen_height))
 
+    # -- The keyboard --
+
+    def key(self, name: str) -> bool:
+        """A key for this control alone, by the names of Host.key (MisuseError
+        for another name): the program keeps its own focus chain and the
+        control is one stop on it. True when the key was used; False when it
+        was not (Tab or Shift+Tab leaving the control, Tab into a control with
+        nothing to focus, a key while the control has no focus): the program
+        then hands its focus on. Handlers may run inside (Space, Enter)."""
+        used = c_int()
+        self._check(_lib.tessel_surface_key(self._h(), name.encode("utf-8"), byref(used)))
+        return bool(used.value)
+
+    def focus_out(self) -> None:
+        """The program moved its focus elsewhere: the control's button loses
+        the keyboard focus and its ring."""
+        self._check(_lib.tessel_surface_focus_out(self._h()))
+
     # -- The tooltip --
 
     @property

@@ -53,5 +53,33 @@ class Keyboard(HostTest):
         self.assertEqual(changes, [1])
 
 
+class SurfaceKeyboard(unittest.TestCase):
+    """A surface's keys reach its control alone and say whether they were used."""
+
+    def test_keys_say_whether_they_were_used(self) -> None:
+        with tessel.Host(surface=True, quiet=True) as host:
+            c = host.control(width=80, height=40)
+            c.StartForm("Main")
+            c.AddButton("Copy", "0,,10,10,20,20")
+            c.AddButton("Cut", "0,,40,10,20,20")
+            c.EndForm()
+            c.OpenForm("Main")
+            pressed = []
+            c.ButtonPress = lambda name, index: pressed.append(name)
+            surface = c.surface()
+            self.assertFalse(surface.key("Right"))  # no focus yet
+            self.assertTrue(surface.key("Tab"))
+            self.assertTrue(surface.key("End"))
+            self.assertTrue(surface.key("Space"))
+            self.assertEqual(pressed, ["Cut"])
+            self.assertFalse(surface.key("Tab"))  # leaves: the program hands its focus on
+            self.assertIsNone(host.focus())
+            self.assertTrue(surface.key("Shift+Tab"))
+            surface.focus_out()
+            self.assertIsNone(host.focus())
+            with self.assertRaises(tessel.MisuseError):
+                surface.key("F1")
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -439,3 +439,82 @@ TEST_F(GtkWidgetTest, BadInputIsAGErrorNotACrash) {
     EXPECT_EQ(tessel_gtk_widget_get_control(label), nullptr);
     g_object_unref(label);
 }
+
+// ---- The keyboard and assistive technology ---------------------------------------
+
+TEST_F(GtkWidgetTest, TabReachesTheToolbarKeysMoveAndClickAndTabGoesOn) {
+    std::vector<std::string> events;
+    GtkWidget* bar = NewToolbar(&events);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(bar)), GTK_ACCESSIBLE_ROLE_TOOLBAR);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    GtkWidget* first = gtk_entry_new();
+    GtkWidget* second = gtk_entry_new();
+    gtk_box_append(GTK_BOX(box), bar);
+    gtk_box_append(GTK_BOX(box), first);
+    gtk_box_append(GTK_BOX(box), second);
+    GtkWidget* window = Show(box, "Tessel GTK keyboard");
+    EXPECT_TRUE(gtk_widget_get_focusable(bar)) << "a form with buttons to focus makes it a stop";
+    // With no window manager the keyboard goes where the pointer is: on the
+    // second entry, away from the toolbar's buttons.
+    const graphene_point_t inside = GRAPHENE_POINT_INIT(10, 10);
+    graphene_point_t at;
+    ASSERT_TRUE(gtk_widget_compute_point(second, window, &inside, &at));
+    MoveTo(int(at.x), int(at.y));
+    EXPECT_EQ(Xdotool("search --name \"Tessel GTK keyboard\" windowfocus"), "");
+    // An entry's focus is on the text inside it.
+    auto holds = [&](GtkWidget* w) {
+        GtkWidget* f = gtk_root_get_focus(gtk_widget_get_root(w));
+        return f != nullptr && (f == w || gtk_widget_is_ancestor(f, w)) && gtk_window_is_active(GTK_WINDOW(window));
+    };
+    gtk_widget_grab_focus(first);
+    ASSERT_TRUE(PumpUntil([&] { return holds(first); }));
+    tessel_host* host = tessel_gtk_host(nullptr);
+    auto focused = [&] {
+        int serial = 0, ring = 0;
+        const char* button = nullptr;
+        tessel_focus(host, &serial, &button, &ring);
+        return serial == 0 ? std::string() : std::string(button) + (ring ? "+ring" : "");
+    };
+
+    EXPECT_EQ(Xdotool("key shift+Tab"), "");
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_has_focus(bar); }));
+    EXPECT_EQ(focused(), "Open+ring");
+    Pump(60);
+    // The ring: dots one pixel inside Open (36 x 30 at (4, 5)), every other
+    // pixel, black or white over what the control drew.
+    desktop_test::Screenshot shot;
+    std::string why;
+    ASSERT_TRUE(desktop_test::TakeScreenshot(&shot, &why)) << why;
+    const std::uint32_t dot = shot.At(5, 6);
+    EXPECT_TRUE(dot == 0x000000 || dot == 0xFFFFFF);
+    EXPECT_NE(dot, Ref.At(Ref.Rest, 5, 6));
+    EXPECT_EQ(shot.At(6, 6), Ref.At(Ref.Rest, 6, 6)) << "dotted";
+    EXPECT_EQ(shot.At(4, 5), Ref.At(Ref.Rest, 4, 5)) << "one pixel inside";
+
+    EXPECT_EQ(Xdotool("key Right"), "");
+    ASSERT_TRUE(PumpUntil([&] { return focused() == "Fit+ring"; }));
+    EXPECT_EQ(Xdotool("key space"), "");
+    ASSERT_TRUE(PumpUntil([&] {
+        return std::find(events.begin(), events.end(), "ButtonPress Fit") != events.end();
+    }));
+    EXPECT_EQ(Xdotool("key Escape"), "");
+    ASSERT_TRUE(PumpUntil([&] { return focused() == "Fit"; })) << "Escape hides the ring";
+
+    // Tab from the last button goes on along the window's chain; the ring
+    // goes with the focus.
+    EXPECT_EQ(Xdotool("key Tab"), "");
+    ASSERT_TRUE(PumpUntil([&] { return holds(first); }));
+    EXPECT_EQ(focused(), "");
+    Pump(60);
+    // (The entry's own focus outline reaches into the toolbar's last rows.)
+    EXPECT_EQ(Compare(Ref.Rest, 0, 0, ToolbarWidthPx, 36), "");
+
+    // With nothing to focus it is no stop of the chain.
+    const tessel_value hidden = tessel_integer(3), repaint = tessel_boolean(1);
+    for (const char* name : {"Open", "Fit"}) {
+        const tessel_value args[] = {tessel_string(name), hidden, repaint};
+        EXPECT_EQ(tessel_call(tessel_gtk_widget_get_control(bar), "SetButtonState", args, 3, nullptr), TESSEL_OK);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !gtk_widget_get_focusable(bar); }));
+}

@@ -22,6 +22,18 @@
  * natural size is the control's extent, which follows the control when it
  * changes (a form of another size opened).
  *
+ * The keyboard: the widget is one stop of its window's focus chain while its
+ * open form has a button to focus (it does not take the focus on a click).
+ * Tab or Shift+Tab into it puts the keyboard focus, with its ring, on the
+ * entry button; the arrows, Home and End move it; Space and Return click the
+ * focused button through PressButton; Escape hides the ring (a second Escape
+ * goes on to the window); Tab from its last button goes on along the chain.
+ * To assistive technology it is one tool bar (GTK_ACCESSIBLE_ROLE_TOOLBAR):
+ * GTK 4.8 has accessible objects for widgets only, so its buttons are not
+ * children of their own; its label names the focused button ("Toolbar:
+ * Bold") and its description lists the buttons with their kind and state.
+ * The widget keeps the control's tessel_on_buttons_changed for this.
+ *
  * Everything runs on GTK's thread, the one that called gtk_init. Every widget
  * of the process stands on one shared Tessel host (tessel_gtk_host); the
  * control's members are called through the C interface of <tessel/tessel.h>

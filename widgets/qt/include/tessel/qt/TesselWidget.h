@@ -24,6 +24,28 @@
 // message boxes are modal QMessageBoxes. Everything runs on the thread of the
 // QApplication.
 //
+// The keyboard. The widget is one stop of its window's Tab chain (focus
+// policy Qt::TabFocus while its open form has a button to focus, else
+// Qt::NoFocus: a click leaves the focus where it was, as on a tool bar).
+// Tab or Shift+Tab into it puts the keyboard focus on the entry button with
+// the focus ring; Left, Right, Up, Down, Home and End move it; Space and
+// Return (or Enter) click the focused button through PressButton; Escape
+// hides the ring (a second Escape goes on to the parent, so a dialog still
+// closes); Tab or Shift+Tab from the toolbar hands Qt's focus on along the
+// chain. The ring shows only after keys: a click on the control hides it.
+//
+// Screen readers. The widget's QAccessibleInterface (role ToolBar) has one
+// child per button of the open form, in reading order: role Button,
+// CheckBox (a toggle) or RadioButton (a radio group's member); name the
+// label's text, else the tooltip, else the button's name; description the
+// tooltip; states disabled, invisible (hidden), focusable, focused,
+// checkable and checked; its rectangle in screen coordinates; and a press
+// action that clicks it through PressButton. Focus moves, state, name,
+// description and place changes and another form opening are sent as
+// QAccessible events, which Qt's bridge (AT-SPI on Linux) carries on. The
+// widget keeps the control's OnButtonsChanged for this: connect to
+// buttonsChanged() instead of binding it yourself.
+//
 // Errors. What fails throws tessel::Error with a sentence, as everywhere in
 // the embedding API. An exception that an event handler of the control throws
 // while the widget delivers Qt's input cannot travel through Qt's event loop:
@@ -46,6 +68,11 @@
 #define TESSEL_QT_EXPORT __attribute__((visibility("default")))
 
 namespace tessel {
+
+namespace qtwidget {
+class AccessibleSource;
+AccessibleSource* SourceOf(QObject* object);
+}  // namespace qtwidget
 
 class TESSEL_QT_EXPORT TesselWidget : public QWidget {
     Q_OBJECT
@@ -94,6 +121,12 @@ public:
     // until the next QApplication.)
     static tessel::Host& host();
 
+signals:
+    // The control's accessible view changed (Control::Buttons): a form
+    // opened, or a button's state, on flag, label, tooltip or place changed.
+    // Emitted once the control's code has returned.
+    void buttonsChanged();
+
 protected:
     // Qt's events, as the class description says: the paint copies the
     // control's damaged pixels, the pointer's moves, presses, releases and
@@ -105,8 +138,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // The keyboard, as the class description says.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    friend qtwidget::AccessibleSource* qtwidget::SourceOf(QObject* object);
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -1,0 +1,60 @@
+// The Qt program that the AT-SPI test reads from the outside: a window with a
+// line edit and a TesselWidget toolbar (Cut with a tooltip, Bold a toggle,
+// Left and Right a radio group). It prints "ready" once shown and
+// "pressed NAME" for each ButtonPress, and ends on its own after a while so
+// that nothing outlives a test that failed.
+//
+//   qt_atspi_app ARTDIR [SECONDS]
+#include <tessel/qt/TesselWidget.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: qt_atspi_app ARTDIR [SECONDS]\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    app.setApplicationName("tessel-atspi-app");
+    QWidget window;
+    window.setWindowTitle("Tessel AT-SPI");
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new QLineEdit(&window);
+    layout->addWidget(edit);
+
+    tessel::ControlOptions size;
+    size.WidthPx = 140;
+    size.HeightPx = 36;
+    auto* bar = new tessel::TesselWidget(size, &window);
+    layout->addWidget(bar);
+    tessel::Control c = bar->control();
+    c.Set("BitmapPath", std::string(argv[1]));
+    c.Call("StartForm", {"Main"});
+    c.Call("AddButton", {"Cut", "2,edit_cut.bmp,4,4"});
+    c.Call("AddButton", {"Bold", "3,edit_bold.bmp,34,4"});
+    c.Call("AddButton", {"Left", "3,edit_left.bmp,72,4"});
+    c.Call("AddButton", {"Right", "3,edit_right.bmp,102,4"});
+    c.Call("SetButtonToolTip", {"Cut", "Cut the selection"});
+    c.Call("EndForm");
+    c.Call("SetButtonGroup", {"Left;Right"});
+    c.Call("SetButtonOn", {"Left", 1});
+    c.Call("OpenForm", {"Main"});
+    c.On("ButtonPress", [](const tessel::Args& a) {
+        std::printf("pressed %s\n", a[0].AsString().c_str());
+        std::fflush(stdout);
+    });
+
+    window.show();
+    QTimer::singleShot(0, [] {
+        std::printf("ready\n");
+        std::fflush(stdout);
+    });
+    QTimer::singleShot((argc > 2 ? std::atoi(argv[2]) : 60) * 1000, &app, &QApplication::quit);
+    return app.exec();
+}
