@@ -459,6 +459,18 @@ void Host::Run() {
     while (!d.Stopping() && !platform::QuitRequested() && d.Sess->FormAlive() && !d.Interrupted.exchange(false) &&
            embed::DeferredEnd().get() != &d) {
         if (!platform::WaitAndPump()) break;
+#ifdef TESSEL_HAVE_DESKTOP
+        // The real windows' keys go to the keyboard focus, each its own step.
+        if (d.Desk)
+            for (const std::string& key : d.Desk->TakeKeys()) {
+                if (d.Stopping()) break;
+                if (const std::optional<embed::KeyName> name = embed::ParseKeyName(key))
+                    embed::SendKey(d, *name, nullptr);
+            }
+#endif
+        // The loop is one long call: what follows a step (the focus ring, the
+        // accessible view's news) is looked after at each turn.
+        embed::AfterStep(d);
     }
 }
 

@@ -61,6 +61,8 @@ void DesktopSession::WindowCreated(HWND window) { Mirrors->WindowCreated(window)
 void DesktopSession::WindowDestroyed(HWND window) { Mirrors->WindowDestroyed(window); }
 void DesktopSession::WindowMoved(HWND window) { Mirrors->WindowChanged(window); }
 void DesktopSession::WindowShown(HWND window, bool) { Mirrors->WindowChanged(window); }
+std::vector<std::string> DesktopSession::TakeKeys() { return Mirrors->TakeKeys(); }
+
 void DesktopSession::SurfaceUpdated(HWND window, const RECT& changedPx) { Mirrors->SurfaceUpdated(window, changedPx); }
 void DesktopSession::LetDesktopPlace(HWND window, bool lets) { Mirrors->LetDesktopPlace(window, lets); }
 void DesktopSession::PresentMessageBox(MessageBoxRequest& box) { desktop::PresentMessageBox(box); }

@@ -45,6 +45,7 @@ public:
     int Scale() const override { return ScaleFactor; }
     void LetDesktopPlace(HWND window, bool lets) override;
     void Wake() override;
+    std::vector<std::string> TakeKeys() override;
 
     // "x11" or "wayland".
     const std::string& VideoDriver() const { return Driver; }

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/framework/MessageBox.h"
 #include "platform/winuser.h"
@@ -34,6 +35,9 @@ public:
     virtual void LetDesktopPlace(HWND window, bool lets) = 0;
     // Wakes the event wait from any thread.
     virtual void Wake() = 0;
+    // The keys pressed in the real windows since the last call, by the
+    // keyboard's names ("Tab", "Shift+Tab", "Left", ...), oldest first.
+    virtual std::vector<std::string> TakeKeys() = 0;
 };
 
 // The desktop library's one entry point: starts the desktop (see

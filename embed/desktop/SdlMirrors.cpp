@@ -62,6 +62,26 @@ constexpr ButtonMessages ButtonTable[] = {
 };
 
 // The held modifier keys of the real keyboard, as bits of a mouse message.
+// The keyboard's name of a key as the focus takes it, or null for a key it
+// does not use. A held key repeats, as a toolkit's does.
+const char* KeyName(const SDL_Keysym& key) {
+    const bool shift = (key.mod & KMOD_SHIFT) != 0;
+    switch (key.sym) {
+    case SDLK_TAB: return shift ? "Shift+Tab" : "Tab";
+    case SDLK_LEFT: return "Left";
+    case SDLK_RIGHT: return "Right";
+    case SDLK_UP: return "Up";
+    case SDLK_DOWN: return "Down";
+    case SDLK_HOME: return "Home";
+    case SDLK_END: return "End";
+    case SDLK_SPACE: return "Space";
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return "Enter";
+    case SDLK_ESCAPE: return "Escape";
+    default: return nullptr;
+    }
+}
+
 WPARAM ModifierBits() {
     const SDL_Keymod mods = SDL_GetModState();
     WPARAM bits = 0;
@@ -427,6 +447,11 @@ bool SdlMirrors::HandleEvent(const SDL_Event& event) {
         Mirror* mirror = MirrorOfReal(event.window.windowID);
         if (mirror == nullptr) return false;
         HandleWindowEvent(*mirror, event.window);
+        return true;
+    }
+    case SDL_KEYDOWN: {
+        if (MirrorOfReal(event.key.windowID) == nullptr) return false;
+        if (const char* name = KeyName(event.key.keysym)) Keys.emplace_back(name);
         return true;
     }
     case SDL_QUIT:

@@ -22,6 +22,7 @@
 #include <SDL.h>
 
 #include <map>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,9 @@ public:
     // Brings every real window up to date with its window: place, size,
     // visibility, title and the changed pixels.
     void PresentAll();
+    // The keys pressed in the real windows since the last call, by the
+    // keyboard's names; keys without a name are left out.
+    std::vector<std::string> TakeKeys() { return std::exchange(Keys, {}); }
     // Turns one SDL event into the window layer's input. Returns whether the
     // event concerned the layer at all.
     bool HandleEvent(const SDL_Event& event);
@@ -104,6 +108,7 @@ private:
 
     // Keyed by handle, which is the order of creation: parents before children.
     std::map<std::uint32_t, Mirror> Mirrors;
+    std::vector<std::string> Keys;
     std::map<std::uint32_t, HWND> Children;
     // Set while composing: reading a window's surface reports it updated.
     bool Composing = false;

@@ -86,6 +86,34 @@ protected:
     std::filesystem::path Dir;
 };
 
+TEST_F(EverydayDesktop, TheWindowsKeysMoveTheFocusAndClick) {
+    WriteFile(In("keys.lua"), R"(
+        host.form { x = 40, y = 40, width = 120, height = 40, title = "keys" }
+        local c = host.control { x = 0, y = 0, width = 120, height = 40 }
+        c:StartForm("Main")
+        c:AddButton("Open", "0,,10,10,20,20")
+        c:AddButton("Save", "0,,40,10,20,20")
+        c:EndForm()
+        c:OpenForm("Main")
+        c.ButtonPress = function(name) print("pressed " .. name) io.stdout:flush() end
+    )");
+    Program run;
+    ASSERT_TRUE(run.Start({Tessel, "run", In("keys.lua")}, In("keys.out"), In("keys.err")));
+    WindowGeometry form;
+    ASSERT_TRUE(PollUntil([&] { return FindWindowNamed("^keys$", &form); })) << run.Errors();
+    // With no window manager the keys go to the window under the pointer.
+    RunTool("xdotool mousemove " + std::to_string(form.X + 100) + " " + std::to_string(form.Y + 35));
+    RunTool("xdotool key Tab Right space");
+    EXPECT_TRUE(PollUntil([&] { return run.Output().find("pressed Save") != std::string::npos; })) << run.Output();
+    // The ring shows one pixel inside Save, dotted, over the form's grey.
+    Screenshot shot;
+    EXPECT_TRUE(PollUntil([&] { return Shot(&shot) && shot.At(form.X + 41, form.Y + 11) == RGB(0, 0, 0); }));
+    EXPECT_EQ(run.Output().find("pressed Open"), std::string::npos) << run.Output();
+    std::string why;
+    ASSERT_TRUE(RequestClose(form.Id, &why)) << why;
+    EXPECT_EQ(run.Wait(20000), 0) << run.Errors();
+}
+
 TEST_F(EverydayDesktop, AnUnplacedFormFitsItsControlsAsTheyComeAndIsNamedAfterTheScript) {
     // The second control comes after the first was shown: the form grows to
     // the box of both, without a margin; its corner is the box's corner.
