@@ -169,8 +169,10 @@ public:
         : S(s), K(k), First(first), Count(count), Bpp(bpp), Scratch(scratch) {}
 
     const std::uint8_t* Row(std::int64_t row) {
+        // Sources at the destination's scale (every one at scale 1) are read
+        // in place, without a division a row.
+        if (K == 1) return S.Pixels.Base + std::ptrdiff_t(row) * S.Pixels.PitchBytes + std::size_t(First) * Bpp;
         const std::uint8_t* base = S.Pixels.Base + std::ptrdiff_t(row / K) * S.Pixels.PitchBytes;
-        if (K == 1) return base + std::size_t(First) * Bpp;
         if (row / K == Made) return Scratch;
         Made = row / K;
         if (Bpp == 4)
