@@ -168,6 +168,15 @@ bool CoversRect(HBITMAP background, int x, int y, SIZE size) {
            std::int64_t(y) + size.cy <= backgroundSize.cy;
 }
 
+// A scratch bitmap for a composition of size at (x, y) over background: the
+// shared one when the background covers it all, else one of its own in *owned.
+HBITMAP ScratchOver(HDC dc, HBITMAP background, int x, int y, SIZE size, ScopedBitmap* owned) {
+    if (CoversRect(background, x, y, size))
+        if (const HBITMAP shared = BlitScope::BorrowScratch(dc, size.cx, size.cy)) return shared;
+    owned->Reset(CreateCompatibleBitmap(dc, size.cx, size.cy));
+    return owned->Get();
+}
+
 }  // namespace
 
 void DrawMasked(HDC dc, HBITMAP image, HBITMAP mask, HBITMAP background, int x, int y) {
@@ -208,12 +217,8 @@ void DrawMaskedFrames(HDC dc, HBITMAP strip, POINT imageAt, POINT maskAt, int wi
                                                 imageAt.y, stripDc, maskAt.x, maskAt.y))
             return;
     }
-    HBITMAP scratch = BlitScope::BorrowScratch(dc, widthPx, heightPx);
     ScopedBitmap owned;
-    if (!scratch) {
-        owned.Reset(CreateCompatibleBitmap(dc, widthPx, heightPx));
-        scratch = owned.Get();
-    }
+    const HBITMAP scratch = ScratchOver(dc, background, x, y, SIZE{widthPx, heightPx}, &owned);
     PooledDc stripDc(dc);
     PooledDc backgroundDc(dc);
     PooledDc scratchDc(dc);
@@ -241,14 +246,8 @@ void DrawBlended(HDC dc, HBITMAP strip, POINT frameAt, int widthPx, int heightPx
                                                  frameAt.y))
             return;
     }
-    // A shared scratch bitmap is taken only when the background covers it all,
-    // so that nothing of its earlier use shows.
-    HBITMAP scratch = CoversRect(background, x, y, size) ? BlitScope::BorrowScratch(dc, widthPx, heightPx) : HBITMAP();
     ScopedBitmap owned;
-    if (!scratch) {
-        owned.Reset(CreateCompatibleBitmap(dc, widthPx, heightPx));
-        scratch = owned.Get();
-    }
+    const HBITMAP scratch = ScratchOver(dc, background, x, y, size, &owned);
     PooledDc stripDc(dc);
     PooledDc backgroundDc(dc);
     PooledDc scratchDc(dc);

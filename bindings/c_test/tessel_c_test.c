@@ -8,25 +8,9 @@
 
 #include <tessel/tessel.h>
 
-static int failures = 0;
+#include "check.h"
 
-#define CHECK(cond)                                                            \
-    do {                                                                       \
-        if (!(cond)) {                                                         \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            ++failures;                                                        \
-        }                                                                      \
-    } while (0)
-
-#define CHECK_RC(host, call, expected)                                         \
-    do {                                                                       \
-        int rc_ = (call);                                                      \
-        if (rc_ != (expected)) {                                               \
-            fprintf(stderr, "%s:%d: %s gave %s (%s), not %s\n", __FILE__, __LINE__, #call, \
-                    tessel_errname(rc_), tessel_errmsg(host), #expected);      \
-            ++failures;                                                        \
-        }                                                                      \
-    } while (0)
+int failures = 0;
 
 /* ---- What the callbacks saw -------------------------------------------------- */
 

@@ -66,26 +66,6 @@ bool WholeRect(HDC dc, int x, int y, int widthPx, int heightPx, WholeArea* area)
     return true;
 }
 
-// out[i] = in[(first + i) / k] for count pixels: a row of a source of ratio k
-// at the destination's resolution, from its device column `first` on.
-void EnlargeRow(std::uint32_t* out, const std::uint32_t* in, std::int64_t first, std::size_t count, int k) {
-    std::int64_t from = first / k;
-    int phase = int(first % k);
-    std::size_t i = 0;
-    // The ragged start, then whole groups of k, then the ragged end.
-    for (; i < count && phase != 0; ++i) {
-        out[i] = in[from];
-        if (++phase == k) phase = 0, ++from;
-    }
-    if (k == 2) {
-        for (; i + 2 <= count; i += 2, ++from) out[i] = out[i + 1] = in[from];
-    } else {
-        for (; i + std::size_t(k) <= count; i += std::size_t(k), ++from)
-            for (int r = 0; r < k; ++r) out[i + std::size_t(r)] = in[from];
-    }
-    for (; i < count; ++i) out[i] = in[from];
-}
-
 }  // namespace
 
 // t / 255 rounded to the nearest integer, for t up to 255 x 255, is

@@ -176,32 +176,14 @@ public:
         if (row / K == Made) return Scratch;
         Made = row / K;
         if (Bpp == 4)
-            Enlarge(reinterpret_cast<std::uint32_t*>(Scratch), reinterpret_cast<const std::uint32_t*>(base));
+            EnlargeRow(reinterpret_cast<std::uint32_t*>(Scratch), reinterpret_cast<const std::uint32_t*>(base), First,
+                       Count, K);
         else
-            Enlarge(Scratch, base);
+            EnlargeRow(Scratch, base, First, Count, K);
         return Scratch;
     }
 
 private:
-    template <class Pixel>
-    void Enlarge(Pixel* out, const Pixel* in) const {
-        std::int64_t from = First / K;
-        int phase = int(First % K);
-        std::size_t i = 0;
-        // The ragged start, then whole groups of K, then the ragged end.
-        for (; i < Count && phase != 0; ++i) {
-            out[i] = in[from];
-            if (++phase == K) phase = 0, ++from;
-        }
-        if (K == 2) {
-            for (; i + 2 <= Count; i += 2, ++from) out[i] = out[i + 1] = in[from];
-        } else {
-            for (; i + std::size_t(K) <= Count; i += std::size_t(K), ++from)
-                for (int r = 0; r < K; ++r) out[i + std::size_t(r)] = in[from];
-        }
-        for (; i < Count; ++i) out[i] = in[from];
-    }
-
     const ScaledSource& S;
     int K;
     std::int64_t First;

@@ -25,30 +25,12 @@ constexpr int FramePx = 12;  // the 1 x art's frames are 12 x 12
 // A 24-bit bitmap file whose pixel (x, y), row 0 at the top, is color(x, y)
 // as 0x00RRGGBB.
 void WriteBmp(const fs::path& path, int widthPx, int heightPx, const std::function<std::uint32_t(int, int)>& color) {
-    const int rowBytes = (widthPx * 3 + 3) & ~3;
-    std::vector<std::uint8_t> file(54 + std::size_t(rowBytes) * std::size_t(heightPx), 0);
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) file[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, std::uint32_t(file.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, std::uint32_t(widthPx));
-    put32(22, std::uint32_t(heightPx));
-    file[26] = 1;
-    file[28] = 24;
-    for (int y = 0; y < heightPx; ++y) {
-        for (int x = 0; x < widthPx; ++x) {
-            const std::uint32_t c = color(x, heightPx - 1 - y);  // rows are stored bottom up
-            std::uint8_t* p = &file[54 + std::size_t(y) * std::size_t(rowBytes) + std::size_t(x) * 3];
-            p[0] = std::uint8_t(c);
-            p[1] = std::uint8_t(c >> 8);
-            p[2] = std::uint8_t(c >> 16);
-        }
-    }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    tessel::test::DibSpec spec;
+    spec.WidthPx = widthPx;
+    spec.HeightPx = heightPx;
+    for (int y = 0; y < heightPx; ++y)
+        for (int x = 0; x < widthPx; ++x) spec.Pixels.push_back(color(x, y));
+    tessel::test::WriteBmpFile(path.string(), spec);
 }
 
 // The 1 x art: three solid frames. The dense art: each frame a checker of

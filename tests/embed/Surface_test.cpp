@@ -7,13 +7,14 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <tessel/tessel.hpp>
+
+#include "support/DibWriter.h"
 
 namespace {
 
@@ -22,34 +23,16 @@ namespace fs = std::filesystem;
 // A 24-bit bitmap file of stacked frames, each frame a solid colour with a
 // darker square in its corner, so that looks differ in part of the button only.
 void WriteStrip(const fs::path& path, int widthPx, int frameHeightPx, const std::vector<std::uint32_t>& frameColors) {
-    const int heightPx = frameHeightPx * int(frameColors.size());
-    const int rowBytes = (widthPx * 3 + 3) & ~3;
-    std::vector<std::uint8_t> file(54 + std::size_t(rowBytes) * std::size_t(heightPx), 0);
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) file[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, std::uint32_t(file.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, std::uint32_t(widthPx));
-    put32(22, std::uint32_t(heightPx));
-    file[26] = 1;
-    file[28] = 24;
-    for (int y = 0; y < heightPx; ++y) {
-        const int top = heightPx - 1 - y;  // rows are stored bottom up
-        const std::uint32_t color = frameColors[std::size_t(top / frameHeightPx)];
-        for (int x = 0; x < widthPx; ++x) {
-            const bool corner = x < 4 && top % frameHeightPx < 4;
-            const std::uint32_t c = corner ? 0x202020u : color;
-            std::uint8_t* p = &file[54 + std::size_t(y) * std::size_t(rowBytes) + std::size_t(x) * 3];
-            p[0] = std::uint8_t(c >> 16);
-            p[1] = std::uint8_t(c >> 8);
-            p[2] = std::uint8_t(c);
-        }
+    tessel::test::DibSpec spec;
+    spec.WidthPx = widthPx;
+    spec.HeightPx = frameHeightPx * int(frameColors.size());
+    for (int y = 0; y < spec.HeightPx; ++y) {
+        const std::uint32_t bgr = frameColors[std::size_t(y / frameHeightPx)];
+        // The colours are given as the screen reports them (0x00BBGGRR); the writer takes 0x00RRGGBB.
+        const std::uint32_t rgb = ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+        for (int x = 0; x < widthPx; ++x) spec.Pixels.push_back(x < 4 && y % frameHeightPx < 4 ? 0x202020u : rgb);
     }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    tessel::test::WriteBmpFile(path.string(), spec);
 }
 
 constexpr std::uint32_t Red = 0x0000FF, Green = 0x00FF00, Blue = 0xFF0000;

@@ -186,3 +186,13 @@ void tessel_gtk_copy_frame(const tessel_frame* frame, int scale, cairo_surface_t
     }
     cairo_surface_mark_dirty(*image);
 }
+
+void tessel_gtk_append_image(GtkSnapshot* snapshot, cairo_surface_t* image, int widthPx, int heightPx) {
+    if (image == NULL) return;
+    const graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, widthPx, heightPx);
+    cairo_t* cr = gtk_snapshot_append_cairo(snapshot, &bounds);
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+}

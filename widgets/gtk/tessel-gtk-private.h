@@ -33,6 +33,9 @@ void tessel_gtk_tip_redraw(GtkWidget* tip);
  * frame) when it is missing or of another size; the image takes the device
  * scale. */
 void tessel_gtk_copy_frame(const tessel_frame* frame, int scale, cairo_surface_t** image);
+/* Appends image (NULL: nothing) to snapshot over widthPx x heightPx logical
+ * pixels, each device pixel as it is. */
+void tessel_gtk_append_image(GtkSnapshot* snapshot, cairo_surface_t* image, int widthPx, int heightPx);
 
 G_END_DECLS
 

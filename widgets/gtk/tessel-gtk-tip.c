@@ -34,14 +34,7 @@ static void TipAreaSnapshot(GtkWidget* widget, GtkSnapshot* snapshot) {
         tessel_surface_scale(self->control, &scale) == TESSEL_OK)
         tessel_gtk_copy_frame(&frame, scale, &self->image);
     tessel_gtk_leave(previous);
-    if (self->image != NULL) {
-        const graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, self->widthPx, self->heightPx);
-        cairo_t* cr = gtk_snapshot_append_cairo(snapshot, &bounds);
-        cairo_set_source_surface(cr, self->image, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-    }
+    tessel_gtk_append_image(snapshot, self->image, self->widthPx, self->heightPx);
     g_object_unref(self);
 }
 

@@ -71,14 +71,7 @@ static void Snapshot(GtkWidget* widget, GtkSnapshot* snapshot) {
     TesselGtkWidget* self = TESSEL_GTK_WIDGET(widget);
     CALL_BEGIN(self);
     SyncFrame(self);
-    if (self->image != NULL) {
-        const graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, self->widthPx, self->heightPx);
-        cairo_t* cr = gtk_snapshot_append_cairo(snapshot, &bounds);
-        cairo_set_source_surface(cr, self->image, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-    }
+    tessel_gtk_append_image(snapshot, self->image, self->widthPx, self->heightPx);
     CALL_END(self);
 }
 

@@ -16,7 +16,7 @@ using namespace tessel::test;
 
 namespace {
 
-// A 32-bit DIB of 0xAARRGGBB pixels, rows top-down in the spec.
+// A 32-bit DIB of 0xAARRGGBB pixels, given top row first.
 DibSpec AlphaSpec(int widthPx, int heightPx, std::vector<std::uint32_t> pixels,
                   DibHeaderKind header = DibHeaderKind::V5, DibCompression compression = DibCompression::Bitfields,
                   std::uint32_t alphaMask = 0xFF000000) {
