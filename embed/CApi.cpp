@@ -423,6 +423,73 @@ int tessel_host_resources(tessel_host* host, tessel_resources* counts) {
     return TESSEL_OK;
 }
 
+namespace {
+
+// The C palette's fields beside the C++ one's, in one table.
+using CField = uint32_t tessel_palette::*;
+using ApiField = std::uint32_t tessel::Palette::*;
+constexpr std::pair<CField, ApiField> PaletteFields[] = {
+    {&tessel_palette::window, &tessel::Palette::Window},
+    {&tessel_palette::window_text, &tessel::Palette::WindowText},
+    {&tessel_palette::base, &tessel::Palette::Base},
+    {&tessel_palette::text, &tessel::Palette::Text},
+    {&tessel_palette::button_face, &tessel::Palette::ButtonFace},
+    {&tessel_palette::button_text, &tessel::Palette::ButtonText},
+    {&tessel_palette::highlight, &tessel::Palette::Highlight},
+    {&tessel_palette::highlight_text, &tessel::Palette::HighlightText},
+    {&tessel_palette::light, &tessel::Palette::Light},
+    {&tessel_palette::mid, &tessel::Palette::Mid},
+    {&tessel_palette::dark, &tessel::Palette::Dark},
+    {&tessel_palette::shadow, &tessel::Palette::Shadow},
+};
+
+}  // namespace
+
+int tessel_set_palette(tessel_host* host, const tessel_palette* palette) {
+    if (!embed::OnHostThread()) return OffThread("tessel_set_palette");
+    if (!Open(host)) return Misuse(nullptr, "tessel_set_palette: no host");
+    tessel::Palette colors;
+    if (palette != nullptr) {
+        for (const auto& [c, api] : PaletteFields) {
+            if (palette->*c > 0xFFFFFF) return Misuse(host, "tessel_set_palette: a colour is not 0xRRGGBB");
+            colors.*api = palette->*c;
+        }
+    }
+    return Guard(host, [&] {
+        host->Api->SetPalette(colors);
+        return TESSEL_OK;
+    });
+}
+
+int tessel_get_palette(tessel_host* host, tessel_palette* palette) {
+    if (!embed::OnHostThread()) return OffThread("tessel_get_palette");
+    if (!Open(host) || palette == nullptr)
+        return Misuse(Open(host) ? host : nullptr, "tessel_get_palette: no host or no place for the palette");
+    const tessel::Palette colors = host->Api->GetPalette();
+    for (const auto& [c, api] : PaletteFields) palette->*c = colors.*api;
+    return TESSEL_OK;
+}
+
+int tessel_set_ambient_back_color(tessel_host* host, uint32_t color) {
+    if (!embed::OnHostThread()) return OffThread("tessel_set_ambient_back_color");
+    if (!Open(host)) return Misuse(nullptr, "tessel_set_ambient_back_color: no host");
+    const bool system = (color & 0x80000000u) != 0;
+    if (system ? (color & 0x7FFFFFFFu) > 0x18 : color > 0xFFFFFF)
+        return Misuse(host, "tessel_set_ambient_back_color: not 0x00BBGGRR or a system colour 0x80000000 to 0x80000018");
+    return Guard(host, [&] {
+        host->Api->SetAmbientBackColor(color);
+        return TESSEL_OK;
+    });
+}
+
+int tessel_ambient_back_color(tessel_host* host, uint32_t* color) {
+    if (!embed::OnHostThread()) return OffThread("tessel_ambient_back_color");
+    if (!Open(host) || color == nullptr)
+        return Misuse(Open(host) ? host : nullptr, "tessel_ambient_back_color: no host or no place for the colour");
+    *color = host->Api->AmbientBackColor();
+    return TESSEL_OK;
+}
+
 }  // extern "C"
 
 // ============================================================================

@@ -113,6 +113,7 @@ Control Host::CreateControl(const ControlOptions& options) {
         } else {
             COleControl* ctl = control->Ctl;
             control->Site.UserMode = options.UserMode ? TRUE : FALSE;
+            control->Site.BackColor = host.AmbientBack;
             ctl->SetClientSite(&control->Site);
             CPropertyBag bag;
             std::string why;

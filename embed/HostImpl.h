@@ -74,6 +74,7 @@ struct tessel::Host::Impl {
 
     std::function<bool(const std::string&)> BoxHandler;
     bool QuietBoxes = false;
+    std::uint32_t AmbientBack = 0x80000005;  // the BackColor new controls start from
 
     bool Stopping() const { return HandlerError != nullptr; }
     void DestroyPending();

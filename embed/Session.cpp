@@ -6,6 +6,7 @@
 #include "platform/framework/Log.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/Registry.h"
+#include "platform/framework/SystemColors.h"
 #include "platform/framework/Text.h"
 #include "platform/gdi/Surface.h"
 #include "platform/wingdi.h"
@@ -52,6 +53,7 @@ Session::Session(const SessionSettings& settings)
     platform::ClearQuit();
     platform::ResetInputState();
     AfxClearMessageBoxTexts();
+    SetSystemPalette({});
     RegistryStore::SetPathOverride(settings.RegistryPath);
 }
 
@@ -72,6 +74,7 @@ void Session::Close() {
     platform::SetClock(nullptr);
     SetMessageBoxPresenter({});
     AfxClearMessageBoxTexts();
+    SetSystemPalette({});
     platform::SetLogSink({});
 }
 

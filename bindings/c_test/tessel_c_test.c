@@ -383,6 +383,43 @@ static void objects(tessel_host* host) {
     tessel_picture_release(NULL);
 }
 
+/* ---- Colours ----------------------------------------------------------------- */
+
+static void colours(tessel_host* host) {
+    tessel_palette palette = TESSEL_PALETTE_INIT;
+    tessel_palette got;
+    CHECK_RC(host, tessel_get_palette(host, &got), TESSEL_OK);
+    CHECK(memcmp(&palette, &got, sizeof palette) == 0);
+    palette.window = 0xEFEFEF;
+    palette.shadow = 0x010203;
+    CHECK_RC(host, tessel_set_palette(host, &palette), TESSEL_OK);
+    CHECK_RC(host, tessel_get_palette(host, &got), TESSEL_OK);
+    CHECK(got.window == 0xEFEFEF && got.shadow == 0x010203 && got.base == 0xFFFFFF);
+    /* A colour out of range changes nothing. */
+    palette.mid = 0x1000000;
+    CHECK_RC(host, tessel_set_palette(host, &palette), TESSEL_MISUSE);
+    CHECK_RC(host, tessel_get_palette(host, &got), TESSEL_OK);
+    CHECK(got.mid == 0xC0C0C0 && got.window == 0xEFEFEF);
+    CHECK_RC(host, tessel_get_palette(host, NULL), TESSEL_MISUSE);
+    CHECK_RC(host, tessel_set_palette(host, NULL), TESSEL_OK);
+    CHECK_RC(host, tessel_get_palette(host, &got), TESSEL_OK);
+    CHECK(got.window == 0xC0C0C0);
+
+    uint32_t ambient = 0;
+    CHECK_RC(host, tessel_ambient_back_color(host, &ambient), TESSEL_OK);
+    CHECK(ambient == 0x80000005u);
+    CHECK_RC(host, tessel_set_ambient_back_color(host, 0x80000019u), TESSEL_MISUSE);
+    CHECK_RC(host, tessel_set_ambient_back_color(host, TESSEL_WINDOW_BACK_COLOR), TESSEL_OK);
+    tessel_control* bar = NULL;
+    CHECK_RC(host, tessel_control_create(host, NULL, &bar), TESSEL_OK);
+    tessel_value back;
+    CHECK_RC(host, tessel_get(bar, "BackColor", &back), TESSEL_OK);
+    CHECK(back.kind == TESSEL_INTEGER && back.integer == (int64_t)TESSEL_WINDOW_BACK_COLOR);
+    CHECK_RC(host, tessel_control_destroy(bar), TESSEL_OK);
+    tessel_control_free(bar);
+    CHECK_RC(host, tessel_set_ambient_back_color(host, 0x80000005u), TESSEL_OK);
+}
+
 /* ---- Another thread ---------------------------------------------------------- */
 
 struct off_thread {
@@ -482,6 +519,7 @@ int main(void) {
     the_screen(host);
     keyboard_and_view(host);
     objects(host);
+    colours(host);
     nothing_is_left_behind(host);
 
     /* The handle outlives its host: calls fail, freeing it is safe. */

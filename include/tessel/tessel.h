@@ -215,6 +215,51 @@ typedef struct tessel_resources {
 } tessel_resources;
 int tessel_host_resources(tessel_host* host, tessel_resources* counts);
 
+/* The desktop theme's colours, each 0xRRGGBB, that a control's system colours
+ * (an OLE_COLOR 0x800000NN, such as the stock BackColor's default 0x80000005)
+ * answer from wherever the control or its dialogs translate a colour. The
+ * indexes each role answers are listed at tessel::Palette in tessel.hpp:
+ * window 4 (and 0, 10, 11), window_text 7 and 6, base 5, text 8, button_face
+ * 15, button_text 18, highlight 13 and 2, highlight_text 14 and 9, light 20,
+ * mid 22, dark 16, 17, 3 and 12, shadow 21; the tooltip's colours are fixed.
+ * Start from TESSEL_PALETTE_INIT (Windows' classic scheme, what a host draws
+ * with until it sets a palette) and change the fields you have. */
+typedef struct tessel_palette {
+    uint32_t window;         /* the background of the application's windows */
+    uint32_t window_text;
+    uint32_t base;           /* the background of text and lists */
+    uint32_t text;
+    uint32_t button_face;
+    uint32_t button_text;
+    uint32_t highlight;
+    uint32_t highlight_text;
+    uint32_t light;
+    uint32_t mid;
+    uint32_t dark;
+    uint32_t shadow;
+} tessel_palette;
+#define TESSEL_PALETTE_INIT                                                                    \
+    {0xC0C0C0, 0x000000, 0xFFFFFF, 0x000000, 0xC0C0C0, 0x000000, 0x000080, 0xFFFFFF, 0xFFFFFF, \
+     0xC0C0C0, 0x808080, 0x000000}
+/* The system colour that answers the palette's window role: what the toolkit
+ * widgets give as the ambient back colour. */
+#define TESSEL_WINDOW_BACK_COLOR 0x80000004u
+/* Sets the palette for the whole process (NULL: TESSEL_PALETTE_INIT) and
+ * repaints every control's window at once: what is translated as it paints
+ * shows the new colours; the background a control composed when its toolbar
+ * was defined keeps the old ones until it is defined again. TESSEL_MISUSE,
+ * and nothing changes, for a field above 0xFFFFFF. The palette goes back to
+ * TESSEL_PALETTE_INIT when the host closes. */
+int tessel_set_palette(tessel_host* host, const tessel_palette* palette);
+int tessel_get_palette(tessel_host* host, tessel_palette* palette);
+/* The container's ambient back colour: the BackColor a control made after
+ * this call starts from when its property file sets none (0x00BBGGRR or a
+ * system colour 0x80000000 to 0x80000018; TESSEL_MISUSE for another value).
+ * 0x80000005 until set; the widgets set TESSEL_WINDOW_BACK_COLOR. Controls
+ * made before keep their BackColor. */
+int tessel_set_ambient_back_color(tessel_host* host, uint32_t color);
+int tessel_ambient_back_color(tessel_host* host, uint32_t* color);
+
 /* ---- Controls ------------------------------------------------------------------ */
 
 typedef struct tessel_control_options {

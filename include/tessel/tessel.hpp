@@ -5,7 +5,10 @@
 //     #include <tessel/tessel.hpp>
 //
 //     tessel::Host host;                                  // headless: virtual screen and clock
-//     tessel::Control bar = host.CreateControl({.X = 0, .Y = 0, .WidthPx = 320, .HeightPx = 64});
+//     tessel::ControlOptions place;
+//     place.WidthPx = 320;
+//     place.HeightPx = 64;
+//     tessel::Control bar = host.CreateControl(place);
 //     bar.Set("BitmapPath", "art");
 //     bar.Call("StartForm", {"Main"});
 //     bar.Call("AddButton", {"Play", "2,play.bmp,10,4"});
@@ -47,6 +50,9 @@
 // the tooltip and message boxes in its own toolkit.
 //
 // Strings are UTF-8; a string ends at its first NUL.
+//
+// The header asks C++17 of a program (the library inside is C++20); the
+// CMake targets carry that requirement.
 #pragma once
 
 #include <cstdint>
@@ -138,6 +144,7 @@ public:
     std::string Describe() const;
 
     friend bool operator==(const Value& a, const Value& b);
+    friend bool operator!=(const Value& a, const Value& b) { return !(a == b); }
 
 private:
     Kind K = Kind::Empty;
@@ -181,7 +188,12 @@ struct ButtonInfo {
     // Whether the pointer can click it (not hidden, disabled, static or
     // inactive): the keyboard's focus moves among these only.
     bool Reacts = false;
-    friend bool operator==(const ButtonInfo&, const ButtonInfo&) = default;
+    friend bool operator==(const ButtonInfo& a, const ButtonInfo& b) {
+        return a.Name == b.Name && a.ButtonKind == b.ButtonKind && a.State == b.State && a.On == b.On &&
+               a.Group == b.Group && a.X == b.X && a.Y == b.Y && a.WidthPx == b.WidthPx &&
+               a.HeightPx == b.HeightPx && a.Label == b.Label && a.ToolTip == b.ToolTip && a.Reacts == b.Reacts;
+    }
+    friend bool operator!=(const ButtonInfo& a, const ButtonInfo& b) { return !(a == b); }
 };
 
 // A rectangle, half-open: X + WidthPx and Y + HeightPx lie outside.
@@ -190,7 +202,10 @@ struct Rect {
     int Y = 0;
     int WidthPx = 0;
     int HeightPx = 0;
-    friend bool operator==(const Rect&, const Rect&) = default;
+    friend bool operator==(const Rect& a, const Rect& b) {
+        return a.X == b.X && a.Y == b.Y && a.WidthPx == b.WidthPx && a.HeightPx == b.HeightPx;
+    }
+    friend bool operator!=(const Rect& a, const Rect& b) { return !(a == b); }
 };
 
 // Pixels a surface hands out: 32-bit premultiplied ARGB in native byte order
@@ -350,12 +365,62 @@ public:
     explicit Control(std::shared_ptr<Impl> impl) : Data(std::move(impl)) {}
     const std::shared_ptr<Impl>& Internal() const { return Data; }
     friend bool operator==(const Control& a, const Control& b) { return a.Data == b.Data; }
+    friend bool operator!=(const Control& a, const Control& b) { return !(a == b); }
 
 private:
     std::shared_ptr<Impl> Data;
 };
 
 enum class LogLevel { Info, Warning, Error };
+
+// The desktop theme's colours, each 0xRRGGBB, that a control's system colours
+// answer from: an OLE_COLOR 0x800000NN (NN the index) is drawn in one of these
+// wherever the control or its dialogs translate a colour (BackColor, whose
+// stock default is 0x80000005, ForeColor, the border colours, the About box
+// and property page). The defaults are Windows' classic scheme, which is what
+// a host that sets no palette draws with. Which indexes answer from which role:
+//
+//   Window         4 (menu), 0, 10, 11       the background of the
+//                                            application's windows: the
+//                                            widgets' ambient back colour
+//                                            (WindowBackColor)
+//   WindowText     7 (menu text), 6
+//   Base           5 (window: the stock BackColor's default)
+//   Text           8 (window text)
+//   ButtonFace     15 (button face, 3D face: the dialogs' background)
+//   ButtonText     18
+//   Highlight      13, 2 (active caption)
+//   HighlightText  14, 9 (caption text)
+//   Light          20 (button highlight)
+//   Mid            22 (3D light)
+//   Dark           16 (button shadow), 17 (grey text), 3, 12
+//   Shadow         21 (3D dark shadow)
+//
+// Indexes 1 (the desktop), 19, and the tooltip's 23 and 24 keep their classic
+// colours: the tooltip's look is fixed. A field left as it is keeps its
+// default.
+struct Palette {
+    std::uint32_t Window = 0xC0C0C0;
+    std::uint32_t WindowText = 0x000000;
+    std::uint32_t Base = 0xFFFFFF;
+    std::uint32_t Text = 0x000000;
+    std::uint32_t ButtonFace = 0xC0C0C0;
+    std::uint32_t ButtonText = 0x000000;
+    std::uint32_t Highlight = 0x000080;
+    std::uint32_t HighlightText = 0xFFFFFF;
+    std::uint32_t Light = 0xFFFFFF;
+    std::uint32_t Mid = 0xC0C0C0;
+    std::uint32_t Dark = 0x808080;
+    std::uint32_t Shadow = 0x000000;
+};
+bool operator==(const Palette& a, const Palette& b);
+inline bool operator!=(const Palette& a, const Palette& b) { return !(a == b); }
+
+// The system colour (an OLE_COLOR) that answers the palette's Window role:
+// what the toolkit widgets give as the ambient back colour, so that a toolbar
+// whose BackColor the program leaves alone shows its window's background and
+// follows its theme.
+constexpr std::uint32_t WindowBackColor = 0x80000004u;
 
 struct HostOptions {
     // A surface host (see Three kinds of host): nothing of Tessel's shows on
@@ -565,6 +630,25 @@ public:
     // with nothing left. A new Host may then be made. Calling it again does
     // nothing; inside a handler it throws Error and nothing happens.
     void Shutdown();
+
+    // The colours that system colours answer from (see Palette), for the
+    // whole process. Every control's window is repainted at once, so what is
+    // translated as it paints (the back colour of a control with no form
+    // open, a dialog) shows the new colours at the next pump; what a control
+    // composed once from them (the background behind a form's buttons, built
+    // when the toolbar is defined) keeps the old ones until the toolbar is
+    // defined again. Error, and nothing changes, when a field is above
+    // 0xFFFFFF. The palette goes back to its defaults when the host ends.
+    void SetPalette(const tessel::Palette& palette);
+    tessel::Palette GetPalette() const;
+    // The container's ambient back colour: the BackColor that a control made
+    // after this call starts from when its property file sets none (an
+    // OLE_COLOR: 0x00BBGGRR, or a system colour 0x80000000 to 0x80000018).
+    // 0x80000005 (the palette's Base, white by default) unless set; the
+    // widgets set WindowBackColor before their first control. Controls made
+    // before keep the BackColor they have. Error for another value.
+    void SetAmbientBackColor(std::uint32_t color);
+    std::uint32_t AmbientBackColor() const;
 
     // Runs while a box is open; returning true answers it. With no handler, or
     // one that returns false, a headless box is closed at once and a desktop box

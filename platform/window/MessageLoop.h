@@ -73,6 +73,9 @@ bool WaitAndPump();
 // Destroys every window (owners and parents first take their own with them),
 // kills every timer and empties the queue: a host or test starting over.
 void DestroyAllWindows();
+// Invalidates every window, whole (the system colours changed): each paints
+// again at the next pump.
+void InvalidateAllWindows();
 
 // The end of the host's event loop: set by PostQuitMessage-style requests
 // (a handler calling host.quit(), the form's window closed).

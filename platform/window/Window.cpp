@@ -517,6 +517,12 @@ void DestroyAllWindows() {
     MarkScreenDirty();
 }
 
+void InvalidateAllWindows() {
+    std::vector<std::uint32_t> windows;
+    for (const auto& [value, record] : Manager().Windows) windows.push_back(value);
+    for (std::uint32_t value : windows) InvalidateRect(HWND(value), nullptr, FALSE);
+}
+
 namespace {
 
 // Makes the surfaces of a window and of the children that follow it again at

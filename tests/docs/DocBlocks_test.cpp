@@ -174,7 +174,7 @@ TEST_P(DocProgram, RunsAsPrinted) {
         const bool cpp = b.Language == "cpp";
         const std::string source = cpp ? "block.cpp" : "block.c";
         std::ofstream(Dir / source) << b.Text;
-        const std::string compile = std::string(cpp ? TESSEL_CXX_COMPILER " -std=c++20" : TESSEL_C_COMPILER " -std=c11") +
+        const std::string compile = std::string(cpp ? TESSEL_CXX_COMPILER " -std=c++17 -pedantic-errors" : TESSEL_C_COMPILER " -std=c11") +
                                     sanitize + " " + source + " -I" + Quote(std::string(TESSEL_SOURCE_DIR) + "/include") +
                                     " -L" + Quote(bin) + " -ltessel -Wl,-rpath," + Quote(bin) + flags + " -o block";
         ASSERT_EQ(Shell(Dir, compile, &out, &err), 0) << compile << "\n" << err;

@@ -43,10 +43,14 @@ check_player() {
   grep -q 'Repeat on: 1' <<<"$out" || fail "$1: Repeat is not on"
 }
 
-# Through pkg-config.
-PKG_CONFIG_PATH=$prefix/lib/pkgconfig c++ -std=c++20 "$prefix/share/tessel/examples/embed/player.cpp" \
+# Through pkg-config: in the compiler's own mode and as strict C++17, the
+# floor of the toolkits' users.
+PKG_CONFIG_PATH=$prefix/lib/pkgconfig c++ "$prefix/share/tessel/examples/embed/player.cpp" \
   $(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs tessel) -o "$work/player-pc"
 check_player "$work/player-pc"
+c++ -std=c++17 -Wall -Wextra -pedantic -Werror -fsyntax-only "$prefix/share/tessel/examples/embed/player.cpp" \
+  $(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags tessel) || fail "the embedding example is not C++17"
+grep -q "cxx_std_17" "$prefix/lib/cmake/Tessel/TesselTargets.cmake" || fail "Tessel::tessel does not ask for C++17"
 
 # Through find_package(Tessel).
 cmake -S "$prefix/share/tessel/examples/embed" -B "$work/cmake-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
@@ -87,10 +91,13 @@ if [ -e "$build/bin/libtessel-qt6.so.1" ]; then
     [ "$status" = 124 ] || fail "$1 ended with status $status: $(cat "$qt/stderr")"
     ! grep -q "hello_qt:" "$qt/stderr" || fail "$1: $(cat "$qt/stderr")"
   }
-  c++ -std=c++20 "$qt/hello_qt.cpp" $(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs tessel-qt6) \
-    -o "$qt/hello-pc"
+  c++ -std=c++17 -Wall -Wextra -pedantic "$qt/hello_qt.cpp" \
+    $(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs tessel-qt6) -o "$qt/hello-pc"
   run_hello "$qt/hello-pc"
-  printf '%s\n' 'cmake_minimum_required(VERSION 3.20)' 'project(HelloQt LANGUAGES CXX)' 'set(CMAKE_CXX_STANDARD 20)' \
+  c++ "$qt/hello_qt.cpp" $(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs tessel-qt6) \
+    -o "$qt/hello-default"
+  run_hello "$qt/hello-default"
+  printf '%s\n' 'cmake_minimum_required(VERSION 3.20)' 'project(HelloQt LANGUAGES CXX)' 'set(CMAKE_CXX_STANDARD 17)' \
     'find_package(Tessel 1 REQUIRED COMPONENTS Qt)' 'add_executable(hello_qt hello_qt.cpp)' \
     'target_link_libraries(hello_qt PRIVATE Tessel::Qt)' >"$qt/CMakeLists.txt"
   cmake -S "$qt" -B "$qt/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null

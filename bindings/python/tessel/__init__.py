@@ -60,6 +60,9 @@ import weakref
 from ctypes import POINTER, byref, c_char_p, c_int, c_uint32, c_uint64, c_void_p
 from . import _capi
 from ._capi import lib as _lib
+from ._palette import WINDOW_BACK_COLOR, Palette
+from ._palette import ROLES as _PALETTE_ROLES
+from ._palette import CPalette as _CPalette
 from ._surface import Frame, Popup, Surface
 from ._surface import surface_of as _surface_of
 
@@ -70,7 +73,8 @@ if TYPE_CHECKING:
     from typing import Any, Callable, Iterable, List, Mapping, Optional, Sequence, Tuple
 
 __all__ = [
-    "Host", "Control", "Picture", "Surface", "Frame", "Popup", "version", "library_path",
+    "Host", "Control", "Picture", "Surface", "Frame", "Popup", "Palette", "WINDOW_BACK_COLOR", "version",
+    "library_path",
     "TesselError", "MisuseError", "DestroyedError", "UnknownMemberError", "TypeMismatchError",
     "ReadOnlyError", "ArgumentError", "AutomationError", "HandlerError",
 ]
@@ -970,6 +974,50 @@ class Host:
         instance = c_uint32()
         self._check(_lib.tessel_load_module(self._live(), folder.encode("utf-8"), byref(instance)))
         return instance.value
+
+    # -- Colours --
+
+    def set_palette(self, palette: Optional[Palette] = None, **colors: int) -> None:
+        """Sets the colours that system colours answer from (see
+        tessel.Palette), for the whole process: a Palette, or its roles as
+        keywords (set_palette(window=0xEFEFEF, base=0xFFFFFF)); roles left
+        out take their defaults. Every control repaints at once; a
+        background composed when a toolbar was defined keeps the old colours
+        until it is defined again. MisuseError for an unknown role or a
+        colour that is not 0xRRGGBB."""
+        chosen = palette if palette is not None else Palette()
+        c = _CPalette()
+        for role in _PALETTE_ROLES:
+            value = colors.pop(role, getattr(chosen, role))
+            if not isinstance(value, int) or not 0 <= value <= 0xFFFFFF:
+                raise MisuseError(f"the palette's {role} is not a colour 0xRRGGBB: {value!r}", _capi.MISUSE)
+            setattr(c, role, value)
+        if colors:
+            raise MisuseError(f"the palette has no role {sorted(colors)[0]!r} (its roles: "
+                              f"{', '.join(_PALETTE_ROLES)})", _capi.MISUSE)
+        self._check(_lib.tessel_set_palette(self._live(), byref(c)))
+
+    def palette(self) -> Palette:
+        """The colours in effect."""
+        c = _CPalette()
+        self._check(_lib.tessel_get_palette(self._live(), byref(c)))
+        return Palette(**{role: getattr(c, role) for role in _PALETTE_ROLES})
+
+    @property
+    def ambient_back_color(self) -> int:
+        """The BackColor that controls made from now on start from when their
+        property file sets none: 0x00BBGGRR, or a system colour 0x80000000 to
+        0x80000018; 0x80000005 until set (WINDOW_BACK_COLOR follows the
+        palette's window role, as the toolkit widgets give it)."""
+        color = c_uint32()
+        self._check(_lib.tessel_ambient_back_color(self._live(), byref(color)))
+        return color.value
+
+    @ambient_back_color.setter
+    def ambient_back_color(self, color: int) -> None:
+        if not isinstance(color, int) or not 0 <= color <= 0xFFFFFFFF:
+            raise MisuseError(f"not a colour value: {color!r}", _capi.MISUSE)
+        self._check(_lib.tessel_set_ambient_back_color(self._live(), color))
 
     # -- Time from the program's loop (surface hosts) --
 

@@ -178,6 +178,10 @@ _SIGNATURES = {
     "tessel_focus": (c_int, [_P, POINTER(c_int), POINTER(c_char_p), POINTER(c_int)]),
     "tessel_buttons": (c_int, [_P, POINTER(POINTER(Button)), POINTER(c_int)]),
     "tessel_on_buttons_changed": (c_int, [_P, NOTIFY_FN, _P]),
+    "tessel_set_palette": (c_int, [_P, _P]),
+    "tessel_get_palette": (c_int, [_P, _P]),
+    "tessel_set_ambient_back_color": (c_int, [_P, c_uint32]),
+    "tessel_ambient_back_color": (c_int, [_P, POINTER(c_uint32)]),
 }
 for _name, (_restype, _argtypes) in _SIGNATURES.items():
     _function = getattr(lib, _name)

@@ -29,6 +29,45 @@ TEST(Control, TranslateColorLooksUpSystemColoursOnly) {
     EXPECT_EQ(c.TranslateColor(0x01000005), 0x01000005u);
 }
 
+TEST(Control, SystemColoursAnswerFromThePaletteButTheTooltipsAndTheDesktops) {
+    CSampleCtrl c;
+    SystemPalette palette;
+    palette.Window = RGB(1, 1, 1);
+    palette.WindowText = RGB(2, 2, 2);
+    palette.Base = RGB(3, 3, 3);
+    palette.Text = RGB(4, 4, 4);
+    palette.ButtonFace = RGB(5, 5, 5);
+    palette.ButtonText = RGB(6, 6, 6);
+    palette.Highlight = RGB(7, 7, 7);
+    palette.HighlightText = RGB(8, 8, 8);
+    palette.Light = RGB(9, 9, 9);
+    palette.Mid = RGB(10, 10, 10);
+    palette.Dark = RGB(11, 11, 11);
+    palette.Shadow = RGB(12, 12, 12);
+    SetSystemPalette(palette);
+    const struct {
+        int Index;
+        COLORREF Expected;
+    } cases[] = {
+        {COLOR_MENU, RGB(1, 1, 1)},          {COLOR_SCROLLBAR, RGB(1, 1, 1)},     {COLOR_ACTIVEBORDER, RGB(1, 1, 1)},
+        {COLOR_INACTIVEBORDER, RGB(1, 1, 1)}, {COLOR_MENUTEXT, RGB(2, 2, 2)},     {COLOR_WINDOWFRAME, RGB(2, 2, 2)},
+        {COLOR_WINDOW, RGB(3, 3, 3)},         {COLOR_WINDOWTEXT, RGB(4, 4, 4)},   {COLOR_BTNFACE, RGB(5, 5, 5)},
+        {COLOR_BTNTEXT, RGB(6, 6, 6)},        {COLOR_HIGHLIGHT, RGB(7, 7, 7)},    {COLOR_ACTIVECAPTION, RGB(7, 7, 7)},
+        {COLOR_HIGHLIGHTTEXT, RGB(8, 8, 8)},  {COLOR_CAPTIONTEXT, RGB(8, 8, 8)},  {COLOR_BTNHIGHLIGHT, RGB(9, 9, 9)},
+        {COLOR_3DLIGHT, RGB(10, 10, 10)},     {COLOR_BTNSHADOW, RGB(11, 11, 11)}, {COLOR_GRAYTEXT, RGB(11, 11, 11)},
+        {COLOR_INACTIVECAPTION, RGB(11, 11, 11)}, {COLOR_APPWORKSPACE, RGB(11, 11, 11)},
+        {COLOR_3DDKSHADOW, RGB(12, 12, 12)},
+        // The desktop and the tooltip keep their classic colours.
+        {COLOR_BACKGROUND, RGB(0, 128, 128)}, {COLOR_INACTIVECAPTIONTEXT, RGB(192, 192, 192)},
+        {COLOR_INFOTEXT, RGB(0, 0, 0)},       {COLOR_INFOBK, RGB(255, 255, 225)},
+    };
+    for (const auto& one : cases) EXPECT_EQ(c.TranslateColor(0x80000000 | one.Index), one.Expected) << one.Index;
+    EXPECT_EQ(c.TranslateColor(0x80000000 | 25), RGB(0, 0, 0));
+    SetSystemPalette({});
+    EXPECT_EQ(c.TranslateColor(0x80000000 | COLOR_WINDOW), RGB(255, 255, 255));
+    EXPECT_EQ(c.TranslateColor(0x80000000 | COLOR_MENU), RGB(192, 192, 192));
+}
+
 TEST(Control, AmbientUserModeIsReadFromTheSiteEachTime) {
     CSampleCtrl c;
     EXPECT_TRUE(c.AmbientUserMode());
