@@ -1180,6 +1180,14 @@ int tessel_surface_focus_out(tessel_control* control) {
     return SurfaceCall(control, "tessel_surface_focus_out", [](tessel::Surface& s) { s.FocusOut(); });
 }
 
+int tessel_surface_set_visible_size(tessel_control* control, int width, int height) {
+    if (!embed::OnHostThread()) return OffThread("tessel_surface_set_visible_size");
+    if (width < -1 || height < -1)
+        return Misuse(HostOf(control), "tessel_surface_set_visible_size: a side is -1 (all) or 0 and more pixels");
+    return SurfaceCall(control, "tessel_surface_set_visible_size",
+                       [&](tessel::Surface& s) { s.SetVisibleSize(width, height); });
+}
+
 int tessel_next_timer(tessel_host* host, int* pending, uint64_t* due_ms) {
     if (!embed::OnHostThread()) return OffThread("tessel_next_timer");
     if (pending == nullptr || due_ms == nullptr)

@@ -114,6 +114,16 @@ FocusMove MoveWithin(const std::vector<ButtonView>& ordered, std::optional<std::
     return FocusMove{};
 }
 
+std::vector<ButtonView> WithinReach(std::vector<ButtonView> ordered, const ControlKeyboard& keys) {
+    if (keys.VisibleWidthPx < 0 && keys.VisibleHeightPx < 0) return ordered;
+    for (ButtonView& view : ordered) {
+        const bool inside = (keys.VisibleWidthPx < 0 || view.Rect.right <= keys.VisibleWidthPx) &&
+                            (keys.VisibleHeightPx < 0 || view.Rect.bottom <= keys.VisibleHeightPx);
+        if (!inside) view.Reacts = false;
+    }
+    return ordered;
+}
+
 tessel::ButtonInfo ToButtonInfo(const ButtonView& view) {
     tessel::ButtonInfo info;
     info.Name = AnsiToUtf8(view.Name);

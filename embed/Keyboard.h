@@ -52,7 +52,15 @@ struct ControlKeyboard {
     std::function<void()> ButtonsChanged;
     std::vector<ButtonView> LastView;  // for the change notification
     bool ViewSeen = false;
+    // The part of the control its application shows (Surface::SetVisibleSize):
+    // buttons not wholly inside are out of the keyboard's reach. -1: all.
+    int VisibleWidthPx = -1;
+    int VisibleHeightPx = -1;
 };
+
+// The view as the keyboard moves in it: buttons that the visible size cuts
+// count as not reacting.
+std::vector<ButtonView> WithinReach(std::vector<ButtonView> ordered, const ControlKeyboard& keys);
 
 // The view converted for the API (UTF-8 texts).
 tessel::ButtonInfo ToButtonInfo(const ButtonView& view);

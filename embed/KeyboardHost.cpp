@@ -25,6 +25,11 @@ std::vector<ButtonView> OrderedView(tessel::Control::Impl& control) {
     return InReadingOrder(control.Ctl->DescribeButtons());
 }
 
+// What the keyboard moves among: the view less what the application does not show.
+std::vector<ButtonView> ReachableView(tessel::Control::Impl& control) {
+    return WithinReach(OrderedView(control), control.Keyboard);
+}
+
 void FocusOn(tessel::Control::Impl& control, const ButtonView& button) {
     ControlKeyboard& keys = control.Keyboard;
     keys.HasFocus = true;
@@ -43,7 +48,7 @@ bool EnterFrom(const std::vector<ControlPtr>& chain, std::ptrdiff_t from, bool f
     const auto count = std::ptrdiff_t(chain.size());
     for (std::ptrdiff_t i = from; i >= 0 && i < count; i += forward ? 1 : -1) {
         const ControlPtr& control = chain[std::size_t(i)];
-        const std::vector<ButtonView> ordered = OrderedView(*control);
+        const std::vector<ButtonView> ordered = ReachableView(*control);
         if (const std::optional<std::size_t> entry = EntryButton(ordered)) {
             FocusOn(*control, ordered[*entry]);
             control->Keyboard.FormNames.clear();
@@ -158,7 +163,7 @@ bool SendKey(tessel::Host::Impl& d, KeyName key, const tessel::Control::Impl* on
         return used;
     }
     const ControlPtr control = chain[std::size_t(focused)];
-    const std::vector<ButtonView> ordered = OrderedView(*control);
+    const std::vector<ButtonView> ordered = ReachableView(*control);
     std::optional<std::size_t> at;
     for (std::size_t i = 0; i < ordered.size(); ++i)
         if (ordered[i].Name == control->Keyboard.FocusName) at = i;
@@ -207,7 +212,7 @@ void AfterStep(tessel::Host::Impl& host) {
             ControlKeyboard& keys = control->Keyboard;
             if (!keys.ButtonsChanged && !keys.HasFocus && !keys.RingDrawn) continue;
             std::vector<ButtonView> ordered = OrderedView(*control);
-            repaint = SettleFocus(*control, ordered) || repaint;
+            repaint = SettleFocus(*control, WithinReach(ordered, keys)) || repaint;
             if (keys.ButtonsChanged) {
                 const bool differs = !keys.ViewSeen || ordered.size() != keys.LastView.size() ||
                                      !std::equal(ordered.begin(), ordered.end(), keys.LastView.begin(),

@@ -207,6 +207,17 @@ void Surface::FocusOut() {
     embed::DropFocus(live.Owner, *keep);
 }
 
+void Surface::SetVisibleSize(int widthPx, int heightPx) {
+    embed::CheckThread();
+    if (widthPx < -1 || heightPx < -1) throw Error("a visible size is -1 (all) or 0 and more pixels");
+    LiveSurface live = Live(Data);
+    const std::shared_ptr<Control::Impl> keep = Data->Control;
+    // A step of its own, so that the focus and its ring settle when it ends.
+    ControlCode scope(live.Owner);
+    keep->Keyboard.VisibleWidthPx = widthPx;
+    keep->Keyboard.VisibleHeightPx = heightPx;
+}
+
 std::optional<std::uint64_t> Host::NextTimerDueMs() const {
     embed::CheckThread();
     SurfacesOf(*Data, "NextTimerDueMs");

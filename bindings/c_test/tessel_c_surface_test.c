@@ -286,6 +286,16 @@ static void keyboard(void) {
     CHECK_RC(host, tessel_surface_read(bar, &frame), TESSEL_OK);
     CHECK(at(&frame, 31, 1) == 0xFFFF0000u); /* the ring went */
 
+    /* A visible size that cuts B off keeps the keyboard on A. */
+    CHECK_RC(host, tessel_surface_set_visible_size(bar, 30, -1), TESSEL_OK);
+    CHECK_RC(host, tessel_surface_key(bar, "Tab", NULL), TESSEL_OK);
+    CHECK_RC(host, tessel_surface_key(bar, "End", NULL), TESSEL_OK);
+    CHECK_RC(host, tessel_focus(host, &serial, &button, NULL), TESSEL_OK);
+    CHECK(button != NULL && strcmp(button, "A") == 0);
+    CHECK_RC(host, tessel_surface_set_visible_size(bar, -2, -1), TESSEL_MISUSE);
+    CHECK_RC(host, tessel_surface_set_visible_size(bar, -1, -1), TESSEL_OK);
+    CHECK_RC(host, tessel_surface_focus_out(bar), TESSEL_OK);
+
     CHECK_RC(host, tessel_surface_key(bar, "F1", &used), TESSEL_MISUSE);
     CHECK(strstr(tessel_errmsg(host), "Unknown key: F1") != NULL);
     CHECK_RC(host, tessel_surface_key(bar, NULL, &used), TESSEL_MISUSE);

@@ -488,6 +488,12 @@ int tessel_surface_key(tessel_control* control, const char* name, int* used);
 /* The application moved its focus elsewhere: the control's button loses the
  * keyboard focus and its ring. */
 int tessel_surface_focus_out(tessel_control* control);
+/* How much of the surface the program shows from its top-left corner, when
+ * less than the whole (a widget narrower than its toolbar): buttons that do
+ * not lie wholly inside are out of the keyboard's reach, and a focused button
+ * that it cuts hands the focus on. -1 for a side: all of it (the default).
+ * TESSEL_MISUSE for a side below -1. */
+int tessel_surface_set_visible_size(tessel_control* control, int width, int height);
 
 /* Time from the application's loop, on tessel_now's clock (the monotonic
  * clock in a surface host). *due_ms is when the earliest timer falls due, and

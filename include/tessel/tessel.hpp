@@ -309,6 +309,16 @@ public:
     // The application moved its focus elsewhere: the control's button loses
     // the keyboard focus and its ring.
     void FocusOut();
+    // How much of the surface the application shows, from its top-left corner
+    // (logical pixels), when it shows less than the whole, as a widget given
+    // less room than its toolbar needs does: a button that does not lie
+    // wholly inside is out of the keyboard's reach, as a button that does
+    // not react is (the application reaches it some other way, as the
+    // widgets' overflow button does), and a focused button that a smaller
+    // size cuts hands the focus to its neighbour. -1 for a side shows all of
+    // it, the default. The pixels and the pointer are not affected. Error
+    // for a side below -1.
+    void SetVisibleSize(int widthPx, int heightPx);
 
     struct Impl;
     explicit Surface(std::shared_ptr<Impl> impl) : Data(std::move(impl)) {}

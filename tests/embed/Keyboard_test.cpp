@@ -374,6 +374,40 @@ TEST_F(SurfaceKeyboardTest, KeysReachOneSurfaceAndTabLeavingIsNotUsed) {
     EXPECT_FALSE(one.Key("Tab"));
 }
 
+TEST_F(SurfaceKeyboardTest, ButtonsTheVisibleSizeCutsAreOutOfTheKeyboardsReach) {
+    tessel::Host host(SurfaceOptions());
+    // A at 0..20, B at 30..50, C at 60..80: a visible width of 55 cuts C off.
+    tessel::Control bar = Toolbar(host, {{"A", "2,light.bmp,0,0"}, {"B", "2,light.bmp,30,0"}, {"C", "2,light.bmp,60,0"}});
+    bar.Call("OpenForm", {"Main"});
+    tessel::Surface surface = bar.Surface();
+    ASSERT_TRUE(surface.Key("Tab"));
+    ASSERT_TRUE(surface.Key("End"));
+    EXPECT_EQ(Focused(host), "C");
+    surface.SetVisibleSize(55, -1);
+    EXPECT_EQ(Focused(host), "B") << "the focused button that the size cuts hands the focus on";
+    EXPECT_TRUE(surface.Key("Right"));
+    EXPECT_EQ(Focused(host), "B") << "no further than the last button in reach";
+    surface.Key("Home");
+    surface.Key("End");
+    EXPECT_EQ(Focused(host), "B");
+    // The accessible view still has every button as it is.
+    const std::vector<tessel::ButtonInfo> buttons = bar.Buttons();
+    ASSERT_EQ(buttons.size(), 3u);
+    EXPECT_TRUE(buttons[2].Reacts);
+    // A button must fit wholly: 79 still cuts C's last column.
+    surface.SetVisibleSize(79, -1);
+    surface.Key("End");
+    EXPECT_EQ(Focused(host), "B");
+    surface.SetVisibleSize(-1, -1);
+    surface.Key("End");
+    EXPECT_EQ(Focused(host), "C");
+    // The height cuts as the width does; nothing in reach leaves no focus.
+    surface.SetVisibleSize(200, 10);
+    EXPECT_FALSE(host.Focus());
+    EXPECT_FALSE(surface.Key("Tab"));
+    EXPECT_THROW(surface.SetVisibleSize(-2, 10), tessel::Error);
+}
+
 TEST_F(SurfaceKeyboardTest, TheRingComesAndGoesThroughTheSurfacesDamage) {
     tessel::Host host(SurfaceOptions());
     tessel::Control c = Toolbar(host, {{"L", "2,light.bmp,0,0"}, {"K", "2,dark.bmp,30,0"}});

@@ -171,6 +171,7 @@ _SIGNATURES = {
     "tessel_surface_read_popup": (c_int, [_P, POINTER(Frame)]),
     "tessel_surface_key": (c_int, [_P, c_char_p, POINTER(c_int)]),
     "tessel_surface_focus_out": (c_int, [_P]),
+    "tessel_surface_set_visible_size": (c_int, [_P, c_int, c_int]),
     "tessel_next_timer": (c_int, [_P, POINTER(c_int), POINTER(c_uint64)]),
     "tessel_run_timers": (c_int, [_P]),
     "tessel_on_timers_changed": (c_int, [_P, NOTIFY_FN, _P]),

@@ -212,6 +212,14 @@ class Surface:
         the keyboard focus and its ring."""
         self._check(_lib.tessel_surface_focus_out(self._h()))
 
+    def set_visible_size(self, width: int = -1, height: int = -1) -> None:
+        """How much of the surface the program shows from its top-left
+        corner, when less than the whole (a widget narrower than its
+        toolbar): buttons not wholly inside are out of the keyboard's reach
+        and a focused button it cuts hands the focus on; -1 for a side shows
+        all of it (the default). MisuseError for a side below -1."""
+        self._check(_lib.tessel_surface_set_visible_size(self._h(), width, height))
+
     # -- The tooltip --
 
     @property

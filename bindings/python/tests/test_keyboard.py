@@ -79,6 +79,13 @@ class SurfaceKeyboard(unittest.TestCase):
             self.assertIsNone(host.focus())
             with self.assertRaises(tessel.MisuseError):
                 surface.key("F1")
+            # A visible width that cuts Cut off keeps the keyboard on Copy.
+            surface.set_visible_size(50)
+            self.assertTrue(surface.key("Tab"))
+            surface.key("End")
+            self.assertEqual(host.focus()[1], "Copy")
+            with self.assertRaises(tessel.MisuseError):
+                surface.set_visible_size(-5)
 
 
 if __name__ == "__main__":
