@@ -115,7 +115,7 @@ void Host::Impl::InstallPresenter() {
             return;
         }
         platform::Log(platform::LogLevel::Info, "dialog: " + AnsiToUtf8(dialog.Template().Caption));
-        const tessel::Surface surface = embed::DialogSurface(*this, dialog.GetSafeHwnd());
+        const tessel::Surface surface = embed::DialogSurface(*this, dialog);
         // The desktop shows it and its wait runs the dialog's modal loop; an
         // application's handler shows it and runs its own loop until it closes.
         if (Desk) {

@@ -18,6 +18,7 @@
 #include "platform/framework/OleControl.h"
 #include "tessel/tessel.hpp"
 
+class CDialog;
 namespace embed::desktop {
 class DesktopHost;
 }
@@ -114,8 +115,9 @@ void PointerPressed(tessel::Host::Impl& host);
 bool SendKey(tessel::Host::Impl& host, KeyName key, const tessel::Control::Impl* only);
 // The control loses the keyboard focus (its application moved it away).
 void DropFocus(tessel::Host::Impl& host, const tessel::Control::Impl& control);
-// A surface for an open dialog's window (the host's surface host holds it).
-tessel::Surface DialogSurface(tessel::Host::Impl& host, HWND dialog);
+// A surface for an open dialog (the host's surface host holds it while its
+// window lives).
+tessel::Surface DialogSurface(tessel::Host::Impl& host, CDialog& dialog);
 
 // While alive, marks a call into control code. When it closes it destroys the
 // controls whose end waited for it (outermost only) and rethrows a handler's

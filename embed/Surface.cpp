@@ -5,6 +5,7 @@
 
 #include "embed/HostImpl.h"
 #include "embed/SurfaceHost.h"
+#include "platform/framework/Dialog.h"
 #include "platform/framework/Text.h"
 #include "platform/window/MessageLoop.h"
 
@@ -31,9 +32,11 @@ struct LiveSurface {
 
 bool IsAlive(const std::shared_ptr<Surface::Impl>& data) {
     if (!data) return false;
+    // A dialog that ended is closed, though its window goes only once the
+    // call that opened it goes on.
     if (data->Dialog)
         return data->DialogOwner != nullptr && !data->DialogOwner->ShutDown && data->DialogOwner->Surf &&
-               data->Dialog->Alive();
+               data->Dialog->Alive() && (!data->Dialog->DialogOpen || data->Dialog->DialogOpen());
     return data->Control && data->Control->Ctl != nullptr && data->Control->Owner != nullptr && data->Control->Surf &&
            data->Control->Surf->Alive();
 }
@@ -286,10 +289,10 @@ void Host::OnTimersChanged(std::function<void()> callback) {
 
 namespace embed {
 
-tessel::Surface DialogSurface(tessel::Host::Impl& host, HWND dialog) {
+tessel::Surface DialogSurface(tessel::Host::Impl& host, CDialog& dialog) {
     auto impl = std::make_shared<tessel::Surface::Impl>();
     impl->DialogOwner = &host;
-    impl->Dialog = host.Surf->AttachDialog(dialog);
+    impl->Dialog = host.Surf->AttachDialog(dialog.GetSafeHwnd(), [&dialog] { return dialog.IsOpen(); });
     return tessel::Surface(std::move(impl));
 }
 

@@ -64,9 +64,10 @@ std::shared_ptr<SurfaceState> SurfaceHost::Attach(HWND form, HWND window, Surfac
     return surface;
 }
 
-std::shared_ptr<SurfaceState> SurfaceHost::AttachDialog(HWND dialog) {
+std::shared_ptr<SurfaceState> SurfaceHost::AttachDialog(HWND dialog, std::function<bool()> open) {
     auto surface = std::make_shared<SurfaceState>();
     surface->Kind = SurfaceKind::Dialog;
+    surface->DialogOpen = std::move(open);
     surface->Form = dialog;
     surface->Window = dialog;
     surface->Scale = platform::WindowDeviceScale(dialog);
@@ -241,6 +242,7 @@ void SurfaceHost::WindowDestroyed(HWND window) {
         if (PointerOn == surface.get()) PointerOn = nullptr;
         surface->Window = nullptr;
         surface->Tip = nullptr;
+        surface->DialogOpen = nullptr;
         surface->Pixels.Clear();
         surface->PopupPixels.Clear();
         ByWindow.erase(found);

@@ -54,6 +54,7 @@ struct SurfaceState {
     std::function<void()> OnDamage;
     std::function<void(const tessel::PopupState&)> OnPopup;
     tessel::PopupState Popup;  // as last told
+    std::function<bool()> DialogOpen;  // a dialog's: whether it is still open (not yet ended)
     bool Alive() const { return bool(Window); }
 };
 
@@ -72,7 +73,7 @@ public:
     std::shared_ptr<SurfaceState> Attach(HWND form, HWND window, SurfaceKind kind = SurfaceKind::OwnForm);
     // The dialog's window is open: its surface until the window goes, when the
     // damage callback tells so once more.
-    std::shared_ptr<SurfaceState> AttachDialog(HWND dialog);
+    std::shared_ptr<SurfaceState> AttachDialog(HWND dialog, std::function<bool()> open);
     // The control is gone (or its window could not be made): its window goes,
     // and the form with it when it was the control's own.
     void Release(SurfaceState& surface);
