@@ -43,7 +43,7 @@ std::vector<desktop::FormControl> DesktopForm::Controls() {
         POINT corner{rect.left, rect.top};
         ScreenToClient(form, &corner);
         controls.push_back(desktop::FormControl{
-            tessel::Control(control),
+            control->Serial, ControlSurface(control),
             tessel::Rect{corner.x, corner.y, rect.right - rect.left, rect.bottom - rect.top}});
     }
     return controls;

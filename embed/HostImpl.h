@@ -115,6 +115,9 @@ void PointerPressed(tessel::Host::Impl& host);
 bool SendKey(tessel::Host::Impl& host, KeyName key, const tessel::Control::Impl* only);
 // The control loses the keyboard focus (its application moved it away).
 void DropFocus(tessel::Host::Impl& host, const tessel::Control::Impl& control);
+// The surface of a control of a host with surfaces (a surface host's, or the
+// desktop's own).
+tessel::Surface ControlSurface(const std::shared_ptr<tessel::Control::Impl>& control);
 // A surface for an open dialog (the host's surface host holds it while its
 // window lives).
 tessel::Surface DialogSurface(tessel::Host::Impl& host, CDialog& dialog);

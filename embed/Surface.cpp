@@ -99,10 +99,10 @@ void SendPointer(const std::shared_ptr<Surface::Impl>& data, UINT message, int x
 tessel::Surface Control::Surface() {
     embed::CheckThread();
     if (!Data || Data->Ctl == nullptr || Data->Owner == nullptr) throw Error("the control is destroyed (Surface)");
-    if (!Data->Surf) throw Error("the control's host is not a surface host: make the host with HostOptions::Surface");
-    auto impl = std::make_shared<tessel::Surface::Impl>();
-    impl->Control = Data;
-    return tessel::Surface(std::move(impl));
+    // A desktop host's controls are surfaces too, but its own window's.
+    if (!Data->Surf || Data->Owner->Desk)
+        throw Error("the control's host is not a surface host: make the host with HostOptions::Surface");
+    return embed::ControlSurface(Data);
 }
 
 bool Surface::Alive() const {
@@ -288,6 +288,12 @@ void Host::OnTimersChanged(std::function<void()> callback) {
 }  // namespace tessel
 
 namespace embed {
+
+tessel::Surface ControlSurface(const std::shared_ptr<tessel::Control::Impl>& control) {
+    auto impl = std::make_shared<tessel::Surface::Impl>();
+    impl->Control = control;
+    return tessel::Surface(std::move(impl));
+}
 
 tessel::Surface DialogSurface(tessel::Host::Impl& host, CDialog& dialog) {
     auto impl = std::make_shared<tessel::Surface::Impl>();

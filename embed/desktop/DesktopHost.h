@@ -36,10 +36,11 @@ struct FormState {
     std::uint32_t Color = 0;   // where no control covers it, 0x00BBGGRR
 };
 
-// A control on the host's form, where it lies in the form's client area
-// (logical pixels).
+// A control on the host's form: its surface, and where it lies in the form's
+// client area (logical pixels).
 struct FormControl {
-    tessel::Control Control;
+    int Serial = 0;
+    tessel::Surface Surface;
     tessel::Rect Place;
 };
 

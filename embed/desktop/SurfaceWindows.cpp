@@ -231,7 +231,7 @@ void SurfaceWindows::PresentAll() {
 void SurfaceWindows::SyncControls() {
     std::set<int> present;
     for (FormControl& placed : Site.Controls()) {
-        const int serial = placed.Control.Serial();
+        const int serial = placed.Serial;
         present.insert(serial);
         const auto found = Controls.find(serial);
         if (found != Controls.end()) {
@@ -243,8 +243,8 @@ void SurfaceWindows::SyncControls() {
             continue;
         }
         Shown control;
-        control.Surface = placed.Control.Surface();
-        control.Control = std::move(placed.Control);
+        control.Serial = serial;
+        control.Surface = std::move(placed.Surface);
         control.Place = placed.Place;
         // The callbacks only note the news; the next present reads it.
         control.Surface.OnDamage([this, serial] {
@@ -433,7 +433,7 @@ void SurfaceWindows::PointerOnForm(Uint32 type, Uint8 button, SDL_Point inForm) 
     } else {
         target = ControlAt(inForm);
     }
-    const int serial = target != nullptr ? target->Control.Serial() : 0;
+    const int serial = target != nullptr ? target->Serial : 0;
     if (PointerOn != 0 && PointerOn != serial) {
         if (const auto found = Controls.find(PointerOn); found != Controls.end() && found->second.Surface.Alive())
             found->second.Surface.PointerLeave();

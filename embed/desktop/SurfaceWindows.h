@@ -62,7 +62,7 @@ private:
     };
     // A control of the form: its surface and the last copy of its pixels.
     struct Shown {
-        tessel::Control Control;
+        int Serial = 0;
         tessel::Surface Surface;
         tessel::Rect Place;  // in the form, as last laid
         bool Damaged = true;

@@ -288,9 +288,8 @@ public:
     // before the toolbar is defined, or art loaded before is enlarged.
     void SetScale(int scale);
     int Scale() const;
-    // Where the surface lies on the screen, in logical pixels: a surface
-    // host's control where Place put it, a desktop host's control where the
-    // host's form has it, a dialog where it placed itself (see
+    // Where the surface lies on the screen, in logical pixels: a control's
+    // where Place put it, a dialog's where it placed itself (see
     // Host::OnDialog).
     Rect Bounds() const;
     // A dialog's caption (UTF-8); "" for a control's surface.
@@ -367,9 +366,7 @@ public:
     void Save(const std::string& path);
 
     // The control's frame buffer and input; Error unless its host is a
-    // surface host (HostOptions::Surface) or a desktop host, whose window
-    // shows its controls' surfaces (there the host's form decides where the
-    // control lies: Place does not move it).
+    // surface host (HostOptions::Surface).
     tessel::Surface Surface();
 
     // The accessible view: the open form's buttons in reading order (top to
