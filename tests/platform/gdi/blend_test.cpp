@@ -355,4 +355,74 @@ TEST(Blend, HalfAlphaArtAtScaleTwoIsBlendedAtEveryDevicePixel) {
     }
 }
 
+// Blends whose rectangles reach past the art on every side, at one scale and
+// between scales: only destination pixels whose sample lies inside the art
+// change (each device pixel samples the art's device pixel under its centre),
+// so nothing left of, above, right of or below the art is ever read.
+TEST(Blend, OnlyThePartOverTheArtIsBlendedWhereverTheRectanglesReach) {
+    const auto artPixel = [](int x, int y) {
+        return 0x80000000u | (std::uint32_t(30 * x + 20) << 16) | (std::uint32_t(40 * y + 10) << 8) |
+               std::uint32_t(x * 11 + y * 5 + 1);
+    };
+    const auto overWhite = [](std::uint32_t argb) {
+        const std::uint32_t a = argb >> 24;
+        return (platform::gdi::BlendChannel((argb >> 16) & 0xFF, 255, a) << 16) |
+               (platform::gdi::BlendChannel((argb >> 8) & 0xFF, 255, a) << 8) |
+               platform::gdi::BlendChannel(argb & 0xFF, 255, a);
+    };
+    struct Case {
+        const char* Name;
+        int ArtScale, TargetScale;
+        int X, Y, W, H, SrcX, SrcY;  // logical, as BlendBlt takes them
+    };
+    // The art is 3 x 2 logical pixels; the target 7 x 6.
+    const Case cases[] = {
+        {"one scale, from left of and above the art", 1, 1, 1, 1, 4, 3, -2, -1},
+        {"one scale, past the art's right and bottom", 1, 1, 0, 0, 5, 4, 1, 1},
+        {"both at scale 2, from left of and above the art", 2, 2, 1, 1, 4, 3, -1, -1},
+        {"1 x art at scale 2, past its last row and column", 1, 2, 1, 1, 5, 4, 1, 0},
+        {"1 x art at scale 2, from left of and above it", 1, 2, 0, 0, 4, 4, -1, -2},
+        {"@2x art at scale 1, past its last row and column", 2, 1, 2, 0, 5, 5, 1, 1},
+        {"@2x art at scale 1, from left of and above it", 2, 1, 0, 1, 4, 3, -2, -1},
+    };
+    constexpr int TargetW = 7, TargetH = 6;
+    for (const Case& c : cases) {
+        for (auto mode : {platform::gdi::FastPaths::Enabled, platform::gdi::FastPaths::Disabled}) {
+            SCOPED_TRACE(std::string(c.Name) + (mode == platform::gdi::FastPaths::Enabled ? " fast" : " general"));
+            const FastPathsScope paths(mode);
+            const int s = c.ArtScale, d = c.TargetScale;
+            const int aw = 3 * s, ah = 2 * s;
+            std::vector<std::uint32_t> pixels;
+            for (int y = 0; y < ah; ++y)
+                for (int x = 0; x < aw; ++x) pixels.push_back(artPixel(x, y));
+            const HBITMAP art = Load(AlphaSpec(aw, ah, pixels));
+            ASSERT_TRUE(art);
+            ASSERT_TRUE(SetBitmapDeviceScale(art, s));
+            MemoryBitmap source(art);
+            MemoryBitmap target(platform::CreateDeviceBitmap(TargetW, TargetH, d));
+            target.FillStored(0xFFFFFF);
+            ASSERT_TRUE(BlendBlt(target.Dc, c.X, c.Y, c.W, c.H, source.Dc, c.SrcX, c.SrcY));
+            // Device pixel i of the rectangle samples the art's device pixel
+            // under its centre: (2i + 1) x s / 2d from the rectangle's start.
+            const auto sample = [&](int i, int start) { return start * s + (2 * i + 1) * s / (2 * d); };
+            int blended = 0;
+            for (int y = 0; y < TargetH * d; ++y) {
+                for (int x = 0; x < TargetW * d; ++x) {
+                    std::uint32_t want = 0xFFFFFF;
+                    const int i = x - c.X * d, j = y - c.Y * d;
+                    if (i >= 0 && i < c.W * d && j >= 0 && j < c.H * d) {
+                        const int ax = sample(i, c.SrcX), ay = sample(j, c.SrcY);
+                        if (ax >= 0 && ax < aw && ay >= 0 && ay < ah) {
+                            want = overWhite(artPixel(ax, ay));
+                            ++blended;
+                        }
+                    }
+                    ASSERT_EQ(target.Stored(x, y) & 0xFFFFFF, want) << x << "," << y;
+                }
+            }
+            EXPECT_GT(blended, 0);
+        }
+    }
+}
+
 }  // namespace
