@@ -226,6 +226,71 @@ TEST_F(ReentryTest, AnEventHandlerThatResetsOrOpensAnotherFormEndsTheClick) {
     }
 }
 
+// A handler in the middle of a click opens a form whose button in the same
+// slot, under the pointer, does not react (disabled, hidden, static or
+// inactive). The click ends there: that button gets no event and no click
+// from the release. Made to react later, it is entered anew at the next move,
+// as any button is, even when the pointer had moved onto it inside the
+// handler while it still reacted (a handler that lets messages through).
+TEST_F(ReentryTest, AHandlerThatPutsANonReactingButtonUnderThePressEndsTheClick) {
+    const struct {
+        const char* Name;
+        short State;
+    } states[] = {{"disabled", ButtonStateDisabled}, {"hidden", ButtonStateHidden}, {"static", ButtonStateStatic},
+                  {"inactive", ButtonStateInactive}};
+    for (const char* replacing : {"ButtonDown", "ButtonUp"}) {
+        for (const bool movedInside : {false, true}) {
+            for (const auto& st : states) {
+                SCOPED_TRACE(std::string(st.Name) + " from " + replacing + (movedInside ? ", moved inside" : ""));
+                RecreateControl(ControlMode::User);
+                Ctrl->BitmapPath = TempDir;
+                WriteBmp("a.bmp", Strip(10, 10, {0xFF0000, 0x00FF00, 0x0000FF}));
+                Ctrl->StartForm("Other");
+                Ctrl->AddButton("X", "2,a.bmp,1,1");
+                if (!movedInside) Ctrl->SetButtonState("X", st.State, FALSE);
+                Ctrl->StartForm("Main");
+                Ctrl->AddButton("B", "2,a.bmp,1,1");
+                Ctrl->OpenForm("Main");
+                Pump();
+                std::vector<std::string> seen;
+                bool replaced = false;
+                Ctrl->AdviseEvents([&](DISPID, const std::string& name, const std::vector<Variant>& args) {
+                    seen.push_back(name + " " + (args.empty() ? "" : args[0].bstrVal));
+                    if (replaced || name != replacing) return;
+                    replaced = true;
+                    Ctrl->OpenForm("Other");
+                    if (movedInside) {
+                        platform::InjectMouse(WM_MOUSEMOVE, POINT{6, 6}, 0);
+                        Pump();
+                        Ctrl->SetButtonState("X", st.State, TRUE);
+                    }
+                });
+                const POINT at{5, 5};
+                platform::InjectMouse(WM_MOUSEMOVE, at, 0);
+                Pump();
+                platform::InjectMouse(WM_LBUTTONDOWN, at, 0);
+                Pump();
+                platform::InjectMouse(WM_LBUTTONUP, at, 0);
+                Pump();
+                ASSERT_TRUE(replaced);
+                std::vector<std::string> expected = {"ButtonGotFocus B", "ButtonMouseMove B", "ButtonDown B"};
+                if (std::string(replacing) == "ButtonUp") expected.push_back("ButtonUp B");
+                if (movedInside) {
+                    expected.push_back("ButtonGotFocus X");
+                    expected.push_back("ButtonMouseMove X");
+                }
+                EXPECT_EQ(seen, expected);
+                // X reacts from now on: the pointer, still on it, enters it at its next move.
+                seen.clear();
+                Ctrl->SetButtonState("X", ButtonStateNormal, TRUE);
+                platform::InjectMouse(WM_MOUSEMOVE, POINT{7, 7}, 0);
+                Pump();
+                EXPECT_EQ(seen, (std::vector<std::string>{"ButtonGotFocus X", "ButtonMouseMove X"}));
+            }
+        }
+    }
+}
+
 namespace {
 
 // A control whose form Main starts with the buttons named, so that a reset
