@@ -98,6 +98,16 @@ protected:
     // The record A has now, null when there is none.
     SymbolRecord* RecordA() { return Ctrl ? Ctrl->RecordByName("A") : nullptr; }
 
+    // A move onto the point, a left press and a release there, each delivered.
+    void Click(POINT at) {
+        platform::InjectMouse(WM_MOUSEMOVE, at, 0);
+        Pump();
+        platform::InjectMouse(WM_LBUTTONDOWN, at, 0);
+        Pump();
+        platform::InjectMouse(WM_LBUTTONUP, at, 0);
+        Pump();
+    }
+
     bool Acted = false;
     bool DeleteAfterCall = false;
 };
@@ -205,13 +215,7 @@ TEST_F(ReentryTest, AnEventHandlerThatResetsOrOpensAnotherFormEndsTheClick) {
                 Ctrl->OpenForm("Main");
             }
         });
-        const POINT at{65, 5};
-        platform::InjectMouse(WM_MOUSEMOVE, at, 0);
-        Pump();
-        platform::InjectMouse(WM_LBUTTONDOWN, at, 0);
-        Pump();
-        platform::InjectMouse(WM_LBUTTONUP, at, 0);
-        Pump();
+        Click(POINT{65, 5});
         EXPECT_TRUE(acted);
         // The click did not complete on whatever the slot holds now.
         if (SymbolRecord* q = Ctrl->RecordByName("Q")) {
@@ -265,13 +269,7 @@ TEST_F(ReentryTest, AHandlerThatPutsANonReactingButtonUnderThePressEndsTheClick)
                         Ctrl->SetButtonState("X", st.State, TRUE);
                     }
                 });
-                const POINT at{5, 5};
-                platform::InjectMouse(WM_MOUSEMOVE, at, 0);
-                Pump();
-                platform::InjectMouse(WM_LBUTTONDOWN, at, 0);
-                Pump();
-                platform::InjectMouse(WM_LBUTTONUP, at, 0);
-                Pump();
+                Click(POINT{5, 5});
                 ASSERT_TRUE(replaced);
                 std::vector<std::string> expected = {"ButtonGotFocus B", "ButtonMouseMove B", "ButtonDown B"};
                 if (std::string(replacing) == "ButtonUp") expected.push_back("ButtonUp B");

@@ -45,6 +45,20 @@ COLORREF BlendOne(HBITMAP art, COLORREF under) {
     return GetPixel(target.Dc, 0, 0);
 }
 
+// Half-alpha art whose every pixel has its own colour, so that a wrong sample
+// shows; and what a pixel of it gives over white.
+std::uint32_t ArtPixel(int x, int y) {
+    return 0x80000000u | (std::uint32_t(40 * x + 20) << 16) | (std::uint32_t(60 * y + 10) << 8) |
+           std::uint32_t(x * 7 + y * 13);
+}
+
+std::uint32_t OverWhite(std::uint32_t argb) {
+    const std::uint32_t a = argb >> 24;
+    return (platform::gdi::BlendChannel((argb >> 16) & 0xFF, 255, a) << 16) |
+           (platform::gdi::BlendChannel((argb >> 8) & 0xFF, 255, a) << 8) |
+           platform::gdi::BlendChannel(argb & 0xFF, 255, a);
+}
+
 class FastPathsScope {
 public:
     explicit FastPathsScope(platform::gdi::FastPaths mode) { platform::gdi::SetFastPaths(mode); }
@@ -291,17 +305,6 @@ TEST(Blend, FastPathsMatchTheGeneralPathOverRandomScenes) {
 // at scale 1 the same art blends pixel for pixel as it always did. The blend
 // lands at logical (1, 1) from the art's logical (1, 0), 2 x 2 logical pixels.
 TEST(Blend, HalfAlphaArtAtScaleTwoIsBlendedAtEveryDevicePixel) {
-    // Each art pixel its own colour, so that a wrong sample shows.
-    const auto artPixel = [](int x, int y) {
-        return 0x80000000u | (std::uint32_t(40 * x + 20) << 16) | (std::uint32_t(60 * y + 10) << 8) |
-               std::uint32_t(x * 7 + y * 13);
-    };
-    const auto overWhite = [](std::uint32_t argb) {
-        const std::uint32_t a = argb >> 24;
-        return (platform::gdi::BlendChannel((argb >> 16) & 0xFF, 255, a) << 16) |
-               (platform::gdi::BlendChannel((argb >> 8) & 0xFF, 255, a) << 8) |
-               platform::gdi::BlendChannel(argb & 0xFF, 255, a);
-    };
     struct Case {
         const char* Name;
         int ArtScale;     // 1: 3 x 2 art; 2: 6 x 4 art declared at scale 2
@@ -318,7 +321,7 @@ TEST(Blend, HalfAlphaArtAtScaleTwoIsBlendedAtEveryDevicePixel) {
                 const int aw = 3 * c.ArtScale, ah = 2 * c.ArtScale;
                 std::vector<std::uint32_t> pixels;
                 for (int y = 0; y < ah; ++y)
-                    for (int x = 0; x < aw; ++x) pixels.push_back(artPixel(x, y));
+                    for (int x = 0; x < aw; ++x) pixels.push_back(ArtPixel(x, y));
                 const HBITMAP art = Load(AlphaSpec(aw, ah, pixels));
                 ASSERT_TRUE(art);
                 ASSERT_TRUE(SetBitmapDeviceScale(art, c.ArtScale));
@@ -344,8 +347,8 @@ TEST(Blend, HalfAlphaArtAtScaleTwoIsBlendedAtEveryDevicePixel) {
                         if (lx >= 1 && lx < 3 && ly >= 1 && ly < 3) {
                             // The art's logical pixel (lx, ly - 1); within it,
                             // @2x art shows its own device pixel.
-                            want = c.ArtScale == 2 ? overWhite(artPixel(2 * lx + x % 2, 2 * (ly - 1) + y % 2))
-                                                   : overWhite(artPixel(lx, ly - 1));
+                            want = c.ArtScale == 2 ? OverWhite(ArtPixel(2 * lx + x % 2, 2 * (ly - 1) + y % 2))
+                                                   : OverWhite(ArtPixel(lx, ly - 1));
                         }
                         ASSERT_EQ(target.Stored(x, y) & 0xFFFFFF, want) << x << "," << y;
                     }
@@ -360,16 +363,6 @@ TEST(Blend, HalfAlphaArtAtScaleTwoIsBlendedAtEveryDevicePixel) {
 // change (each device pixel samples the art's device pixel under its centre),
 // so nothing left of, above, right of or below the art is ever read.
 TEST(Blend, OnlyThePartOverTheArtIsBlendedWhereverTheRectanglesReach) {
-    const auto artPixel = [](int x, int y) {
-        return 0x80000000u | (std::uint32_t(30 * x + 20) << 16) | (std::uint32_t(40 * y + 10) << 8) |
-               std::uint32_t(x * 11 + y * 5 + 1);
-    };
-    const auto overWhite = [](std::uint32_t argb) {
-        const std::uint32_t a = argb >> 24;
-        return (platform::gdi::BlendChannel((argb >> 16) & 0xFF, 255, a) << 16) |
-               (platform::gdi::BlendChannel((argb >> 8) & 0xFF, 255, a) << 8) |
-               platform::gdi::BlendChannel(argb & 0xFF, 255, a);
-    };
     struct Case {
         const char* Name;
         int ArtScale, TargetScale;
@@ -394,7 +387,7 @@ TEST(Blend, OnlyThePartOverTheArtIsBlendedWhereverTheRectanglesReach) {
             const int aw = 3 * s, ah = 2 * s;
             std::vector<std::uint32_t> pixels;
             for (int y = 0; y < ah; ++y)
-                for (int x = 0; x < aw; ++x) pixels.push_back(artPixel(x, y));
+                for (int x = 0; x < aw; ++x) pixels.push_back(ArtPixel(x, y));
             const HBITMAP art = Load(AlphaSpec(aw, ah, pixels));
             ASSERT_TRUE(art);
             ASSERT_TRUE(SetBitmapDeviceScale(art, s));
@@ -413,7 +406,7 @@ TEST(Blend, OnlyThePartOverTheArtIsBlendedWhereverTheRectanglesReach) {
                     if (i >= 0 && i < c.W * d && j >= 0 && j < c.H * d) {
                         const int ax = sample(i, c.SrcX), ay = sample(j, c.SrcY);
                         if (ax >= 0 && ax < aw && ay >= 0 && ay < ah) {
-                            want = overWhite(artPixel(ax, ay));
+                            want = OverWhite(ArtPixel(ax, ay));
                             ++blended;
                         }
                     }
