@@ -211,7 +211,9 @@ protected:
         return true;
     }
 
-    static timespec AtNs(std::int64_t ns) { return timespec{time_t(ns / platform::NsPerSecond), long(ns % platform::NsPerSecond)}; }
+    static timespec AtNs(std::int64_t ns) {
+        return timespec{time_t(ns / platform::NsPerSecond), long(ns % platform::NsPerSecond)};
+    }
 };
 
 // A file's stamp vouches for it only once both its times lie far enough

@@ -423,7 +423,9 @@ TEST_F(SurfaceTest, EachMouseButtonArrivesAsItself) {
     tessel::Control c = Toolbar(host);
     std::vector<std::string> events;
     for (const char* name : {"ButtonGotFocus", "ButtonLostFocus", "ButtonDown", "ButtonUp", "ButtonPress"})
-        c.On(name, [&events, name](const tessel::Args& a) { events.push_back(std::string(name) + " " + a.at(0).AsString()); });
+        c.On(name, [&events, name](const tessel::Args& a) {
+            events.push_back(std::string(name) + " " + a.at(0).AsString());
+        });
     for (const char* name : {"ButtonMouseMove", "ButtonPress2"})
         c.On(name, [&events, name](const tessel::Args& a) {
             events.push_back(std::string(name) + " " + a.at(0).AsString() + " " + std::to_string(a.at(2).AsInteger()));

@@ -216,7 +216,8 @@ TEST(Blit, AMaskedDrawPastTheBackgroundsEdgeShowsNothingOfAnEarlierOne) {
     const struct {
         const char* Name;
         int X, Y;
-    } places[] = {{"inside", 4, 4}, {"past the right edge", 14, 4}, {"past the bottom", 4, 15}, {"past the corner", 15, 14}};
+    } places[] = {
+        {"inside", 4, 4}, {"past the right edge", 14, 4}, {"past the bottom", 4, 15}, {"past the corner", 15, 14}};
     for (const bool frames : {false, true}) {
         for (const auto& place : places) {
             SCOPED_TRACE(std::string(place.Name) + (frames ? ", frames of a strip" : ", image and mask"));

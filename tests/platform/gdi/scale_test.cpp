@@ -319,10 +319,15 @@ TEST(DeviceScale, AWindowContextReportsEveryLogicalPixelItDrewInWhole) {
     const HBRUSH brush = CreateSolidBrush(RGB(10, 20, 30));
     const Case cases[] = {
         {"nothing", [](HDC, HDC) {}, false, {}},
-        {"a filled rectangle", [&](HDC w, HDC) { const RECT r{2, 3, 6, 5}; FillRect(w, &r, brush); }, true, {2, 3, 6, 5}},
+        {"a filled rectangle",
+         [&](HDC w, HDC) {
+             const RECT r{2, 3, 6, 5};
+             FillRect(w, &r, brush);
+         },
+         true, {2, 3, 6, 5}},
         {"half a pixel", [](HDC w, HDC half) { BitBlt(w, 3, 2, 1, 1, half, 0, 0, SRCCOPY); }, true, {3, 2, 4, 3}},
-        {"half a pixel left of and above the origin", [](HDC w, HDC half) { BitBlt(w, -2, -1, 1, 1, half, 0, 0, SRCCOPY); },
-         true, {-2, -1, -1, 0}},
+        {"half a pixel left of and above the origin",
+         [](HDC w, HDC half) { BitBlt(w, -2, -1, 1, 1, half, 0, 0, SRCCOPY); }, true, {-2, -1, -1, 0}},
         {"a rectangle and half a pixel below it",
          [&](HDC w, HDC half) {
              const RECT r{1, 1, 4, 3};
