@@ -256,10 +256,14 @@ TEST_F(CacheServingTest, AFileIsServedOnlyOnceBothItsTimesHaveSettled) {
             const bool whole = c.When == Modified::WholeSecondJustGone || c.When == Modified::WholeSecondsAgo;
             if (!whole && modified % Second == 0) ++modified;
             SetModified(name, AtNs(modified));
-            if (c.ChangeSettled) ASSERT_TRUE(ChangeSettles(name));
+            if (c.ChangeSettled) {
+                ASSERT_TRUE(ChangeSettles(name));
+            }
             EXPECT_EQ(Load(name), Rgb(0xFF0000));
             conclusive = c.ChangeSettled || !platform::TimeSettled(StampOf(name).ChangedNs, platform::FileClockNowNs());
-            if (conclusive) EXPECT_EQ(Served(name, 4, 0xFF0000), c.Served);
+            if (conclusive) {
+                EXPECT_EQ(Served(name, 4, 0xFF0000), c.Served);
+            }
         }
         EXPECT_TRUE(conclusive) << "no load came within 50 ms of the change";
     }
