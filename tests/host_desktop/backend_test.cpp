@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +55,14 @@ private:
     std::vector<std::string> Lines;
 };
 
+int Count(const Heard& heard, const std::string& line) {
+    int n = 0;
+    const std::string all = heard.All();
+    for (std::size_t at = all.find(line + "\n"); at != std::string::npos; at = all.find(line + "\n", at + 1))
+        if (at == 0 || all[at - 1] == '\n') ++n;
+    return n;
+}
+
 class DesktopBackend : public DisplaySuite<800, 600> {
 protected:
     void SetUp() override {
@@ -62,13 +71,14 @@ protected:
         RunTool("xdotool mousemove 799 599");
         tessel::HostOptions options;
         options.Headless = false;
-        options.Scale = 1;
+        options.Scale = Scale();
         options.DepthBits = DepthBits();
         Host = std::make_unique<tessel::Host>(options);
     }
     void TearDown() override { Host.reset(); }
 
     virtual int DepthBits() const { return 32; }
+    virtual int Scale() const { return 1; }
 
     // A control of one colour at (x, y) on the form: its back colour, which
     // it composes its background from as it first paints.
@@ -229,6 +239,7 @@ TEST_F(DesktopBackend, MessageBoxIsARealWindowThatItsOkButtonCloses) {
     // The person: finds the box, looks at it, points at the toolbar (which
     // goes on hearing the pointer) and clicks the box's OK button.
     std::atomic<bool> clicked{false};
+    std::atomic<bool> tickedWhileOpen{false};
     WindowGeometry box;
     Screenshot shot;
     std::thread person([&] {
@@ -237,6 +248,13 @@ TEST_F(DesktopBackend, MessageBoxIsARealWindowThatItsOkButtonCloses) {
         PollUntil([&] { return TakeScreenshot(&shot, &why) && shot.At(box.X + box.WidthPx / 2, box.Y + 30) != Red; });
         RunTool("xdotool mousemove 30 25");
         PollUntil([&] { return heard.Has("ButtonGotFocus A"); });
+        // The person takes a moment: long enough for A's tooltip timer to
+        // run out behind the open box and its tooltip to show.
+        tickedWhileOpen = PollUntil([&] {
+            for (const WindowGeometry& w : ShownWindows())
+                if (w.Id != box.Id && w.WidthPx < 100 && w.HeightPx < 60) return true;
+            return false;
+        });
         // The OK button's middle: above the bottom margin and frame.
         const int x = box.X + box.WidthPx / 2;
         const int y = box.Y + box.HeightPx - 28;
@@ -248,6 +266,7 @@ TEST_F(DesktopBackend, MessageBoxIsARealWindowThatItsOkButtonCloses) {
     ASSERT_TRUE(clicked) << "no message box window appeared";
     EXPECT_EQ(Host->Messages(), std::vector<std::string>{"Cannot find form: Nowhere"});
     EXPECT_TRUE(heard.Has("ButtonGotFocus A")) << heard.All();
+    EXPECT_TRUE(tickedWhileOpen) << "no timer ran while the box was open";
     // Centred on the screen, over the toolbar.
     EXPECT_NEAR(box.X + box.WidthPx / 2, ScreenWidthPx / 2, 2);
     EXPECT_NEAR(box.Y + box.HeightPx / 2, ScreenHeightPx / 2, 2);
@@ -275,6 +294,59 @@ TEST_F(EightBitDesktop, IndicesAreShownThroughTheSystemPalette) {
     ASSERT_TRUE(ScreenShows([](const Screenshot& s) { return s.At(10, 10) == Grey; }, &shot));
     EXPECT_TRUE(ScreenShows([](const Screenshot& s) { return s.At(150, 50) == RGB(0, 0, 255); }, &shot))
         << std::hex << shot.At(150, 50);
+}
+
+// At scale 2 each logical pixel is 2 x 2 real ones. A form the desktop moved
+// to an odd real place, left of and above the screen's corner, lies half a
+// logical pixel off the grid: the host keeps it at the logical place that
+// holds its real one, rounding down, and maps the real pointer the same way,
+// so that points left of and above the form's logical origin round down too.
+class ScaleTwoDesktop : public DesktopBackend {
+protected:
+    int Scale() const override { return 2; }
+};
+
+TEST_F(ScaleTwoDesktop, PlacesLeftOfAndAboveTheOriginRoundDown) {
+    Host->PlaceForm(-20, -15, 100, 80, "Desktop test");
+    Heard heard;
+    // A button that the pointer hits at the form's (21, 16) alone: the
+    // control's hit test leaves out a button's edges.
+    tessel::Control c = Plain(0, 0, 100, 80, Red);
+    c.Call("StartForm", {"Main"});
+    c.Call("AddButton", {"Dot", "0,,20,15,2,2"});
+    c.Call("EndForm");
+    c.Call("OpenForm", {"Main"});
+    for (const char* event : {"ButtonGotFocus", "ButtonLostFocus"})
+        c.On(event, [&heard, event = std::string(event)](const tessel::Args& a) { heard.Add(event + " " + a[0].AsString()); });
+    ASSERT_TRUE(ScreenShows([](const Screenshot& s) { return s.At(0, 0) == Red && s.At(159, 129) == Red; }));
+    WindowGeometry real;
+    ASSERT_TRUE(FindWindowNamed("^Desktop test$", &real));
+    // As a person (or a desktop) moves it: one real pixel left and up. The
+    // form's right edge, 100 pixels on, is then at 79.
+    RunTool("xdotool windowmove -- " + std::to_string(real.Id) + " -41 -31");
+    ASSERT_TRUE(Delivered([&] { return Host->Pixel(79, 10) == std::optional<std::uint32_t>(0); })) << "the form did not follow";
+    EXPECT_EQ(Host->Pixel(78, 10), std::optional<std::uint32_t>(Red));
+    EXPECT_EQ(Host->Pixel(10, 63), std::optional<std::uint32_t>(Red));
+    EXPECT_EQ(Host->Pixel(10, 64), std::optional<std::uint32_t>(0));
+    // Real 0 is the second half of logical -1 (the form's 20); real 1 and 2
+    // are logical 0 (the form's 21, where the dot is).
+    const struct {
+        int RealX, RealY;
+        bool OnDot;
+    } points[] = {{1, 1, true}, {3, 4, false}, {2, 2, true}, {0, 0, false}, {2, 1, true}, {0, 3, false}};
+    int got = 0;
+    int lost = 0;
+    for (const auto& p : points) {
+        SCOPED_TRACE(std::to_string(p.RealX) + "," + std::to_string(p.RealY));
+        RunTool("xdotool mousemove " + std::to_string(p.RealX) + " " + std::to_string(p.RealY));
+        if (p.OnDot) {
+            ++got;
+            ASSERT_TRUE(Delivered([&] { return Count(heard, "ButtonGotFocus Dot") == got; })) << heard.All();
+        } else {
+            ++lost;
+            ASSERT_TRUE(Delivered([&] { return Count(heard, "ButtonLostFocus Dot") == lost; })) << heard.All();
+        }
+    }
 }
 
 }  // namespace
