@@ -76,6 +76,7 @@ docs: build
 	  build/bin/tessel run --headless --screen $$size --scale $${scale:-1} --png $${s%.lua}.png $$s "$$art"; \
 	done
 	build/bin/reference_facts --check docs/reference.md
+	@echo "drawing docs/pictures/one-way.svg"; python3 docs/pictures/one-way.py
 	@if [ -x build/bin/qt_editor ]; then echo "drawing docs/pictures/qt-editor.png"; \
 	  QT_QPA_PLATFORM=offscreen build/bin/qt_editor build/examples-art docs/pictures/qt-editor.html --grab docs/pictures/qt-editor.png; fi
 

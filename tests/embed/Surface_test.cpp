@@ -519,6 +519,53 @@ TEST_F(SurfaceTest, AHandlerMayDestroyItsOwnControlDuringSurfaceInput) {
     EXPECT_EQ(again.Surface().Read().WidthPx, ButtonCount * PitchPx + 4);
 }
 
+TEST_F(SurfaceTest, DialogsAreSurfacesThatTheApplicationShowsUntilTheirOkButtonClosesThem) {
+    tessel::Host host(SurfaceHost());
+    tessel::Control c = Toolbar(host);
+    std::vector<std::string> seen;
+    host.OnDialog([&](tessel::Surface dialog) {
+        seen.push_back(dialog.Title());
+        const tessel::Rect where = dialog.Bounds();
+        // Centred on the 1024 x 768 screen that the host was made with.
+        EXPECT_NEAR(where.X + where.WidthPx / 2, 512, 1);
+        EXPECT_NEAR(where.Y + where.HeightPx / 2, 384, 1);
+        const tessel::FrameBuffer frame = dialog.Read();
+        EXPECT_EQ(frame.WidthPx, where.WidthPx);
+        EXPECT_EQ(frame.HeightPx, where.HeightPx);
+        ASSERT_EQ(frame.Damage.size(), 1u);
+        // The application's loop, as a person clicks the OK button's middle.
+        const int x = where.WidthPx / 2;
+        const int y = where.HeightPx - 28;
+        dialog.PointerMove(x, y);
+        dialog.PointerDown(x, y, tessel::MouseButton::Left);
+        EXPECT_TRUE(dialog.Alive()) << "a press alone closes nothing";
+        dialog.PointerUp(x, y, tessel::MouseButton::Left);
+        seen.push_back(dialog.Alive() ? "still open" : "closed");
+    });
+    c.Call("OpenForm", {"Nowhere"});
+    EXPECT_EQ(seen, (std::vector<std::string>{"Tessel", "closed"}));
+    EXPECT_EQ(host.Messages(), std::vector<std::string>{"Cannot find form: Nowhere"});
+
+    // A callback that returns with its dialog open: the dialog closes then.
+    seen.clear();
+    tessel::Surface kept;
+    host.OnDialog([&](tessel::Surface dialog) {
+        kept = dialog;
+        seen.push_back(dialog.Alive() ? "open" : "closed");
+    });
+    c.Call("AboutBox");
+    EXPECT_EQ(seen, std::vector<std::string>{"open"});
+    EXPECT_FALSE(kept.Alive());
+    EXPECT_THROW(kept.Read(), tessel::Error);
+    EXPECT_EQ(c.Surface().Title(), "");
+    EXPECT_THROW(kept.Key("Tab"), tessel::Error);
+
+    tessel::Host::ResourceCounts before = host.Resources();
+    host.OnDialog({});
+    c.Call("AboutBox");  // closed at once again
+    EXPECT_EQ(host.Resources().GdiObjects, before.GdiObjects);
+}
+
 TEST_F(SurfaceTest, BadInputIsAClearError) {
     {
         tessel::Host host;
@@ -531,6 +578,7 @@ TEST_F(SurfaceTest, BadInputIsAClearError) {
         }
         EXPECT_THROW(host.NextTimerDueMs(), tessel::Error);
         EXPECT_THROW(host.RunTimers(), tessel::Error);
+        EXPECT_THROW(host.OnDialog([](tessel::Surface) {}), tessel::Error);
     }
     tessel::Host host(SurfaceHost());
     tessel::Surface surface = Toolbar(host).Surface();
