@@ -8,7 +8,7 @@
 #include <tessel/qt/TesselWidget.h>
 
 #include "Accessible.h"
-#include "FrameMirror.h"
+#include "DamageCopy.h"
 #include "HostDriver.h"
 #include "TooltipWindow.h"
 
@@ -258,7 +258,7 @@ void TesselWidget::paintEvent(QPaintEvent* event) {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     const QRect control(QPoint(0, 0), d->LogicalSize);
     for (const QRect& r : event->region()) {
-        qtwidget::DrawMirror(painter, d->Shown, r);
+        qtwidget::DrawCopy(painter, d->Shown, r);
         // A widget larger than its control shows the window's background
         // beside it.
         for (const QRect& outside : QRegion(r).subtracted(control)) painter.fillRect(outside, palette().window());

@@ -1,4 +1,4 @@
-#include "FrameMirror.h"
+#include "DamageCopy.h"
 
 #include <QPainter>
 
@@ -58,7 +58,7 @@ QVector<QRect> CopyDamage(const tessel::FrameBuffer& pixels, int scale, QImage& 
     return changed;
 }
 
-void DrawMirror(QPainter& painter, const QImage& image, const QRect& target) {
+void DrawCopy(QPainter& painter, const QImage& image, const QRect& target) {
     if (image.isNull()) return;
     const int scale = int(image.devicePixelRatio());
     const QRect logical = target & QRect(QPoint(0, 0), image.deviceIndependentSize().toSize());
