@@ -345,13 +345,13 @@ TEST_F(TesselWidgetTest, AHostShutDownByTheProgramLeavesTheWidgetInertNotBroken)
 // At a device pixel ratio of 2 the widget shows the toolbar at the device
 // resolution: exactly the device image of a headless host at scale 2.
 TEST(TesselWidgetScale, DevicePixelRatioTwoShowsTheDeviceImageOfScaleTwo) {
-    const Reference& ref = HeadlessReference(ArtDir());
     qputenv("QT_SCALE_FACTOR", "2");
     {
         int argc = 1;
         char name[] = "test_widgets_qt";
         char* argv[] = {name, nullptr};
         QApplication app(argc, argv);
+        const Reference& ref = HeadlessReference(ArtDir());
         tessel::ControlOptions size;
         size.WidthPx = ToolbarWidthPx;
         size.HeightPx = ToolbarHeightPx;

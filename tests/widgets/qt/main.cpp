@@ -30,8 +30,8 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "--headless-reference")
-        return tessel::test::WriteReference(argv[2], argv[3]);
+    if (argc == 5 && std::string(argv[1]) == "--headless-reference")
+        return tessel::test::WriteReference(argv[2], argv[3], argv[4]);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new ArtEnvironment);

@@ -43,8 +43,9 @@ int main(int argc, char** argv) {
     c.Call("SetButtonToolTip", {"Cut", "Cut the selection"});
     c.Call("EndForm");
     c.Call("SetButtonGroup", {"Left;Right"});
-    c.Call("SetButtonOn", {"Left", 1});
     c.Call("OpenForm", {"Main"});
+    // Preselected once the form is open, so that the member is drawn on.
+    c.Call("SetButtonOn", {"Left", 1});
     c.On("ButtonPress", [](const tessel::Args& a) {
         std::printf("pressed %s\n", a[0].AsString().c_str());
         std::fflush(stdout);
