@@ -21,6 +21,12 @@ constexpr int StateHidden = 3;
 int VisibleWidth(const std::vector<tessel::ButtonInfo>& buttons, int totalWidthPx, int widthPx,
                  int overflowWidthPx) {
     if (totalWidthPx <= widthPx) return -1;
+    // A widget that shows every button wholly needs no overflow button: only
+    // background is cut.
+    const bool allFit = std::all_of(buttons.begin(), buttons.end(), [&](const tessel::ButtonInfo& b) {
+        return b.State == StateHidden || b.X + b.WidthPx <= widthPx;
+    });
+    if (allFit) return -1;
     int visible = std::max(widthPx - overflowWidthPx, 0);
     // Each step moves the edge to a cut button's left, which may cut another
     // that overlaps it: go on until no shown button straddles the edge.

@@ -15,9 +15,9 @@
 namespace tessel::qtwidget {
 
 // How much of a toolbar of totalWidthPx a widget of widthPx shows when the
-// overflow button takes overflowWidthPx of it: -1 when everything fits, else
-// the largest width <= widthPx - overflowWidthPx (and >= 0) that cuts no
-// shown button in half.
+// overflow button takes overflowWidthPx of it: -1 when every shown button
+// fits wholly in widthPx (no overflow button), else the largest width <=
+// widthPx - overflowWidthPx (and >= 0) that cuts no shown button in half.
 int VisibleWidth(const std::vector<tessel::ButtonInfo>& buttons, int totalWidthPx, int widthPx,
                  int overflowWidthPx);
 

@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +45,7 @@ struct TesselWidget::Private final : qtwidget::HostClient, qtwidget::AccessibleS
     void Unbind();
     void HostEnding() override;
     void PaletteChanged() override;
+    void TellPaletteChanged();
 
     // Runs one call into the surface for Qt's input: the widget's message
     // boxes open over it, an exception of a handler becomes a warning, and
@@ -108,6 +110,10 @@ struct TesselWidget::Private final : qtwidget::HostClient, qtwidget::AccessibleS
     bool FocusNoteDeferred = false;
     bool FocusNotePosted = false;
     bool Away = true;  // the pointer was last seen off the shown toolbar
+    // A new palette waits to be told until the tooltip is down (the control
+    // checks the pointer every 0.2 s).
+    bool PaletteWaitsForTip = false;
+    static constexpr int TipGoneWithinMs = 500;
 
     bool OverflowOn = true;
     qtwidget::OverflowButton* More = nullptr;
@@ -220,7 +226,25 @@ void TesselWidget::Private::HostEnding() {
     Driver = nullptr;
 }
 
+// The program is about to define its toolbar again. A reset forgets the
+// tooltip's timers, not its window: a tooltip showing would stay for good.
+// So the control first hears the pointer leave, and the program is told once
+// the control's next check of the pointer took the tooltip down (or, should
+// it stay, after a while).
 void TesselWidget::Private::PaletteChanged() {
+    if (!Tip || !Tip->isVisible()) return TellPaletteChanged();
+    if (PaletteWaitsForTip) return;
+    PaletteWaitsForTip = true;
+    QPointer<TesselWidget> guard(Self);
+    Leave();
+    if (!guard) return;
+    QTimer::singleShot(TipGoneWithinMs, Self, [this] {
+        if (PaletteWaitsForTip) TellPaletteChanged();
+    });
+}
+
+void TesselWidget::Private::TellPaletteChanged() {
+    PaletteWaitsForTip = false;
     // Beside the control the widget shows the window's colour.
     Self->update();
     emit Self->paletteChanged();
@@ -390,6 +414,7 @@ void TesselWidget::Private::PullPopup() {
     }
     if (!state.Visible || state.WidthPx <= 0 || state.HeightPx <= 0) {
         if (Tip) Tip->hide();
+        if (PaletteWaitsForTip) TellPaletteChanged();
         return;
     }
     if (!Tip) Tip = new qtwidget::TooltipWindow(Self);
@@ -470,10 +495,13 @@ void TesselWidget::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     const Qt::KeyboardModifiers keys = event->modifiers();
     const bool lastButton = (event->buttons() & TrackedButtons) == 0;
+    // Over the overflow button or beyond, the button that was pressed is out
+    // of sight: the release is not on it.
+    const QPoint to = d->InView(at) ? at : QPoint(-1, -1);
     if (!d->Deliver([&] {
             d->PlaceOnScreen();
             d->Surf.SetModifiers(keys & Qt::ShiftModifier, keys & Qt::ControlModifier);
-            d->Surf.PointerUp(at.x(), at.y(), *button);
+            d->Surf.PointerUp(to.x(), to.y(), *button);
         }))
         return;
     // A press held the pointer; released outside, it has left.
