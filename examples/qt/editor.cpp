@@ -191,7 +191,7 @@ public:
         }
         Redefined = false;
         Clock.start();
-        QApplication::setPalette(Left % 2 == 0 ? Light : Dark);
+        QApplication::setPalette(Done++ % 2 == 0 ? Dark : Light);
     }
 
 protected:
@@ -212,6 +212,7 @@ protected:
 private:
     Editor& Ed;
     int Left;
+    int Done = 0;
     QPalette Light, Dark;
     QElapsedTimer Clock;
     bool Redefined = false;
