@@ -215,3 +215,78 @@ TEST_F(AccessibleTest, TabEntersTheToolbarKeysMoveAndClickAndTabHandsTheFocusOn)
 
 }  // namespace
 }  // namespace tessel::test
+
+namespace tessel::test {
+namespace {
+
+class KeyboardFocusTest : public QtTest {
+protected:
+    // The window active, its line edit focused, then Tab into the toolbar
+    // and Right to B.
+    void FocusB(Shown& shown) {
+        auto* before = new QLineEdit(shown.Window.get());
+        before->setGeometry(200, 0, 90, 20);
+        before->show();
+        QWidget::setTabOrder(before, shown.Bar);
+        shown.Window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown.Window.get()));
+        before->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+        QTest::keyClick(shown.Bar, Qt::Key_Right);
+        ASSERT_EQ(Focused(), "B");
+    }
+    static std::string Focused() {
+        const auto focus = TesselWidget::host().Focus();
+        return focus ? focus->Button : std::string();
+    }
+};
+
+TEST_F(KeyboardFocusTest, AHeldSpaceOrEnterClicksOnceNotAtEveryRepeat) {
+    Shown shown = ShowToolbar();
+    FocusB(shown);
+    tessel::Control c = shown.Bar->control();
+    int presses = 0;
+    c.On("ButtonPress", [&](const tessel::Args&) { ++presses; });
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        presses = 0;
+        // Held: the first press, then the window system's repeats (a release
+        // and a press each, both marked as repeats), then the real release.
+        QKeyEvent first(QEvent::KeyPress, key, Qt::NoModifier, QStringLiteral(" "), false);
+        QApplication::sendEvent(shown.Bar, &first);
+        for (int i = 0; i < 4; ++i) {
+            QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, QStringLiteral(" "), true);
+            QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QStringLiteral(" "), true);
+            QApplication::sendEvent(shown.Bar, &up);
+            QApplication::sendEvent(shown.Bar, &down);
+            EXPECT_TRUE(down.isAccepted()) << "a repeat goes on to the window";
+        }
+        QKeyEvent last(QEvent::KeyRelease, key, Qt::NoModifier, QStringLiteral(" "), false);
+        QApplication::sendEvent(shown.Bar, &last);
+        EXPECT_EQ(presses, 1) << "key " << key;
+    }
+}
+
+TEST_F(KeyboardFocusTest, FocusLostToAnotherWindowOrAPopupKeepsTheButtonForItsReturn) {
+    Shown shown = ShowToolbar();
+    FocusB(shown);
+    for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QApplication::sendEvent(shown.Bar, &out);
+        EXPECT_EQ(Focused(), "B") << "reason " << reason;
+        QFocusEvent in(QEvent::FocusIn, reason);
+        QApplication::sendEvent(shown.Bar, &in);
+        EXPECT_EQ(Focused(), "B") << "reason " << reason;
+        ASSERT_TRUE(TesselWidget::host().Focus());
+        EXPECT_TRUE(TesselWidget::host().Focus()->RingVisible) << "reason " << reason;
+    }
+    // Shift+Tab out and Tab back: the button last used again.
+    QWidget* before = shown.Window->findChild<QLineEdit*>();
+    QTest::keyClick(shown.Bar, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(before->hasFocus());
+    EXPECT_EQ(Focused(), "");
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_EQ(Focused(), "B");
+}
+
+}  // namespace
+}  // namespace tessel::test

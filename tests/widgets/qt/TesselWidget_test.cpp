@@ -100,6 +100,24 @@ TEST_F(TesselWidgetTest, PointerEventsComeInTheHeadlessHostsOrder) {
     EXPECT_FALSE(TesselWidget::host().NextTimerDueMs().has_value()) << "a timer runs with the pointer away";
 }
 
+// Pressed on A, released away from the widget without a move between: the
+// control hears the pointer leave, so A loses its hover and nothing tracks.
+TEST_F(TesselWidgetTest, AReleaseOutsideAfterAPressTellsTheControlThePointerLeft) {
+    Shown shown = ShowToolbar();
+    tessel::Control c = shown.Bar->control();
+    EventLog log;
+    log.Attach(c);
+    QTest::mouseMove(shown.Bar, Centre(ButtonA));
+    QTest::mousePress(shown.Bar, Qt::LeftButton, {}, Centre(ButtonA));
+    QTest::mouseRelease(shown.Bar, Qt::LeftButton, {}, QPoint(-30, ButtonA.CentreY()));
+    ASSERT_TRUE(WaitUntil([&] { return !log.Lines.empty() && log.Lines.back().rfind("ButtonLostFocus(\"A\"", 0) == 0; }))
+        << (log.Lines.empty() ? "no events" : log.Lines.back());
+    EXPECT_TRUE(WaitUntil([] { return !TesselWidget::host().NextTimerDueMs().has_value(); }));
+    EXPECT_EQ(std::count_if(log.Lines.begin(), log.Lines.end(),
+                            [](const std::string& l) { return l.rfind("ButtonPress(", 0) == 0; }),
+              0);
+}
+
 TEST_F(TesselWidgetTest, RepaintsOnlyTheDamagedRectangle) {
     Shown shown = ShowToolbar();
     PaintRecorder paints(shown.Bar);
