@@ -10,7 +10,8 @@ members are the children of a grouping of their own. The state change a
 press causes is heard as an AT-SPI event; with xdotool, Tab from the X
 server brings the focus events of the tool bar and then of the entry
 button (never the button's before the tool bar's), and Right and Space
-click the next one.
+click the next one. Last, with accessibility active, a button moved in
+place tells Qt's accessibility of its new location.
 
     atspi_test.py APP ARTDIR
 
@@ -71,7 +72,8 @@ class Program:
 
     def __init__(self, app, art):
         env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
-        self.process = subprocess.Popen([app, art, "60"], env=env, stdout=subprocess.PIPE, text=True, bufsize=1)
+        self.process = subprocess.Popen([app, art, "60"], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        text=True, bufsize=1)
         self.lines = []
 
     def wait_for(self, line, seconds):
@@ -89,6 +91,10 @@ class Program:
                 if text:
                     self.lines.append(text.strip())
         return True
+
+    def send(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
 
     def end(self):
         self.process.terminate()
@@ -217,6 +223,12 @@ def inside(app, art):
             subprocess.run(["xdotool", "key", "Right", "space"], check=True, timeout=10)
             if not program.wait_for_count("pressed Bold", 2, 10):
                 fail("Space on Bold did not click it: %s" % program.lines)
+        # A button moved in place: Qt's accessibility hears of its new
+        # place (the bridge itself passes no location event on, so the
+        # program hears Qt's events itself from here on).
+        program.send("move")
+        if not program.wait_for("location Cut the selection", 10):
+            fail("no location change for Cut moved in place: %s" % program.lines)
         print("found %d buttons by role and name; pressed Cut and Bold through their actions; heard %s; focus went to %s"
               % (len(buttons), heard, focused))
         return 0
