@@ -197,7 +197,8 @@ void BM_HoverQtWidgetEventSent(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         const QPointF at = Centre(10 + (i++ & 1));
-        QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, at, QPointF(bar->mapToGlobal(at.toPoint())), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(bar, &move);
         QCoreApplication::sendPostedEvents();
     }
@@ -270,7 +271,10 @@ BENCHMARK(BM_ResizeQToolBar40Actions);
 // The example editor's own measure (qt_editor --theme-switches), in a child
 // process: the median of its switches after the first.
 void BM_ThemeSwitchInTheEditor(benchmark::State& state) {
-    const std::string editor = std::string(TESSEL_BINARY_DIR) + "/bin/qt_editor";
+#ifndef TESSEL_QT_EDITOR
+#define TESSEL_QT_EDITOR "qt_editor"
+#endif
+    const std::string editor = std::string(TESSEL_BINARY_DIR) + "/bin/" TESSEL_QT_EDITOR;
     const std::string art = std::string(TESSEL_BINARY_DIR) + "/examples-art";
     double medianMs = 0;
     for (auto _ : state) {

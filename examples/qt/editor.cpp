@@ -228,7 +228,8 @@ int main(int argc, char** argv) {
         const int at = args.indexOf(name);
         if (at > 0 && at + 1 < args.size()) {
             value = args[at + 1];
-            args.remove(at, 2);
+            args.removeAt(at);
+            args.removeAt(at);
         }
         return value;
     };

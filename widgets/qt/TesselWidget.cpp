@@ -455,12 +455,21 @@ std::optional<tessel::MouseButton> ButtonOf(Qt::MouseButton button) {
 
 constexpr Qt::MouseButtons TrackedButtons = Qt::LeftButton | Qt::RightButton | Qt::MiddleButton;
 
+// Where a mouse event is, in the widget's coordinates.
+QPoint PositionOf(const QMouseEvent& event) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return event.position().toPoint();
+#else
+    return event.pos();
+#endif
+}
+
 }  // namespace
 
 bool TesselWidget::Private::InView(QPoint at) const { return Visible < 0 || at.x() < Visible; }
 
 void TesselWidget::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
+    const QPoint at = PositionOf(*event);
     const Qt::KeyboardModifiers keys = event->modifiers();
     // Beyond the shown part no button is under the pointer (a press holds
     // it for the control, though, wherever it goes).
@@ -479,7 +488,7 @@ void TesselWidget::mouseMoveEvent(QMouseEvent* event) {
 void TesselWidget::mousePressEvent(QMouseEvent* event) {
     const std::optional<tessel::MouseButton> button = ButtonOf(event->button());
     if (!button) return QWidget::mousePressEvent(event);
-    const QPoint at = event->position().toPoint();
+    const QPoint at = PositionOf(*event);
     const Qt::KeyboardModifiers keys = event->modifiers();
     if (!d->InView(at)) return event->accept();
     d->Deliver([&] {
@@ -492,7 +501,7 @@ void TesselWidget::mousePressEvent(QMouseEvent* event) {
 void TesselWidget::mouseReleaseEvent(QMouseEvent* event) {
     const std::optional<tessel::MouseButton> button = ButtonOf(event->button());
     if (!button) return QWidget::mouseReleaseEvent(event);
-    const QPoint at = event->position().toPoint();
+    const QPoint at = PositionOf(*event);
     const Qt::KeyboardModifiers keys = event->modifiers();
     const bool lastButton = (event->buttons() & TrackedButtons) == 0;
     // Over the overflow button or beyond, the button that was pressed is out
