@@ -13,6 +13,13 @@
 #include "Toolbar.h"
 #include "WidgetTestSupport.h"
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+// Qt 5's offscreen platform leaves its screen behind when the application
+// ends; the leak checker of the sanitizer build is told so (the hook is
+// read only there).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libqoffscreen.so\n"; }
+#endif
+
 namespace {
 
 class ArtEnvironment : public ::testing::Environment {
