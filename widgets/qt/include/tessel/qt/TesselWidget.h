@@ -16,6 +16,11 @@
 //     bar.show();
 //     return app.exec();
 //
+// One header for Qt 6 and Qt 5.15: link libtessel-qt6 (pkg-config
+// tessel-qt6, CMake Tessel::Qt) or libtessel-qt5 (tessel-qt5, Tessel::Qt5),
+// the library of your program's Qt; the class and its behaviour are the
+// same.
+//
 // The widget is a host of Tessel's embedding API in surface mode (see
 // <tessel/tessel.hpp>): the control draws into a frame buffer that the widget
 // copies to the screen, damaged rectangles only; the pointer's hover, press,
