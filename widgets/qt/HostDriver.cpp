@@ -85,15 +85,7 @@ void HostDriver::Detach(HostClient* client) {
 // The host says only that its timers changed, from inside its own calls,
 // where it may not be called again: the new due time is read from Qt's loop.
 void HostDriver::PostReschedule() {
-    if (ReschedulePosted) return;
-    ReschedulePosted = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            ReschedulePosted = false;
-            Reschedule();
-        },
-        Qt::QueuedConnection);
+    PostOnce(this, ReschedulePosted, [this] { Reschedule(); });
 }
 
 void HostDriver::Reschedule() {
@@ -167,15 +159,7 @@ bool HostDriver::eventFilter(QObject* watched, QEvent* event) {
 // Taken on Qt's loop, not inside QApplication::setPalette, whose widgets
 // the program's redefinition may change.
 void HostDriver::PostPaletteChange() {
-    if (PalettePosted) return;
-    PalettePosted = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            PalettePosted = false;
-            TakePalette();
-        },
-        Qt::QueuedConnection);
+    PostOnce(this, PalettePosted, [this] { TakePalette(); });
 }
 
 void HostDriver::TakePalette() {

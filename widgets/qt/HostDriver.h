@@ -17,6 +17,22 @@
 
 namespace tessel::qtwidget {
 
+// Runs `run` once from Qt's event loop while `context` lives; calls while one
+// is pending add nothing (`posted` says so). The host's callbacks come from
+// inside its own calls, where it may not be called again: they post.
+template <class Run>
+void PostOnce(QObject* context, bool& posted, Run run) {
+    if (posted) return;
+    posted = true;
+    QMetaObject::invokeMethod(
+        context,
+        [&posted, run] {
+            posted = false;
+            run();
+        },
+        Qt::QueuedConnection);
+}
+
 // What a widget leaves with the driver so that the host's end (with the
 // QApplication) unhooks it before its control goes.
 class HostClient {

@@ -31,6 +31,7 @@
 namespace tessel {
 
 using qtwidget::HostDriver;
+using qtwidget::PostOnce;
 
 // ---------------------------------------------------------------------------
 // The widget's state.
@@ -278,15 +279,9 @@ tessel::Host& TesselWidget::host() { return HostDriver::Get().TheHost(); }
 // called again: the read happens on Qt's loop (or right after the widget's
 // own call returns, see Deliver).
 void TesselWidget::Private::PostPull() {
-    if (PullPosted) return;
-    PullPosted = true;
-    QMetaObject::invokeMethod(
-        Self,
-        [this] {
-            PullPosted = false;
-            if (DamagePending) Deliver([] {});
-        },
-        Qt::QueuedConnection);
+    PostOnce(Self, PullPosted, [this] {
+        if (DamagePending) Deliver([] {});
+    });
 }
 
 void TesselWidget::Private::Pull() {
@@ -390,15 +385,7 @@ void TesselWidget::resizeEvent(QResizeEvent* event) {
 // The tooltip.
 
 void TesselWidget::Private::PostPopup() {
-    if (PopupPosted) return;
-    PopupPosted = true;
-    QMetaObject::invokeMethod(
-        Self,
-        [this] {
-            PopupPosted = false;
-            PullPopup();
-        },
-        Qt::QueuedConnection);
+    PostOnce(Self, PopupPosted, [this] { PullPopup(); });
 }
 
 void TesselWidget::Private::PullPopup() {
@@ -740,15 +727,7 @@ void TesselWidget::Private::NoteFocus() {
 }
 
 void TesselWidget::Private::PostNoteFocus() {
-    if (FocusNotePosted) return;
-    FocusNotePosted = true;
-    QMetaObject::invokeMethod(
-        Self,
-        [this] {
-            FocusNotePosted = false;
-            NoteFocus();
-        },
-        Qt::QueuedConnection);
+    PostOnce(Self, FocusNotePosted, [this] { NoteFocus(); });
 }
 
 }  // namespace tessel

@@ -224,20 +224,9 @@ protected:
     // The window active, its line edit focused, then Tab into the toolbar
     // and Right to B.
     void FocusB(Shown& shown) {
-        auto* before = new QLineEdit(shown.Window.get());
-        before->setGeometry(200, 0, 90, 20);
-        before->show();
-        QWidget::setTabOrder(before, shown.Bar);
-        shown.Window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(shown.Window.get()));
-        before->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(before, Qt::Key_Tab);
+        QTest::keyClick(FocusBefore(shown), Qt::Key_Tab);
         QTest::keyClick(shown.Bar, Qt::Key_Right);
-        ASSERT_EQ(Focused(), "B");
-    }
-    static std::string Focused() {
-        const auto focus = TesselWidget::host().Focus();
-        return focus ? focus->Button : std::string();
+        ASSERT_EQ(FocusedButton(), "B");
     }
 };
 
@@ -272,10 +261,10 @@ TEST_F(KeyboardFocusTest, FocusLostToAnotherWindowOrAPopupKeepsTheButtonForItsRe
     for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
         QFocusEvent out(QEvent::FocusOut, reason);
         QApplication::sendEvent(shown.Bar, &out);
-        EXPECT_EQ(Focused(), "B") << "reason " << reason;
+        EXPECT_EQ(FocusedButton(), "B") << "reason " << reason;
         QFocusEvent in(QEvent::FocusIn, reason);
         QApplication::sendEvent(shown.Bar, &in);
-        EXPECT_EQ(Focused(), "B") << "reason " << reason;
+        EXPECT_EQ(FocusedButton(), "B") << "reason " << reason;
         ASSERT_TRUE(TesselWidget::host().Focus());
         EXPECT_TRUE(TesselWidget::host().Focus()->RingVisible) << "reason " << reason;
     }
@@ -283,9 +272,9 @@ TEST_F(KeyboardFocusTest, FocusLostToAnotherWindowOrAPopupKeepsTheButtonForItsRe
     QWidget* before = shown.Window->findChild<QLineEdit*>();
     QTest::keyClick(shown.Bar, Qt::Key_Backtab, Qt::ShiftModifier);
     ASSERT_TRUE(before->hasFocus());
-    EXPECT_EQ(Focused(), "");
+    EXPECT_EQ(FocusedButton(), "");
     QTest::keyClick(before, Qt::Key_Tab);
-    EXPECT_EQ(Focused(), "B");
+    EXPECT_EQ(FocusedButton(), "B");
 }
 
 }  // namespace

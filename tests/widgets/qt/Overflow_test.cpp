@@ -98,16 +98,10 @@ TEST_F(OverflowTest, TheMenuByThePointerPressesTheButtonAsSpaceDoesAndShowsItsSt
     tessel::Control c = bar->control();
     EventLog log;
     log.Attach(c);
-    auto* before = new QLineEdit(shown.Window.get());
-    before->setGeometry(200, 0, 90, 20);
-    before->show();
-    QWidget::setTabOrder(before, bar);
-    shown.Window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(shown.Window.get()));
-    before->setFocus(Qt::OtherFocusReason);
+    QLineEdit* before = FocusBefore(shown);
     QTest::keyClick(before, Qt::Key_Tab);
     QTest::keyClick(bar, Qt::Key_Right);
-    ASSERT_EQ(TesselWidget::host().Focus()->Button, "B");
+    ASSERT_EQ(FocusedButton(), "B");
     QTest::keyClick(bar, Qt::Key_Space);
     const std::vector<std::string> bySpace = log.Lines;
     c.Call("SetButtonOn", {"B", 0});
@@ -158,12 +152,7 @@ TEST_F(OverflowTest, TheMenuByThePointerPressesTheButtonAsSpaceDoesAndShowsItsSt
 TEST_F(OverflowTest, TheKeysReachTheOverflowButtonLastOpenItsMenuAndComeBack) {
     Shown shown = ShowToolbar();
     tessel::TesselWidget* bar = shown.Bar;
-    auto* before = new QLineEdit(shown.Window.get());
-    before->setGeometry(200, 0, 90, 20);
-    before->show();
-    QWidget::setTabOrder(before, bar);
-    shown.Window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(shown.Window.get()));
+    QLineEdit* before = FocusBefore(shown);
     bar->resize(84 + 12, ToolbarHeightPx);  // C cut
     Settle();
     QToolButton* more = OverflowOf(bar);
@@ -171,12 +160,7 @@ TEST_F(OverflowTest, TheKeysReachTheOverflowButtonLastOpenItsMenuAndComeBack) {
     tessel::Control c = bar->control();
     std::vector<std::string> pressed;
     c.On("ButtonPress", [&](const tessel::Args& a) { pressed.push_back(a[0].AsString()); });
-    tessel::Host& host = TesselWidget::host();
-    auto focused = [&] {
-        const auto focus = host.Focus();
-        return focus ? focus->Button : std::string();
-    };
-    before->setFocus(Qt::OtherFocusReason);
+    auto focused = [] { return FocusedButton(); };
     QTest::keyClick(before, Qt::Key_Tab);
     ASSERT_EQ(focused(), "A");
     QTest::keyClick(bar, Qt::Key_End);
