@@ -227,11 +227,11 @@ void TesselWidget::Private::HostEnding() {
     Driver = nullptr;
 }
 
-// The program is about to define its toolbar again. A reset forgets the
-// tooltip's timers, not its window: a tooltip showing would stay for good.
-// So the control first hears the pointer leave, and the program is told once
-// the control's next check of the pointer took the tooltip down (or, should
-// it stay, after a while).
+// The program is about to define its toolbar again. The control first hears
+// the pointer leave the old toolbar (a reset keeps what the pointer last
+// entered), and the program is told once that leave has taken a tooltip that
+// shows down (or, should it stay, after a while), so that the new toolbar's
+// buttons are entered afresh.
 void TesselWidget::Private::PaletteChanged() {
     if (!Tip || !Tip->isVisible()) return TellPaletteChanged();
     if (PaletteWaitsForTip) return;
