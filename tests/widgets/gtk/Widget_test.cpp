@@ -478,7 +478,7 @@ TEST_F(GtkWidgetTest, TabReachesTheToolbarKeysMoveAndClickAndTabGoesOn) {
     };
 
     EXPECT_EQ(Xdotool("key shift+Tab"), "");
-    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_has_focus(bar); }));
+    ASSERT_TRUE(PumpUntil([&] { return holds(bar); }));
     EXPECT_EQ(focused(), "Open+ring");
     Pump(60);
     // The ring: dots one pixel inside Open (36 x 30 at (4, 5)), every other
