@@ -184,7 +184,10 @@ static void Fit(TesselGtkWidget* self) {
         /* The call may have moved the focus on; the view is read again. */
         if (!ControlAlive(self) || tessel_buttons(self->control, &buttons, &count) != TESSEL_OK) count = 0;
     }
-    gtk_widget_set_child_visible(self->overflow, visible >= 0);
+    if (gtk_widget_get_child_visible(self->overflow) != (visible >= 0)) {
+        gtk_widget_set_child_visible(self->overflow, visible >= 0);
+        gtk_accessible_update_state(GTK_ACCESSIBLE(self->overflow), GTK_ACCESSIBLE_STATE_HIDDEN, visible < 0, -1);
+    }
     tessel_gtk_overflow_update(self->overflow, buttons, count, visible);
     self->rebuilding = TRUE;
     tessel_gtk_access_update(GTK_WIDGET(self), self->overflow, buttons, count, visible);
@@ -772,6 +775,7 @@ GtkWidget* tessel_gtk_widget_new(const tessel_control_options* options, GError**
     self->overflow = tessel_gtk_overflow_new(GTK_WIDGET(self));
     gtk_widget_set_parent(self->overflow, GTK_WIDGET(self));
     gtk_widget_set_child_visible(self->overflow, FALSE);
+    gtk_accessible_update_state(GTK_ACCESSIBLE(self->overflow), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
     tessel_gtk_theme_add_widget(GTK_WIDGET(self));
     tessel_surface_on_damage(control, OnDamage, self);
     tessel_surface_on_popup(control, OnPopup, self);
