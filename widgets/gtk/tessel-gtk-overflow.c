@@ -66,10 +66,24 @@ static void OnActivate(GSimpleAction* action, GVariant* parameter, gpointer data
     g_free(name);
 }
 
-/* What an item shows: its text, whether it is a check item and checked,
- * and whether it reacts. */
+/* What an item is: its button, its text and whether it is a check item. Its check and
+ * its sensitivity change in place, so that an open menu stays open. */
 static void Describe(GString* into, const tessel_button* b) {
-    g_string_append_printf(into, "%s\x1f%d%d%d\x1e", tessel_gtk_button_name(b), b->kind, b->on, b->reacts);
+    g_string_append_printf(into, "%s\x1f%s\x1f%d\x1e", b->name, tessel_gtk_button_name(b), b->kind == TESSEL_PUSH);
+}
+
+static void Refresh(Overflow* o, const tessel_button* buttons, int count, int visibleWidthPx) {
+    guint n = 0;
+    for (int i = 0; i < count; ++i) {
+        const tessel_button* b = &buttons[i];
+        if (!tessel_gtk_button_cut(b, visibleWidthPx)) continue;
+        char name[16];
+        g_snprintf(name, sizeof name, "b%u", n++);
+        GAction* action = g_action_map_lookup_action(G_ACTION_MAP(o->actions), name);
+        if (action == NULL) continue;
+        g_simple_action_set_enabled(G_SIMPLE_ACTION(action), b->reacts != 0);
+        if (b->kind != TESSEL_PUSH) g_simple_action_set_state(G_SIMPLE_ACTION(action), g_variant_new_boolean(b->on != 0));
+    }
 }
 
 void tessel_gtk_overflow_update(GtkWidget* button, const tessel_button* buttons, int count, int visibleWidthPx) {
@@ -79,6 +93,7 @@ void tessel_gtk_overflow_update(GtkWidget* button, const tessel_button* buttons,
         if (tessel_gtk_button_cut(&buttons[i], visibleWidthPx)) Describe(shown, &buttons[i]);
     if (strcmp(shown->str, o->shown->str) == 0) {
         g_string_free(shown, TRUE);
+        Refresh(o, buttons, count, visibleWidthPx);
         return;
     }
     g_string_free(o->shown, TRUE);

@@ -519,17 +519,18 @@ static gboolean FocusOverflow(TesselGtkWidget* self) {
 
 static gboolean Focus(GtkWidget* widget, GtkDirectionType direction) {
     TesselGtkWidget* self = TESSEL_GTK_WIDGET(widget);
-    if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) {
-        /* Arrows are the key controller's while the widget has the focus. */
-        return HoldsFocus(widget);
-    }
+    const gboolean tab = direction == GTK_DIR_TAB_FORWARD || direction == GTK_DIR_TAB_BACKWARD;
     const gboolean forward = direction == GTK_DIR_TAB_FORWARD;
     GtkWidget* child = gtk_widget_get_focus_child(widget);
     if (child != NULL && child == self->overflow && HoldsFocus(child)) {
-        /* From the overflow button forward goes on; back comes into the
-         * toolbar at its end. */
-        return !forward && Enter(self, "Shift+Tab");
+        /* Within its open menu the focus moves as the menu says; from the
+         * overflow button forward goes on, and back comes into the toolbar
+         * at its end. */
+        if (gtk_widget_child_focus(child, direction)) return TRUE;
+        return tab && !forward && Enter(self, "Shift+Tab");
     }
+    /* Arrows are the key controller's while the widget has the focus. */
+    if (!tab) return HoldsFocus(widget);
     if (HoldsFocus(widget)) {
         if (SendKey(self, forward ? "Tab" : "Shift+Tab")) return TRUE;
         return forward && FocusOverflow(self);
@@ -580,6 +581,10 @@ static gboolean OnKeyPressed(GtkEventControllerKey* controller, guint keyval, gu
     const char* name = KeyNameOf(keyval);
     if (name == NULL || (state & (GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SUPER_MASK | GDK_META_MASK)) != 0)
         return FALSE;
+    /* Keys in the overflow's open menu are the menu's. */
+    GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(self));
+    GtkWidget* focus = root != NULL ? gtk_root_get_focus(root) : NULL;
+    if (focus != NULL && gtk_widget_get_native(focus) != gtk_widget_get_native(GTK_WIDGET(self))) return FALSE;
     /* On the overflow button Down opens its menu too (Space and Return are
      * the button's own). */
     if (HoldsFocus(self->overflow)) {
