@@ -39,7 +39,7 @@ struct _TesselGtkButtonAccessible {
     /* What assistive technology was last told, so that only changes go out. */
     char* label;
     char* description;
-    int state, on, position, size;
+    int state, on, position, size, reacts;
 };
 
 G_DEFINE_FINAL_TYPE(TesselGtkButtonAccessible, tessel_gtk_button_accessible, GTK_TYPE_WIDGET)
@@ -87,7 +87,7 @@ static void tessel_gtk_button_accessible_init(TesselGtkButtonAccessible* self) {
     gtk_widget_set_can_target(GTK_WIDGET(self), FALSE);
     gtk_widget_set_focusable(GTK_WIDGET(self), TRUE);
     gtk_widget_set_focus_on_click(GTK_WIDGET(self), FALSE);
-    self->state = self->on = self->position = self->size = -1;
+    self->state = self->on = self->position = self->size = self->reacts = -1;
 }
 
 static GtkAccessibleRole RoleOf(int kind) {
@@ -131,7 +131,10 @@ static void Tell(TesselGtkButtonAccessible* self, const tessel_button* b, int po
                                        GTK_ACCESSIBLE_RELATION_SET_SIZE, size, -1);
     }
     /* The action is there only while a press would do something. */
-    gtk_widget_action_set_enabled(GTK_WIDGET(self), "button.press", b->reacts != 0);
+    if (self->reacts != b->reacts) {
+        self->reacts = b->reacts;
+        gtk_widget_action_set_enabled(GTK_WIDGET(self), "button.press", b->reacts != 0);
+    }
     if (memcmp(&self->rect, &b->rect, sizeof b->rect) != 0) {
         self->rect = b->rect;
         gtk_widget_queue_allocate(gtk_widget_get_parent(GTK_WIDGET(self)));

@@ -40,6 +40,8 @@ struct _TesselGtkWidget {
     gboolean overflowOn;      /* tessel_gtk_widget_set_overflow */
     int allocatedWidthPx;     /* the width GTK gave the widget last, 0 before */
     int visibleWidthPx;       /* how much of the surface shows: -1 all, else V */
+    int cutFrom;              /* the first cut-off button's index in the view, count when none */
+    GArray* places;           /* tessel_button: the view's rectangles and states, no texts */
     char* lastFocused;        /* the button the keyboard was on last, to come back to */
     gboolean rebuilding;      /* the accessible children are made anew: a focus lost is not the user's */
 };
@@ -116,13 +118,13 @@ static void Measure(GtkWidget* widget, GtkOrientation orientation, int forSize, 
     *minimumBaseline = *naturalBaseline = -1;
 }
 
-static void Fit(TesselGtkWidget* self);
+static void Fit(TesselGtkWidget* self, gboolean viewChanged);
 
 static void SizeAllocate(GtkWidget* widget, int width, int height, int baseline) {
     (void)baseline;
     TesselGtkWidget* self = TESSEL_GTK_WIDGET(widget);
     self->allocatedWidthPx = width;
-    Fit(self);
+    Fit(self, FALSE);
     if (OverflowShown(self)) {
         int minimum = 0, natural = 0;
         OverflowSize(self, GTK_ORIENTATION_HORIZONTAL, &minimum, &natural);
@@ -164,16 +166,40 @@ static gboolean ControlAlive(TesselGtkWidget* self) {
     return self->control != NULL && tessel_control_alive(self->control);
 }
 
-static void Fit(TesselGtkWidget* self) {
+/* The view's places, kept between its changes: a resize reads no texts. */
+static void KeepPlaces(TesselGtkWidget* self, const tessel_button* buttons, int count) {
+    g_array_set_size(self->places, 0);
+    for (int i = 0; i < count; ++i) {
+        tessel_button place = {.name = "", .label = "", .tooltip = "", .state = buttons[i].state};
+        place.rect = buttons[i].rect;
+        g_array_append_val(self->places, place);
+    }
+}
+
+static int CutFrom(TesselGtkWidget* self, int visibleWidthPx) {
+    const tessel_button* places = (const tessel_button*)(void*)self->places->data;
+    for (guint i = 0; i < self->places->len; ++i)
+        if (tessel_gtk_button_cut(&places[i], visibleWidthPx)) return (int)i;
+    return (int)self->places->len;
+}
+
+/* viewChanged: the control's view changed since the last fit (or there was
+ * none); otherwise only the width did, and what follows it is made anew
+ * only when the buttons cut off change. */
+static void Fit(TesselGtkWidget* self, gboolean viewChanged) {
     if (!ControlAlive(self)) return;
     const tessel_button* buttons = NULL;
     int count = 0;
-    if (tessel_buttons(self->control, &buttons, &count) != TESSEL_OK) count = 0;
+    if (viewChanged) {
+        if (tessel_buttons(self->control, &buttons, &count) != TESSEL_OK) count = 0;
+        KeepPlaces(self, buttons, count);
+    }
     int visible = -1;
     if (self->overflowOn && self->allocatedWidthPx > 0) {
         int minimum = 0, natural = 0;
         OverflowSize(self, GTK_ORIENTATION_HORIZONTAL, &minimum, &natural);
-        visible = tessel_gtk_visible_width(buttons, count, self->allocatedWidthPx, natural);
+        visible = tessel_gtk_visible_width((const tessel_button*)(void*)self->places->data, (int)self->places->len,
+                                           self->allocatedWidthPx, natural);
     }
     if (visible != self->visibleWidthPx) {
         self->visibleWidthPx = visible;
@@ -181,9 +207,13 @@ static void Fit(TesselGtkWidget* self) {
         tessel_surface_set_visible_size(self->control, visible, -1);
         CALL_END(self);
         gtk_widget_queue_draw(GTK_WIDGET(self));
+        viewChanged = viewChanged || CutFrom(self, visible) != self->cutFrom;
         /* The call may have moved the focus on; the view is read again. */
-        if (!ControlAlive(self) || tessel_buttons(self->control, &buttons, &count) != TESSEL_OK) count = 0;
+        if (viewChanged && (!ControlAlive(self) || tessel_buttons(self->control, &buttons, &count) != TESSEL_OK))
+            count = 0;
     }
+    if (!viewChanged) return;
+    self->cutFrom = CutFrom(self, visible);
     if (gtk_widget_get_child_visible(self->overflow) != (visible >= 0)) {
         gtk_widget_set_child_visible(self->overflow, visible >= 0);
         gtk_accessible_update_state(GTK_ACCESSIBLE(self->overflow), GTK_ACCESSIBLE_STATE_HIDDEN, visible < 0, -1);
@@ -620,7 +650,7 @@ static void OnFocusLeave(GtkEventControllerFocus* controller, gpointer data) {
 static gboolean ApplyView(gpointer data) {
     TesselGtkWidget* self = data;
     self->viewSource = 0;
-    Fit(self);
+    Fit(self, TRUE);
     /* A form opened elsewhere may have moved the focus; GTK's follows. */
     if (HoldsFocus(GTK_WIDGET(self)) && !HoldsFocus(self->overflow)) SyncFocus(self);
     return G_SOURCE_REMOVE;
@@ -707,6 +737,7 @@ static void Finalize(GObject* object) {
     self->control = NULL;
     if (self->image != NULL) cairo_surface_destroy(self->image);
     g_free(self->lastFocused);
+    g_array_unref(self->places);
     G_OBJECT_CLASS(tessel_gtk_widget_parent_class)->finalize(object);
 }
 
@@ -735,6 +766,7 @@ static void tessel_gtk_widget_init(TesselGtkWidget* self) {
     self->scale = 1;
     self->overflowOn = TRUE;
     self->visibleWidthPx = -1;
+    self->places = g_array_new(FALSE, TRUE, sizeof(tessel_button));
     GtkEventController* motion = gtk_event_controller_motion_new();
     g_signal_connect(motion, "enter", G_CALLBACK(OnEnter), self);
     g_signal_connect(motion, "motion", G_CALLBACK(OnMotion), self);
@@ -788,7 +820,7 @@ GtkWidget* tessel_gtk_widget_new(const tessel_control_options* options, GError**
     CALL_BEGIN(self);
     SyncFrame(self);
     CALL_END(self);
-    Fit(self);
+    Fit(self, TRUE);
     return GTK_WIDGET(self);
 }
 
