@@ -32,7 +32,7 @@ struct Received {
     int X, Y;
 };
 std::vector<Received> Mouse;
-int TimerTicks = 0;
+std::atomic<int> TimerTicks{0};  // the person's thread reads it
 int CloseMessages = 0;
 
 LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -56,7 +56,7 @@ protected:
         display.BitsPerPixel = DepthBits();
         platform::SetDisplaySettings(display);
         std::string why;
-        Session = embed::desktop::TryStartDesktop(&why);
+        Session = embed::desktop::TryStartDesktop(&why, embed::desktop::DesktopSettings{Scale()});
         ASSERT_NE(Session, nullptr) << "the desktop did not start on " << Display->Name() << ": " << why;
         Mouse.clear();
         TimerTicks = 0;
@@ -74,6 +74,7 @@ protected:
     }
 
     virtual int DepthBits() const { return 32; }
+    virtual int Scale() const { return 0; }
 
     HWND MakeWindow(DWORD style, int x, int y, int widthPx, int heightPx, COLORREF color, HWND parent = nullptr) {
         HBRUSH brush = CreateSolidBrush(color);
@@ -241,12 +242,17 @@ TEST_F(DesktopBackend, MessageBoxIsARealWindowThatItsOkButtonCloses) {
 
     // The person: finds the box, looks at it, and clicks its OK button.
     std::atomic<bool> clicked{false};
+    std::atomic<bool> tickedWhileOpen{false};
     WindowGeometry box;
     Screenshot shot;
     std::thread person([&] {
         if (!PollUntil([&] { return FindWindowNamed("^Tessel$", &box); })) return;
         std::string why;
         PollUntil([&] { return TakeScreenshot(&shot, &why) && shot.At(box.X + box.WidthPx / 2, box.Y + 30) != Red; });
+        // The person takes a moment: long enough for the form's timer to tick
+        // behind the open box.
+        const int seen = TimerTicks;
+        tickedWhileOpen = PollUntil([&] { return TimerTicks > seen; });
         // The OK button's middle: above the bottom margin and frame.
         const int x = box.X + box.WidthPx / 2;
         const int y = box.Y + box.HeightPx - 28;
@@ -262,7 +268,7 @@ TEST_F(DesktopBackend, MessageBoxIsARealWindowThatItsOkButtonCloses) {
     EXPECT_NEAR(box.X + box.WidthPx / 2, ScreenWidthPx / 2, 2);
     EXPECT_NEAR(box.Y + box.HeightPx / 2, ScreenHeightPx / 2, 2);
     EXPECT_GT(box.WidthPx, 100);
-    EXPECT_GT(TimerTicks, 0);
+    EXPECT_TRUE(tickedWhileOpen);
     EXPECT_NE(shot.At(box.X + box.WidthPx / 2, box.Y + 30), Red);
     // Gone once closed.
     EXPECT_TRUE(PollUntil([&] {
@@ -309,6 +315,44 @@ TEST_F(EightBitDesktop, IndicesAreShownThroughTheSystemPalette) {
     Screenshot shot;
     ASSERT_TRUE(ScreenShows([](const Screenshot& s) { return s.At(10, 10) == RGB(128, 0, 0); }, &shot));
     EXPECT_EQ(shot.At(150, 50), RGB(0, 0, 255));
+}
+
+
+// At scale 2 each logical pixel is 2 x 2 real ones. A form the desktop moved
+// to an odd real place, left of and above the screen's corner, lies half a
+// logical pixel off the grid: the layer keeps it at the logical place that
+// holds its real one, rounding down, and maps the real pointer the same way,
+// so that points left of and above the form's logical origin round down too.
+class ScaleTwoDesktop : public DesktopBackend {
+protected:
+    int Scale() const override { return 2; }
+};
+
+TEST_F(ScaleTwoDesktop, PlacesLeftOfAndAboveTheOriginRoundDown) {
+    const HWND form = MakeWindow(WS_OVERLAPPED | WS_VISIBLE, -20, -15, 100, 80, Red);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(ScreenShows([](const Screenshot& s) { return s.At(0, 0) == Red && s.At(159, 129) == Red; }));
+    WindowGeometry real;
+    ASSERT_TRUE(FindWindowNamed("^Desktop test$", &real));
+    // As a person (or a desktop) moves it: one real pixel left and up.
+    RunTool("xdotool windowmove -- " + std::to_string(real.Id) + " -41 -31");
+    RECT rect{};
+    ASSERT_TRUE(Delivered([&] { return GetWindowRect(form, &rect) && rect.left == -21; })) << rect.left;
+    EXPECT_EQ((std::vector<LONG>{rect.left, rect.top, rect.right, rect.bottom}), (std::vector<LONG>{-21, -16, 79, 64}));
+    // Real 0 is the second half of logical -1; real 1 and 2 are logical 0.
+    const struct {
+        int RealX, RealY;
+        int ClientX, ClientY;
+    } points[] = {{5, 6, 23, 18}, {0, 0, 20, 15}, {1, 1, 21, 16}, {2, 2, 21, 16}, {3, 4, 22, 17}, {0, 3, 20, 17}};
+    for (const auto& p : points) {
+        SCOPED_TRACE(std::to_string(p.RealX) + "," + std::to_string(p.RealY));
+        Mouse.clear();
+        RunTool("xdotool mousemove " + std::to_string(p.RealX) + " " + std::to_string(p.RealY));
+        ASSERT_TRUE(Delivered([&] { return !Mouse.empty(); }));
+        EXPECT_EQ(Mouse.back().Window, form);
+        EXPECT_EQ(Mouse.back().X, p.ClientX);
+        EXPECT_EQ(Mouse.back().Y, p.ClientY);
+    }
 }
 
 }  // namespace

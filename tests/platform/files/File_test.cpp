@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/files/File.h"
+#include "platform/files/FileStamp.h"
 
 namespace fs = std::filesystem;
 
@@ -111,6 +114,40 @@ TEST_F(Files, CaseIsResolvedAgainstTheFolderAsItIsNow) {
     fs::rename(Root / "BUTTONS", Root / "Knoppen");
     EXPECT_EQ(platform::TranslatePath("C:\\knoppen\\play.bmp"), (Root / "Knoppen" / "Play.bmp").string());
     EXPECT_EQ(platform::TranslatePath("C:\\buttons\\play.bmp"), (Root / "buttons" / "play.bmp").string());
+}
+
+// The art folder is a link that is pointed at another folder, one whose
+// times are old: a listing kept of the folder the link named before is not
+// the folder now, though the new one's times say nothing happened lately.
+TEST_F(Files, AFolderListingIsNotUsedOnceThePathNamesAnotherFolder) {
+    fs::create_directories(Root / "one");
+    fs::create_directories(Root / "two");
+    Write("one/Play.bmp", "play");
+    Write("two/Stop.bmp", "stop");
+    fs::create_directory_symlink("one", Root / "art");
+    // Both folders' stamps settle, so that what is read of them is kept.
+    const auto settled = [&](const char* folder) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            struct stat info {};
+            if (::stat((Root / folder).c_str(), &info) == 0 &&
+                platform::StampSettled(platform::StampOf(info), platform::FileClockNowNs()))
+                return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::yield();
+        }
+    };
+    ASSERT_TRUE(settled("one"));
+    ASSERT_TRUE(settled("two"));
+    platform::SetDrive('C', Root.string());
+    const std::string art = (Root / "art").string();
+    EXPECT_EQ(platform::TranslatePath("C:\\art\\play.bmp"), art + "/Play.bmp");
+    EXPECT_EQ(platform::TranslatePath("C:\\art\\stop.bmp"), art + "/stop.bmp");
+    fs::create_directory_symlink("two", Root / "art.new");
+    fs::rename(Root / "art.new", Root / "art");
+    EXPECT_EQ(platform::TranslatePath("C:\\art\\stop.bmp"), art + "/Stop.bmp");
+    EXPECT_EQ(platform::TranslatePath("C:\\art\\play.bmp"), art + "/play.bmp");
+    EXPECT_EQ(ReadAll("C:\\art\\STOP.BMP"), "stop");
 }
 
 TEST_F(Files, RelativePathsStartAtTheCurrentDirectory) {
