@@ -315,3 +315,91 @@ TEST_F(GtkNativeTest, OverflowOffAndAPressHeldWhileTheWidgetNarrows) {
         << events.back();
     EXPECT_FALSE(Pressed(events, "Next"));
 }
+
+// ---- The tooltip's place and the focus chain ------------------------------------
+
+// The tooltip popover stands where the control placed its tooltip, each of
+// x and y from its own coordinate, with the window near each screen edge:
+// below the button and from its centre; above it near the bottom; against
+// its right edge near the screen's right.
+TEST_F(GtkWidgetTest, TheTooltipStandsWhereTheControlPlacedItNearEveryEdge) {
+    struct Case {
+        const char* Where;
+        int X, Y;
+    } cases[] = {{"top left", 0, 0}, {"right", ScreenWidthPx - 60, 100}, {"bottom", 200, ScreenHeightPx - 50},
+                 {"bottom right", ScreenWidthPx - 60, ScreenHeightPx - 50}};
+    for (const Case& c : cases) {
+        GtkWidget* bar = NewToolbar();
+        ASSERT_NE(bar, nullptr);
+        const std::string title = std::string("Tessel GTK tip ") + c.Where;
+        Show(bar, title.c_str());
+        EXPECT_EQ(Xdotool("search --name \"" + title + "\" windowmove " + std::to_string(c.X) + " " +
+                          std::to_string(c.Y)),
+                  "");
+        ASSERT_TRUE(PumpUntil([&] { return OnScreen(bar, 0, 0).x == c.X && OnScreen(bar, 0, 0).y == c.Y; }))
+            << c.Where;
+        MoveTo(c.X + OpenX, c.Y + OpenY);
+        GtkWidget* tip = nullptr;
+        ASSERT_TRUE(PumpUntil([&] { return (tip = VisiblePopover(bar)) != nullptr; }, 4000)) << c.Where;
+        tessel_popup p{};
+        ASSERT_EQ(tessel_surface_popup(tessel_gtk_widget_get_control(bar), &p), TESSEL_OK);
+        // Open is 36 x 30 at (4, 5).
+        const int left = c.X + 4, top = c.Y + 5;
+        const int x = left + 18 + p.width > ScreenWidthPx ? left + 36 - p.width : left + 18;
+        const int y = top + 35 + p.height > ScreenHeightPx - 30 ? top - p.height - 5 : top + 35;
+        EXPECT_EQ(p.x, x) << c.Where;
+        EXPECT_EQ(p.y, y) << c.Where;
+        ASSERT_TRUE(PumpUntil([&] {
+            const graphene_point_t at = OnScreen(tip, 0, 0);
+            return int(at.x) == p.x && int(at.y) == p.y;
+        })) << c.Where << ": the popover is at " << OnScreen(tip, 0, 0).x << ", " << OnScreen(tip, 0, 0).y;
+        MoveTo(ScreenWidthPx / 2, ScreenHeightPx / 2);
+        gtk_window_destroy(GTK_WINDOW(Windows.back()));
+        Windows.pop_back();
+        ASSERT_TRUE(PumpUntil([] { return AliveControls() == 0; }));
+    }
+}
+
+// While no button reacts (disabled, hidden, static or inactive) Tab passes
+// the toolbar by.
+TEST_F(GtkWidgetTest, NoButtonThatReactsIsNoTabStop) {
+    for (int state : {1, 3, 4, 5}) {
+        GtkWidget* bar = NewToolbar();
+        ASSERT_NE(bar, nullptr);
+        // The art has no disabled frame, which the control reports in a box:
+        // answered at once.
+        tessel_on_message_box(
+            tessel_gtk_host(nullptr),
+            [](void*, const char*, int* answered) {
+                *answered = 1;
+                return 0;
+            },
+            nullptr);
+        for (const char* name : {"Open", "Fit"})
+            EXPECT_EQ(Call(tessel_gtk_widget_get_control(bar), "SetButtonState",
+                           {tessel_string(name), tessel_integer(state), tessel_boolean(0)}),
+                      TESSEL_OK);
+        GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        GtkWidget* before = gtk_entry_new();
+        GtkWidget* after = gtk_entry_new();
+        gtk_box_append(GTK_BOX(box), before);
+        gtk_box_append(GTK_BOX(box), bar);
+        gtk_box_append(GTK_BOX(box), after);
+        const std::string title = "Tessel GTK no stop " + std::to_string(state);
+        GtkWidget* window = Show(box, title.c_str());
+        MoveTo(ScreenWidthPx - 10, ScreenHeightPx - 10);
+        EXPECT_EQ(Xdotool("search --name \"" + title + "\" windowfocus"), "");
+        gtk_widget_grab_focus(before);
+        auto holds = [&](GtkWidget* w) {
+            GtkWidget* f = gtk_root_get_focus(GTK_ROOT(window));
+            return f != nullptr && (f == w || gtk_widget_is_ancestor(f, w));
+        };
+        ASSERT_TRUE(PumpUntil([&] { return holds(before); })) << state;
+        EXPECT_EQ(Xdotool("key Tab"), "");
+        ASSERT_TRUE(PumpUntil([&] { return holds(after) || holds(bar); })) << state;
+        EXPECT_TRUE(holds(after)) << "state " << state << ": Tab stopped on the toolbar";
+        gtk_window_destroy(GTK_WINDOW(window));
+        Windows.pop_back();
+        ASSERT_TRUE(PumpUntil([] { return AliveControls() == 0; }));
+    }
+}
