@@ -148,6 +148,8 @@ tessel_host* tessel_gtk_host(GError** error) {
     SharedHost = host;
     tessel_on_timers_changed(host, OnTimersChanged, NULL);
     tessel_on_message_box(host, ShowMessageBox, NULL);
+    /* The container's colours, before the first control is made. */
+    tessel_gtk_theme_start(host);
     return host;
 }
 
@@ -155,6 +157,7 @@ void tessel_gtk_shutdown(void) {
     if (SharedHost == NULL) return;
     if (tessel_host_close(SharedHost) != TESSEL_OK) return; /* inside one of its callbacks */
     SharedHost = NULL;
+    tessel_gtk_theme_stop();
     Reschedule(); /* removes the sources */
 }
 
