@@ -87,7 +87,8 @@ std::string Texts(const std::vector<Item>& items) {
 graphene_point_t OnScreen(GtkWidget* widget, double x, double y) {
     GtkNative* native = gtk_widget_get_native(widget);
     graphene_point_t in = GRAPHENE_POINT_INIT(float(x), float(y)), at = GRAPHENE_POINT_INIT(0, 0);
-    gtk_widget_compute_point(widget, GTK_WIDGET(native), &in, &at);
+    if (native == nullptr || !gtk_widget_compute_point(widget, GTK_WIDGET(native), &in, &at))
+        return GRAPHENE_POINT_INIT(-1, -1);  // not on screen: nowhere a test looks
     double sx = 0, sy = 0;
     gtk_native_get_surface_transform(native, &sx, &sy);
     const Window xid = gdk_x11_surface_get_xid(gtk_native_get_surface(native));
@@ -215,7 +216,9 @@ TEST_F(GtkNativeTest, ANarrowWidgetsOverflowMenuPressesTheCutButtonsByThePointer
     if (84 < visible && visible < 120) visible = 84;
     EXPECT_EQ(int(at.origin.x), visible);
     // No half button beyond it: the window's colour at the widget's end.
-    if (at.origin.x + at.size.width < 118) EXPECT_EQ(PixelAt(118, 2), PixelAt(2, 2));
+    if (at.origin.x + at.size.width < 118) {
+        EXPECT_EQ(PixelAt(118, 2), PixelAt(2, 2));
+    }
 
     const graphene_point_t click = OnScreen(overflow, at.size.width / 2, at.size.height / 2);
     ClickAt(int(click.x), int(click.y), 1);
@@ -278,7 +281,24 @@ TEST_F(GtkNativeTest, TheKeyboardReachesTheOverflowButtonLastAndComesBack) {
     ASSERT_TRUE(PumpUntil([&] { return onItem("Next"); })) << "Down did not move in the menu";
     EXPECT_EQ(Xdotool("key Return"), "");
     ASSERT_TRUE(PumpUntil([&] { return Pressed(events, "Next"); })) << "the keys did not press Next";
-    ASSERT_TRUE(PumpUntil([&] { return Holds(overflow); })) << "the focus did not come back to the overflow button";
+    // The window's focus stays on the overflow button while the menu is
+    // open; the window hears keys again a moment after the menu went: a
+    // Shift alone, which moves nothing, shows when.
+    ASSERT_TRUE(PumpUntil([&] { return Holds(overflow) && MenuItems(overflow).empty(); }))
+        << "the focus did not come back to the overflow button";
+    bool heard = false;
+    GtkEventController* keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(+[](GtkEventControllerKey*, guint key, guint, GdkModifierType,
+                                                          gpointer seen) -> gboolean {
+                         if (key == GDK_KEY_Shift_L) *static_cast<bool*>(seen) = true;
+                         return FALSE;
+                     }),
+                     &heard);
+    gtk_widget_add_controller(GTK_WIDGET(gtk_widget_get_root(bar)), keys);
+    const bool hears = PumpUntil([&] { return heard || (Xdotool("key shift"), false); });
+    gtk_widget_remove_controller(GTK_WIDGET(gtk_widget_get_root(bar)), keys);
+    ASSERT_TRUE(hears) << "the window hears no keys";
     // Back into the toolbar, and out of it backwards and in again: each time
     // at the button last used.
     EXPECT_EQ(Xdotool("key shift+Tab"), "");
