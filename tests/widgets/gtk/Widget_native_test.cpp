@@ -1,7 +1,8 @@
 // The GTK widget as a native of its application: the theme's colours behind
 // its buttons, light and dark, and the redefinition on "palette-changed";
 // the overflow button of a narrow widget and its menu, by the pointer and
-// by keys; the keyboard's return to the button last used.
+// by keys; the keyboard's return to the button last used; the hover anew
+// where the pointer left.
 #include <algorithm>
 #include <cstdio>
 
@@ -419,6 +420,50 @@ TEST_F(GtkWidgetTest, NoButtonThatReactsIsNoTabStop) {
         ASSERT_TRUE(PumpUntil([&] { return holds(after) || holds(bar); })) << state;
         EXPECT_TRUE(holds(after)) << "state " << state << ": Tab stopped on the toolbar";
         gtk_window_destroy(GTK_WINDOW(window));
+        Windows.pop_back();
+        ASSERT_TRUE(PumpUntil([] { return AliveControls() == 0; }));
+    }
+}
+
+// ---- Re-entering where the pointer left -----------------------------------------
+
+// Back at the very point where it left Fit, the pointer hovers it anew: the
+// control hears the move and the hover look returns, whether the pointer
+// left the window or went onto the overflow button.
+TEST_F(GtkNativeTest, BackWhereThePointerLeftTheButtonHoversItAgain) {
+    const RECT fit{44, 5, 80, 35};
+    auto shot = [] {
+        desktop_test::Screenshot s;
+        std::string why;
+        EXPECT_TRUE(desktop_test::TakeScreenshot(&s, &why)) << why;
+        return s;
+    };
+    for (const char* way : {"out of the window", "onto the overflow button"}) {
+        EXPECT_EQ(Xdotool("mousemove 400 400"), "");  // the window comes up away from the pointer
+        std::vector<std::string> events, expected;
+        GtkWidget* bar = ShowWide(120, &events);
+        ASSERT_NE(bar, nullptr);
+        GtkWidget* overflow = FindNamed(bar, "tessel-overflow");
+        graphene_rect_t at;
+        ASSERT_TRUE(PumpUntil([&] { return gtk_widget_compute_bounds(overflow, bar, &at) && at.size.width > 0; }));
+        const graphene_point_t away = std::string(way) == "out of the window"
+                                          ? GRAPHENE_POINT_INIT(400, 400)
+                                          : OnScreen(overflow, at.size.width / 2, at.size.height / 2);
+        const desktop_test::Screenshot rest = shot();
+        auto step = [&](int x, int y, std::vector<std::string> more) {
+            EXPECT_EQ(Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y)), "");
+            expected.insert(expected.end(), more.begin(), more.end());
+            return PumpUntil([&] { return events == expected; }, 3000);
+        };
+        ASSERT_TRUE(step(FitX, FitY, {"ButtonGotFocus Fit", "ButtonMouseMove Fit 0"})) << way;
+        desktop_test::Screenshot hover;
+        ASSERT_TRUE(PumpUntil([&] { return !desktop_test::Differences(rest, hover = shot(), fit).empty(); })) << way;
+        ASSERT_TRUE(step(int(away.x), int(away.y), {"ButtonLostFocus Fit"})) << way;
+        EXPECT_TRUE(PumpUntil([&] { return desktop_test::Differences(rest, shot(), fit).empty(); })) << way;
+        ASSERT_TRUE(step(FitX, FitY, {"ButtonGotFocus Fit", "ButtonMouseMove Fit 0"})) << way << ": no move";
+        EXPECT_TRUE(PumpUntil([&] { return desktop_test::Differences(hover, shot(), fit).empty(); }))
+            << way << ": not drawn hovered again";
+        gtk_window_destroy(GTK_WINDOW(Windows.back()));
         Windows.pop_back();
         ASSERT_TRUE(PumpUntil([] { return AliveControls() == 0; }));
     }

@@ -92,8 +92,6 @@ const std::vector<PointerScript> gtk_test::PointerScripts = {
     {"TwoButtonsHeldBothReleasedOutside",
      {MoveStep(OpenX, OpenY), "down 1", "down 3", MoveStep(300, 300), "up 1", MoveStep(OpenX, OpenY),
       MoveStep(300, 300), "up 3"}},
-    // Back at the very point where it left, the pointer is there anew.
-    {"ReenteringAtThePointOfLeaving", {MoveStep(OpenX, OpenY), MoveStep(600, 400), MoveStep(OpenX, OpenY)}},
     // A modal window that takes the pointer during a press (the control's
     // message box) is no leave: the press is still the control's, and
     // released on the button once the box is answered it clicks.
