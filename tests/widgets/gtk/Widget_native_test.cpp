@@ -468,3 +468,54 @@ TEST_F(GtkNativeTest, BackWhereThePointerLeftTheButtonHoversItAgain) {
         ASSERT_TRUE(PumpUntil([] { return AliveControls() == 0; }));
     }
 }
+
+// ---- Escape ---------------------------------------------------------------------
+
+// Escape first hides the focus ring; with no ring (hidden so, or the focus
+// back from another window) it goes on to the window, and a dialog's Escape
+// closes it.
+TEST_F(GtkNativeTest, EscapeWithNoFocusRingIsTheDialogs) {
+    for (const char* noRing : {"a first Escape hid it", "the focus came back from another window"}) {
+        GtkWidget* bar = NewToolbar();
+        ASSERT_NE(bar, nullptr);
+        GtkWidget* dialog = gtk_dialog_new();
+        gtk_window_set_title(GTK_WINDOW(dialog), "Tessel GTK dialog");
+        gtk_window_set_decorated(GTK_WINDOW(dialog), FALSE);
+        GtkWidget* entry = gtk_entry_new();
+        gtk_box_append(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), entry);
+        gtk_box_append(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), bar);
+        int closing = 0;
+        g_signal_connect(dialog, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer n) -> gboolean {
+                             ++*static_cast<int*>(n);
+                             return TRUE;  // the test closes it
+                         }),
+                         &closing);
+        gtk_window_present(GTK_WINDOW(dialog));
+        Windows.push_back(dialog);
+        ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(bar); }));
+        MoveTo(ScreenWidthPx - 10, ScreenHeightPx - 10);
+        EXPECT_EQ(Xdotool("search --name \"Tessel GTK dialog\" windowfocus"), "");
+        gtk_widget_grab_focus(entry);
+        ASSERT_TRUE(PumpUntil([&] { return Holds(entry) && gtk_window_is_active(GTK_WINDOW(dialog)); })) << noRing;
+        EXPECT_EQ(Xdotool("key Tab"), "");
+        ASSERT_TRUE(PumpUntil([&] { return Focused() == "Open+ring"; })) << noRing << ": " << Focused();
+        if (std::string(noRing) == "a first Escape hid it") {
+            EXPECT_EQ(Xdotool("key Escape"), "");
+            ASSERT_TRUE(PumpUntil([&] { return Focused() == "Open"; })) << noRing << ": " << Focused();
+            EXPECT_EQ(closing, 0) << "the Escape that hid the ring closed the dialog";
+        } else {
+            GtkWidget* other = Show(gtk_label_new("elsewhere"), "Tessel GTK elsewhere");
+            EXPECT_EQ(Xdotool("search --name \"Tessel GTK elsewhere\" windowfocus"), "");
+            ASSERT_TRUE(PumpUntil([&] { return gtk_window_is_active(GTK_WINDOW(other)) && Focused().empty(); }))
+                << noRing << ": " << Focused();
+            EXPECT_EQ(Xdotool("search --name \"Tessel GTK dialog\" windowfocus"), "");
+            ASSERT_TRUE(PumpUntil([&] { return gtk_window_is_active(GTK_WINDOW(dialog)); })) << noRing;
+            ASSERT_TRUE(Holds(bar)) << "GTK's focus is the toolbar's still";
+        }
+        EXPECT_EQ(Xdotool("key Escape"), "");
+        EXPECT_TRUE(PumpUntil([&] { return closing == 1; })) << noRing << ": the dialog did not close";
+        for (GtkWidget* w : Windows) gtk_window_destroy(GTK_WINDOW(w));
+        Windows.clear();
+        ASSERT_TRUE(PumpUntil([] { return AliveControls() == 0; }));
+    }
+}
