@@ -1,0 +1,93 @@
+/* The overflow button of a GTK 3 widget: a flat GtkMenuButton named
+ * "tessel-overflow" ("More buttons" to assistive technology) whose menu lists
+ * the buttons that the widget's width cuts off, as a tool bar's extension
+ * does.
+ *
+ * Each item names its button as a screen reader would (label, else tooltip,
+ * else name); toggles and radio members are check items showing their on
+ * flag (radio members drawn as radio items); a button that does not react
+ * (disabled, static, inactive) is insensitive. Choosing an item presses its
+ * button through PressButton, with the events of the Space key, once the
+ * menu has closed. The keyboard opens the menu with Space, Enter or Down. */
+#include "tessel-gtk3-private.h"
+
+#define OWNER_KEY "tessel-owner"
+#define BUTTON_KEY "tessel-button"
+
+typedef struct {
+    TesselGtkWidget* owner; /* held */
+    char* name;
+} Press;
+
+static gboolean PressLater(gpointer data) {
+    Press* press = data;
+    tessel_gtk3_widget_press(press->owner, press->name);
+    g_object_unref(press->owner);
+    g_free(press->name);
+    g_free(press);
+    return G_SOURCE_REMOVE;
+}
+
+static void OnChosen(GtkMenuItem* item, gpointer data) {
+    const char* name = g_object_get_data(G_OBJECT(item), BUTTON_KEY);
+    if (name == NULL) return;
+    Press* press = g_new0(Press, 1);
+    press->owner = g_object_ref(TESSEL_GTK_WIDGET(data));
+    press->name = g_strdup(name);
+    g_idle_add_full(G_PRIORITY_DEFAULT, PressLater, press, NULL);
+}
+
+/* Down opens the menu too, with its first item selected, as Space does. */
+static gboolean OnKeyPress(GtkWidget* button, GdkEventKey* event, gpointer data) {
+    (void)data;
+    if (event->keyval != GDK_KEY_Down && event->keyval != GDK_KEY_KP_Down) return FALSE;
+    g_signal_emit_by_name(button, "activate");
+    return TRUE;
+}
+
+GtkWidget* tessel_gtk3_overflow_new(TesselGtkWidget* owner) {
+    GtkWidget* button = gtk_menu_button_new();
+    gtk_widget_set_name(button, "tessel-overflow");
+    gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
+    gtk_widget_set_focus_on_click(button, FALSE);
+    gtk_widget_set_tooltip_text(button, "More buttons");
+    atk_object_set_name(gtk_widget_get_accessible(button), "More buttons");
+    GtkWidget* menu = gtk_menu_new();
+    gtk_widget_set_name(menu, "tessel-overflow-menu");
+    gtk_menu_button_set_popup(GTK_MENU_BUTTON(button), menu);
+    g_object_set_data(G_OBJECT(button), OWNER_KEY, owner);
+    g_signal_connect(button, "key-press-event", G_CALLBACK(OnKeyPress), NULL);
+    return button;
+}
+
+static void Destroy(GtkWidget* item, gpointer data) {
+    (void)data;
+    gtk_widget_destroy(item);
+}
+
+void tessel_gtk3_overflow_update(GtkWidget* overflow, int visibleWidth) {
+    TesselGtkWidget* owner = g_object_get_data(G_OBJECT(overflow), OWNER_KEY);
+    GtkMenu* menu = gtk_menu_button_get_popup(GTK_MENU_BUTTON(overflow));
+    if (owner == NULL || menu == NULL) return;
+    gtk_container_foreach(GTK_CONTAINER(menu), Destroy, NULL);
+    if (visibleWidth < 0) return;
+    int count = 0;
+    const TesselGtkButtonView* buttons = tessel_gtk3_widget_buttons(owner, &count);
+    for (int i = 0; i < count; ++i) {
+        const TesselGtkButtonView* b = &buttons[i];
+        if (b->state == 3 || b->rect.x + b->rect.width <= visibleWidth) continue; /* hidden, or shown */
+        GtkWidget* item = NULL;
+        if (b->kind == TESSEL_PUSH) {
+            item = gtk_menu_item_new_with_label(b->spoken);
+        } else {
+            item = gtk_check_menu_item_new_with_label(b->spoken);
+            gtk_check_menu_item_set_draw_as_radio(GTK_CHECK_MENU_ITEM(item), b->kind == TESSEL_RADIO);
+            gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), b->on);
+        }
+        gtk_widget_set_sensitive(item, b->reacts);
+        g_object_set_data_full(G_OBJECT(item), BUTTON_KEY, g_strdup(b->name), g_free);
+        g_signal_connect(item, "activate", G_CALLBACK(OnChosen), owner);
+        gtk_widget_show(item);
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    }
+}
