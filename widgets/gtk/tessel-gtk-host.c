@@ -44,13 +44,22 @@ static GtkWindow* ToplevelOf(GtkWidget* widget) {
     GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
     return gtk_widget_is_toplevel(toplevel) && GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : NULL;
 }
+/* GTK 3 counts a window active only once the window system focused it (with
+ * no window manager, perhaps never): failing that, the one window shown. */
 static GtkWindow* ActiveWindow(void) {
     GList* toplevels = gtk_window_list_toplevels();
-    GtkWindow* found = NULL;
-    for (GList* l = toplevels; found == NULL && l != NULL; l = l->next)
-        if (gtk_window_is_active(GTK_WINDOW(l->data))) found = GTK_WINDOW(l->data);
+    GtkWindow *found = NULL, *shown = NULL;
+    int shownCount = 0;
+    for (GList* l = toplevels; found == NULL && l != NULL; l = l->next) {
+        GtkWindow* window = GTK_WINDOW(l->data);
+        if (gtk_window_is_active(window)) found = window;
+        if (gtk_window_get_window_type(window) == GTK_WINDOW_TOPLEVEL && gtk_widget_get_mapped(GTK_WIDGET(window))) {
+            shown = window;
+            ++shownCount;
+        }
+    }
     g_list_free(toplevels);
-    return found;
+    return found != NULL ? found : shownCount == 1 ? shown : NULL;
 }
 static void AddStyleClass(GtkWidget* widget, const char* name) {
     gtk_style_context_add_class(gtk_widget_get_style_context(widget), name);

@@ -16,6 +16,7 @@
 
 #include "Reference.h"
 #include "Toolbar.h"
+#include "ToolkitNames.h"
 #include "host_desktop/VirtualDisplay.h"
 
 using namespace gtk_test;
@@ -156,12 +157,6 @@ protected:
         return wrong == 0 ? "" : std::to_string(wrong) + " pixels differ," + first;
     }
 
-    static GtkWidget* VisiblePopover(GtkWidget* widget) {
-        for (GtkWidget* c = gtk_widget_get_first_child(widget); c; c = gtk_widget_get_next_sibling(c))
-            if (GTK_IS_POPOVER(c) && gtk_widget_get_visible(c)) return c;
-        return nullptr;
-    }
-
     static inline desktop_test::VirtualDisplay* Display = nullptr;
     static inline bool Started = false;
     static inline std::string Problem;
@@ -234,7 +229,7 @@ TEST_F(GtkWidgetTest, TooltipIsAPopoverWithTheControlsPixelsAndGoesWithThePointe
     ASSERT_NE(bar, nullptr);
     Show(bar);
     MoveTo(OpenX, OpenY);
-    ASSERT_TRUE(PumpUntil([&] { return VisiblePopover(bar) != nullptr; }, 4000)) << "no tooltip shown";
+    ASSERT_TRUE(PumpUntil([&] { return VisibleTooltip(bar) != nullptr; }, 4000)) << "no tooltip shown";
     Pump(150);
     tessel_popup popup{};
     ASSERT_EQ(tessel_surface_popup(tessel_gtk_widget_get_control(bar), &popup), TESSEL_OK);
@@ -243,7 +238,7 @@ TEST_F(GtkWidgetTest, TooltipIsAPopoverWithTheControlsPixelsAndGoesWithThePointe
     // the headless host draws its tooltip, and the same.
     EXPECT_EQ(Compare(Ref.Tip, popup.x, popup.y, popup.width, popup.height), "");
     MoveTo(600, 400);
-    EXPECT_TRUE(PumpUntil([&] { return VisiblePopover(bar) == nullptr; }, 2000)) << "the tooltip stayed";
+    EXPECT_TRUE(PumpUntil([&] { return VisibleTooltip(bar) == nullptr; }, 2000)) << "the tooltip stayed";
 }
 
 namespace {
@@ -373,7 +368,7 @@ TEST_F(GtkWidgetTest, ClosingTheWindowWithTheTooltipShownLeavesNothing) {
     g_object_weak_ref(G_OBJECT(bar), CountFinalised, &finalised);
     Show(bar);
     MoveTo(OpenX, OpenY);
-    ASSERT_TRUE(PumpUntil([&] { return VisiblePopover(bar) != nullptr; }, 4000));
+    ASSERT_TRUE(PumpUntil([&] { return VisibleTooltip(bar) != nullptr; }, 4000));
     gtk_window_destroy(GTK_WINDOW(Windows.back()));
     Windows.clear();
     Pump(100);
@@ -446,7 +441,7 @@ TEST_F(GtkWidgetTest, TabReachesTheToolbarKeysMoveAndClickAndTabGoesOn) {
     std::vector<std::string> events;
     GtkWidget* bar = NewToolbar(&events);
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(bar)), GTK_ACCESSIBLE_ROLE_TOOLBAR);
+    EXPECT_TRUE(HasToolbarRole(bar));
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     GtkWidget* first = gtk_entry_new();
     GtkWidget* second = gtk_entry_new();
