@@ -76,6 +76,16 @@ GtkWidget* tessel_gtk_widget_new(const tessel_control_options* options, GError**
  * widget's life). NULL when widget is not a Tessel widget. */
 tessel_control* tessel_gtk_widget_get_control(GtkWidget* widget);
 
+/* Turns the overflow on (the default) or off. With it on, a widget given
+ * less width than its toolbar needs shows the buttons that fit wholly and,
+ * after them, an overflow button (a GtkMenuButton named "tessel-overflow",
+ * "More buttons" to assistive technology) whose menu lists the buttons cut
+ * off; choosing one presses it as the Space key does; the widget's minimum
+ * width is then the overflow button's. Off, the toolbar is clipped at the
+ * widget's edge and its minimum width is the toolbar's. Does nothing when
+ * widget is not a Tessel widget. */
+void tessel_gtk_widget_set_overflow(GtkWidget* widget, gboolean overflow);
+
 /* The process's one Tessel host that every widget shares, a surface host
  * (TESSEL_SURFACE), opened by the first widget or by this call, whichever
  * comes first. A program uses it to bind its own message-box handler
