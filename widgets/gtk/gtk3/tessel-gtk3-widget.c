@@ -33,6 +33,7 @@ struct _TesselGtkWidget {
     guint tipSource;          /* the idle that shows or hides the popup */
     guint frameSource;        /* the idle that reads the frame and queues its damage */
     guint viewSource;         /* the idle that reads the buttons again */
+    guint focusSource;        /* the idle that tells of the focused button */
     gboolean overflowOn;      /* tessel_gtk_widget_set_overflow */
     GtkWidget* overflow;      /* the overflow button; child-visible while buttons are cut */
     gboolean allocated;       /* GTK gave the widget its size */
@@ -597,9 +598,23 @@ static gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event) {
     return used;
 }
 
+static gboolean SyncFocusLater(gpointer data) {
+    TesselGtkWidget* self = data;
+    self->focusSource = 0;
+    SyncFocus(self);
+    return G_SOURCE_REMOVE;
+}
+
+/* GTK tells assistive technology of the widget's focus after this handler:
+ * the button's focus is told once the event is over, so that the tool bar
+ * is heard first. */
 static gboolean OnFocusIn(GtkWidget* widget, GdkEventFocus* event) {
     GTK_WIDGET_CLASS(tessel_gtk_widget_parent_class)->focus_in_event(widget, event);
-    SyncFocus(TESSEL_GTK_WIDGET(widget));
+    TesselGtkWidget* self = TESSEL_GTK_WIDGET(widget);
+    if (self->focusSource == 0) {
+        self->focusSource = g_idle_add_full(G_PRIORITY_HIGH, SyncFocusLater, self, NULL);
+        g_source_set_name_by_id(self->focusSource, "[tessel-gtk3] focus");
+    }
     return FALSE;
 }
 
@@ -749,6 +764,7 @@ static void Destroy(GtkWidget* widget) {
     RemoveSource(&self->tipSource);
     RemoveSource(&self->frameSource);
     RemoveSource(&self->viewSource);
+    RemoveSource(&self->focusSource);
     if (self->control != NULL) {
         tessel_surface_on_damage(self->control, NULL, NULL);
         tessel_surface_on_popup(self->control, NULL, NULL);
