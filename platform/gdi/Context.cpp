@@ -24,15 +24,47 @@ std::unique_ptr<BitmapObject> MakeBitmap(int widthPx, int heightPx, PixelFormat 
     bitmap->HeightPx = heightPx;
     bitmap->Format = format;
     bitmap->PitchBytes = int(pitch);
-    bitmap->Pixels.reset(pixels);
+    try {
+        bitmap->Pixels = std::shared_ptr<std::uint8_t>(pixels, FreeDeleter{});
+    } catch (const std::bad_alloc&) {
+        return nullptr;  // the deleter has freed the pixels
+    }
     return bitmap;
 }
 
-bool ResolveTarget(HDC dc, DcObject** context, Target* target) {
+bool OwnPixels(BitmapObject& b) {
+    const bool sharedColours = b.Pixels.use_count() > 1;
+    const bool sharedAlpha = b.Argb && b.Argb.use_count() > 1;
+    if (!sharedColours && !sharedAlpha) return true;
+    try {
+        std::shared_ptr<std::uint8_t> pixels = b.Pixels;
+        if (sharedColours) {
+            const std::size_t bytes = std::size_t(b.PitchBytes) * std::size_t(b.HeightPx);
+            std::uint8_t* own = AllocateBlock(bytes, BlockFill::Undefined);
+            if (!own) return false;
+            pixels = std::shared_ptr<std::uint8_t>(own, FreeDeleter{});
+            std::memcpy(own, b.Pixels.get(), bytes);
+        }
+        std::shared_ptr<std::uint32_t[]> argb = b.Argb;
+        if (sharedAlpha) {
+            const std::size_t words = std::size_t(b.WidthPx) * std::size_t(b.HeightPx);
+            argb = std::shared_ptr<std::uint32_t[]>(new std::uint32_t[words]);
+            std::memcpy(argb.get(), b.Argb.get(), words * sizeof(std::uint32_t));
+        }
+        b.Pixels = std::move(pixels);
+        b.Argb = std::move(argb);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool ResolveTarget(HDC dc, DcObject** context, Target* target, Access access) {
     DcObject* c = FindDc(dc);
     if (!c) return false;
     BitmapObject* b = FindBitmap(c->Bitmap);
     if (!b) return false;
+    if (access == Access::Write && !OwnPixels(*b)) return false;
     *context = c;
     target->Bitmap = b;
     target->Scale = b->Stock ? c->Scale : b->Scale;
@@ -102,7 +134,7 @@ HDC CreateCompatibleDC(HDC dc) {
     if (dc) {
         DcObject* context = nullptr;
         Target target;
-        if (!ResolveTarget(dc, &context, &target)) return nullptr;
+        if (!ResolveTarget(dc, &context, &target, Access::Read)) return nullptr;
         format = target.Bitmap->Format;
         scale = target.Scale;
     }
@@ -225,7 +257,7 @@ int GetObject(HGDIOBJ obj, int bufferBytes, void* buffer) {
 HBITMAP CreateCompatibleBitmap(HDC dc, int widthPx, int heightPx) {
     DcObject* context = nullptr;
     Target target;
-    if (!ResolveTarget(dc, &context, &target)) return nullptr;
+    if (!ResolveTarget(dc, &context, &target, Access::Read)) return nullptr;
     const int scale = target.Scale;
     if (widthPx <= 0 || heightPx <= 0 || widthPx > MaxSidePx || heightPx > MaxSidePx) return nullptr;
     std::unique_ptr<BitmapObject> b =
@@ -238,7 +270,7 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int widthPx, int heightPx) {
 int GetDeviceScale(HDC dc) {
     DcObject* context = nullptr;
     Target target;
-    return ResolveTarget(dc, &context, &target) ? target.Scale : 0;
+    return ResolveTarget(dc, &context, &target, Access::Read) ? target.Scale : 0;
 }
 
 BOOL SetBitmapDeviceScale(HBITMAP bitmap, int scale) {
@@ -269,6 +301,8 @@ bool GetSurface(HBITMAP bitmap, SurfaceView* view) {
     view->Scale = b->Scale;
     view->Format = b->Format;
     view->PitchBytes = b->PitchBytes;
+    // The view may be written through.
+    if (!gdi::OwnPixels(*b)) return false;
     view->Pixels = b->Pixels.get();
     return true;
 }

@@ -22,7 +22,7 @@ bool Inside(const RECT& r, std::int64_t x, std::int64_t y) {
 COLORREF GetPixel(HDC dc, int x, int y) {
     DcObject* c = nullptr;
     Target t;
-    if (!ResolveTarget(dc, &c, &t)) return CLR_INVALID;
+    if (!ResolveTarget(dc, &c, &t, Access::Read)) return CLR_INVALID;
     const std::int64_t bx = std::int64_t(x) * t.Scale + t.Origin.x, by = std::int64_t(y) * t.Scale + t.Origin.y;
     if (!Inside(t.Clip, bx, by)) return CLR_INVALID;
     return StoredToColor(t.Bitmap->Format, ReadStored(t.Bitmap->Format, t.Bitmap->Row(int(by)), bx));
@@ -31,7 +31,7 @@ COLORREF GetPixel(HDC dc, int x, int y) {
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
     DcObject* c = nullptr;
     Target t;
-    if (!ResolveTarget(dc, &c, &t)) return CLR_INVALID;
+    if (!ResolveTarget(dc, &c, &t, Access::Write)) return CLR_INVALID;
     const std::int64_t bx = std::int64_t(x) * t.Scale + t.Origin.x, by = std::int64_t(y) * t.Scale + t.Origin.y;
     if (!Inside(t.Clip, bx, by)) return CLR_INVALID;
     const std::uint32_t stored = ColorToStored(t.Bitmap->Format, color, c);
@@ -54,7 +54,7 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     const BrushObject* b = Handles().Get<BrushObject>(brush.Value);
     DcObject* c = nullptr;
     Target t;
-    if (!rect || !b || !ResolveTarget(dc, &c, &t)) return 0;
+    if (!rect || !b || !ResolveTarget(dc, &c, &t, Access::Write)) return 0;
     const std::int64_t s = t.Scale;
     const std::int64_t left = std::max<std::int64_t>(std::int64_t(rect->left) * s + t.Origin.x, t.Clip.left);
     const std::int64_t right = std::min<std::int64_t>(std::int64_t(rect->right) * s + t.Origin.x, t.Clip.right);
@@ -99,7 +99,7 @@ BOOL MoveToEx(HDC dc, int x, int y, POINT* previous) {
 BOOL LineTo(HDC dc, int x, int y) {
     DcObject* c = nullptr;
     Target t;
-    if (!ResolveTarget(dc, &c, &t)) return FALSE;
+    if (!ResolveTarget(dc, &c, &t, Access::Write)) return FALSE;
     const PenObject* pen = Handles().Get<PenObject>(c->Pen.Value);
     const POINT from = c->Position;
     c->Position = {x, y};

@@ -1,8 +1,9 @@
 // Bitmaps kept outside the handle table, for a cache of pictures already
-// decoded: taken out of the table once, copied into a new handle at each use.
-// What is kept is no graphics object (it counts in no tally of live objects)
-// and can never be selected or drawn into, so every copy is the picture as it
-// was decoded.
+// decoded: taken out of the table once, handed out at each use as a new handle
+// that shares the kept pixels until it is drawn into (copy on write), so ten
+// buttons of one file hold its pixels once. What is kept is no graphics object
+// (it counts in no tally of live objects) and can never be selected or drawn
+// into, so every copy is the picture as it was decoded.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +25,7 @@ public:
     KeptBitmap(const KeptBitmap&) = delete;
     KeptBitmap& operator=(const KeptBitmap&) = delete;
 
-    // The bytes its pixels take.
+    // The bytes its pixels take, the alpha plane's included.
     std::size_t Bytes() const;
     const BitmapObject& Bitmap() const { return *Kept; }
 
@@ -34,10 +35,11 @@ private:
 
 // Takes the bitmap out of the handle table (its handle is stale from then on)
 // to keep it; null, and the bitmap left alone, when the handle is not a live
-// bitmap or a context holds it.
+// bitmap, a context holds it, or it shares its pixels with another bitmap.
 std::unique_ptr<KeptBitmap> KeepBitmap(HBITMAP bitmap);
 
-// A new bitmap with every pixel of kept, owned by the caller; null when memory
+// A new bitmap with every pixel of kept, owned by the caller, sharing kept's
+// pixels until a call draws into it (and outliving kept); null when memory
 // runs out.
 HBITMAP CopyKeptBitmap(const KeptBitmap& kept);
 
