@@ -12,12 +12,14 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "bitmaps/BitmapCache.h"
 #include "control/TesselCtrl.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/gdi/KeptBitmap.h"
+#include "platform/gdi/Objects.h"
 #include "platform/window/MessageLoop.h"
 #include "tests/support/DibWriter.h"
 
@@ -142,8 +144,10 @@ std::size_t ResidentBytes() {
     return std::size_t(resident) * std::size_t(::sysconf(_SC_PAGESIZE));
 }
 
-// N buttons of one 2048 x 1024 strip (8 MiB of pixels): what the resident
-// memory grew by, in MiB. Ten cost about one when the buttons share the file's pixels.
+// N buttons of one 2048 x 1024 strip (8 MiB of pixels): the pixels their
+// strips hold, each block counted once, and what the resident memory grew by
+// (which the pool of large blocks blurs), in MiB. Ten cost about one when the
+// buttons share the file's pixels.
 void BM_ButtonsOfOneLargeStrip(benchmark::State& state) {
     const int buttons = int(state.range(0));
     char pattern[] = "/tmp/tessel-bench-strip-XXXXXX";
@@ -153,7 +157,7 @@ void BM_ButtonsOfOneLargeStrip(benchmark::State& state) {
     spec.HeightPx = 1024;
     spec.Pixels.assign(std::size_t(spec.WidthPx) * std::size_t(spec.HeightPx), 0x336699);
     tessel::test::WriteBmpFile(folder + "/big.bmp", spec);
-    double grewMib = 0;
+    double grewMib = 0, heldMib = 0;
     for (auto _ : state) {
         bitmaps::SetBitmapCache(bitmaps::BitmapCacheUse::Off);
         bitmaps::SetBitmapCache(bitmaps::BitmapCacheUse::On);
@@ -163,7 +167,17 @@ void BM_ButtonsOfOneLargeStrip(benchmark::State& state) {
         const std::size_t before = ResidentBytes();
         for (int i = 0; i < buttons; ++i) stage.Ctrl->AddButton("b" + std::to_string(i), "1,big.bmp,0,0");
         grewMib = double(ResidentBytes() - before) / double(1 << 20);
+        std::set<const void*> blocks;
+        std::size_t held = 0;
+        for (int i = 0; i < buttons; ++i) {
+            const SymbolRecord* record = stage.Ctrl->RecordByName("b" + std::to_string(i));
+            const platform::gdi::BitmapObject* strip = record ? platform::gdi::FindBitmap(record->Bitmap) : nullptr;
+            if (strip && blocks.insert(strip->Pixels.get()).second)
+                held += std::size_t(strip->PitchBytes) * std::size_t(strip->HeightPx);
+        }
+        heldMib = double(held) / double(1 << 20);
     }
+    state.counters["held_MiB"] = heldMib;
     state.counters["grew_MiB"] = grewMib;
     std::error_code ignored;
     fs::remove_all(folder, ignored);

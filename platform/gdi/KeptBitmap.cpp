@@ -57,6 +57,20 @@ bool KeptBitmapSuits(HDC dc, const KeptBitmap& kept) {
     return target.Bitmap->Format == kept.Bitmap().Format && kept.Bitmap().Scale == DecodedScale;
 }
 
+// Each heap block carries the allocator's header beside what it holds.
+constexpr std::size_t AllocationHeaderBytes = 16;
+
+std::size_t KeptPictureBytes(const KeptPicture& picture) {
+    constexpr std::size_t listNode = 2 * sizeof(void*) + sizeof(std::unique_ptr<KeptPicture>);
+    constexpr std::size_t mapNode = sizeof(void*) + sizeof(FileIdentity) + sizeof(KeptPicture*) + sizeof(std::size_t);
+    constexpr std::size_t sharedCount = 3 * sizeof(void*);  // the pixels' shared count
+    constexpr std::size_t records = sizeof(KeptPicture) + sizeof(KeptBitmap) + sizeof(BitmapObject) + listNode +
+                                    mapNode + 2 * sizeof(void*) /* a bucket */ + sharedCount;
+    std::size_t bytes = records + 6 * AllocationHeaderBytes + picture.Dib.capacity();
+    if (picture.Kept) bytes += picture.Kept->Bytes() + (picture.Kept->Bitmap().Argb ? sharedCount : 0);
+    return bytes;
+}
+
 KeptPicture::KeptPicture() = default;
 KeptPicture::~KeptPicture() = default;
 
