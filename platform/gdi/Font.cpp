@@ -66,15 +66,17 @@ bool FindMatch(const std::string& face, bool bold, bool italic, Match* match) {
         *match = it->second;
         return true;
     }
-    // A configuration of our own, released at exit to keep leak checkers
-    // quiet. Never FcFini: it ends fontconfig for the whole process and
-    // aborts while another user (Pango, in every GTK or Qt program that
-    // hosts the control) still holds fontconfig's caches. Nothing cached
-    // here points into the configuration.
+    // The process's configuration, the one every other user of fontconfig in
+    // the process (Qt, Pango) has already loaded, so that its fonts are not
+    // scanned a second time; fontconfig loads it here when nobody has. The
+    // reference taken is given back at exit. Never FcFini: it ends
+    // fontconfig for the whole process and aborts while another user still
+    // holds fontconfig's caches. Nothing cached here points into the
+    // configuration.
     static FcConfig* const config = [] {
-        FcConfig* made = FcInitLoadConfigAndFonts();
-        if (made != nullptr) std::atexit([] { FcConfigDestroy(config); });
-        return made;
+        FcConfig* current = FcConfigReference(nullptr);
+        if (current != nullptr) std::atexit([] { FcConfigDestroy(config); });
+        return current;
     }();
     if (config == nullptr) return false;
     FcPattern* pattern = FcPatternCreate();
