@@ -35,6 +35,14 @@ SIZE BitmapSize(HBITMAP bitmap) {
     return {info.bmWidth, info.bmHeight};
 }
 
+bool CoversAsItIs(HDC dc, HBITMAP bitmap, int widthPx, int heightPx) {
+    const SIZE size = BitmapSize(bitmap);
+    if (size.cx != widthPx || size.cy != heightPx || BitmapHasAlpha(bitmap)) return false;
+    PooledDc held(dc);
+    ScopedSelect selected(held, bitmap);
+    return GetDeviceScale(held) == GetDeviceScale(dc) && GetDeviceCaps(held, BITSPIXEL) == GetDeviceCaps(dc, BITSPIXEL);
+}
+
 BOOL DrawBitmap(HDC dc, HBITMAP bitmap, int x, int y) {
     PooledDc source(dc);
     ScopedSelect selected(source, bitmap);
