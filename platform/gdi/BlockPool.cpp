@@ -11,10 +11,19 @@
 namespace platform::gdi {
 namespace {
 
-// Blocks of this size and more are mapped on their own, asking for huge pages:
-// a fault for each 2 MiB instead of one for each 4 KiB, and pages that come
-// zeroed from the system.
+// Blocks of this size and more are mapped on their own, in pages that come
+// zeroed from the system. Those that fill their huge pages (2 MiB each) nearly
+// whole ask for them: a fault for each 2 MiB instead of one for each 4 KiB.
+// The others keep small pages, since a huge page is resident whole once
+// touched: a 3 MiB screen in two huge pages would hold 4 MiB.
 constexpr std::size_t HugeBlockBytes = std::size_t(2) << 20;
+constexpr std::size_t PageBytes = std::size_t(4) << 10;
+
+// Whether bytes, rounded up to huge pages, leave at most an eighth unused.
+bool FillsHugePages(std::size_t bytes) {
+    const std::size_t rounded = (bytes + HugeBlockBytes - 1) / HugeBlockBytes * HugeBlockBytes;
+    return rounded - bytes <= bytes / 8;
+}
 
 struct Kept {
     void* Block;
@@ -64,10 +73,12 @@ std::uint8_t* AllocateBlock(std::size_t bytes, BlockFill fill) {
         }
     }
     if (bytes >= HugeBlockBytes) {
-        const std::size_t rounded = (bytes + HugeBlockBytes - 1) / HugeBlockBytes * HugeBlockBytes;
+        const bool huge = FillsHugePages(bytes);
+        const std::size_t grain = huge ? HugeBlockBytes : PageBytes;
+        const std::size_t rounded = (bytes + grain - 1) / grain * grain;
         void* block = ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block != MAP_FAILED) {
-            ::madvise(block, rounded, MADV_HUGEPAGE);
+            if (huge) ::madvise(block, rounded, MADV_HUGEPAGE);
             pool.Mapped.emplace(block, rounded);
             return static_cast<std::uint8_t*>(block);  // zeroed by the system
         }
