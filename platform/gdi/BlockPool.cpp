@@ -12,17 +12,41 @@ namespace platform::gdi {
 namespace {
 
 // Blocks of this size and more are mapped on their own, in pages that come
-// zeroed from the system. Those that fill their huge pages (2 MiB each) nearly
-// whole ask for them: a fault for each 2 MiB instead of one for each 4 KiB.
-// The others keep small pages, since a huge page is resident whole once
-// touched: a 3 MiB screen in two huge pages would hold 4 MiB.
+// zeroed from the system, as many huge pages (2 MiB each) as they fill whole:
+// a fault for each 2 MiB instead of one for each 4 KiB. What is left over
+// past the last whole huge page keeps small pages, made present at once (one
+// call, not a fault a page), since a huge page is resident whole once touched:
+// a 3 MiB screen in two huge pages would hold 4 MiB. A block that nearly
+// fills its last huge page takes it whole.
 constexpr std::size_t HugeBlockBytes = std::size_t(2) << 20;
 constexpr std::size_t PageBytes = std::size_t(4) << 10;
 
+std::size_t RoundUp(std::size_t bytes, std::size_t grain) { return (bytes + grain - 1) / grain * grain; }
+
 // Whether bytes, rounded up to huge pages, leave at most an eighth unused.
-bool FillsHugePages(std::size_t bytes) {
-    const std::size_t rounded = (bytes + HugeBlockBytes - 1) / HugeBlockBytes * HugeBlockBytes;
-    return rounded - bytes <= bytes / 8;
+bool FillsHugePages(std::size_t bytes) { return RoundUp(bytes, HugeBlockBytes) - bytes <= bytes / 8; }
+
+// A zeroed mapping of at least bytes, starting on a huge page, and its size;
+// null when the system has no memory for it.
+void* MapBlock(std::size_t bytes, std::size_t* mappedBytes) {
+    const std::size_t size = FillsHugePages(bytes) ? RoundUp(bytes, HugeBlockBytes) : RoundUp(bytes, PageBytes);
+    // Room to start on a huge page; the slack on either side is given back.
+    const std::size_t reserved = size + HugeBlockBytes;
+    void* region = ::mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (region == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(region);
+    const std::uintptr_t aligned = RoundUp(start, HugeBlockBytes);
+    if (aligned > start) ::munmap(region, aligned - start);
+    const std::uintptr_t end = aligned + size;
+    if (start + reserved > end) ::munmap(reinterpret_cast<void*>(end), start + reserved - end);
+    auto* block = reinterpret_cast<std::uint8_t*>(aligned);
+    const std::size_t huge = size / HugeBlockBytes * HugeBlockBytes;
+    ::madvise(block, huge, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    if (size > huge) ::madvise(block + huge, size - huge, MADV_POPULATE_WRITE);
+#endif
+    *mappedBytes = size;
+    return block;
 }
 
 struct Kept {
@@ -73,13 +97,9 @@ std::uint8_t* AllocateBlock(std::size_t bytes, BlockFill fill) {
         }
     }
     if (bytes >= HugeBlockBytes) {
-        const bool huge = FillsHugePages(bytes);
-        const std::size_t grain = huge ? HugeBlockBytes : PageBytes;
-        const std::size_t rounded = (bytes + grain - 1) / grain * grain;
-        void* block = ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block != MAP_FAILED) {
-            if (huge) ::madvise(block, rounded, MADV_HUGEPAGE);
-            pool.Mapped.emplace(block, rounded);
+        std::size_t mappedBytes = 0;
+        if (void* block = MapBlock(bytes, &mappedBytes)) {
+            pool.Mapped.emplace(block, mappedBytes);
             return static_cast<std::uint8_t*>(block);  // zeroed by the system
         }
     }
