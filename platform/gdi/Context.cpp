@@ -254,17 +254,28 @@ int GetObject(HGDIOBJ obj, int bufferBytes, void* buffer) {
     return 0;
 }
 
-HBITMAP CreateCompatibleBitmap(HDC dc, int widthPx, int heightPx) {
+namespace {
+
+HBITMAP CompatibleBitmap(HDC dc, int widthPx, int heightPx, Fill fill) {
     DcObject* context = nullptr;
     Target target;
     if (!ResolveTarget(dc, &context, &target, Access::Read)) return nullptr;
     const int scale = target.Scale;
     if (widthPx <= 0 || heightPx <= 0 || widthPx > MaxSidePx || heightPx > MaxSidePx) return nullptr;
-    std::unique_ptr<BitmapObject> b =
-        MakeBitmap(widthPx * scale, heightPx * scale, target.Bitmap->Format, Fill::Zeroed);
+    std::unique_ptr<BitmapObject> b = MakeBitmap(widthPx * scale, heightPx * scale, target.Bitmap->Format, fill);
     if (!b) return nullptr;
     b->Scale = scale;
     return HBITMAP(Handles().Add(std::move(b)));
+}
+
+}  // namespace
+
+HBITMAP CreateCompatibleBitmap(HDC dc, int widthPx, int heightPx) {
+    return CompatibleBitmap(dc, widthPx, heightPx, Fill::Zeroed);
+}
+
+HBITMAP CreateCompatibleBitmapToFill(HDC dc, int widthPx, int heightPx) {
+    return CompatibleBitmap(dc, widthPx, heightPx, Fill::Undefined);
 }
 
 int GetDeviceScale(HDC dc) {
