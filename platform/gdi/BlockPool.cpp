@@ -64,6 +64,23 @@ void Keep(Pool& pool, void* block, std::size_t bytes, bool zeroed) {
     pool.Bytes += bytes;
 }
 
+// A zeroed mapping of at least bytes in small pages; null when the system has
+// no memory for it. Mapped rather than taken from the heap, every large block
+// starts on a page, so the rows of two bitmaps lie alike against the cache
+// lines and a copy from one to the other runs at its full speed.
+std::uint8_t* MapPages(Pool& pool, std::size_t bytes) {
+    const std::size_t size = RoundUp(bytes, PageBytes);
+    void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return nullptr;
+    try {
+        pool.Mapped.emplace(block, size);
+    } catch (const std::bad_alloc&) {
+        ::munmap(block, size);
+        return nullptr;
+    }
+    return static_cast<std::uint8_t*>(block);
+}
+
 // A zeroed mapping of at least bytes, starting on a huge page; null when the
 // system has no memory for it.
 std::uint8_t* MapBlock(Pool& pool, std::size_t bytes) {
@@ -125,6 +142,8 @@ std::uint8_t* AllocateBlock(std::size_t bytes, BlockFill fill) {
     }
     if (bytes >= HugeBlockBytes) {
         if (std::uint8_t* block = MapBlock(pool, bytes)) return block;  // zeroed by the system
+    } else if (bytes >= PooledMinBytes) {
+        if (std::uint8_t* block = MapPages(pool, bytes)) return block;  // zeroed by the system
     }
     return static_cast<std::uint8_t*>(fill == BlockFill::Zeroed ? std::calloc(bytes, 1) : std::malloc(bytes));
 }
