@@ -156,6 +156,10 @@ bool ComposeScreen() {
 
 }  // namespace
 
+void PrepareScreen() {
+    if (EnsureScreenBitmap()) MarkScreenDirty();
+}
+
 // Benchmarks and tests compose on purpose; hosts only read pixels.
 void ComposeScreenNow() {
     MarkScreenDirty();
