@@ -100,31 +100,19 @@ void ReportCache(benchmark::State& state) {
     state.counters["counted_MiB"] = double(cache.Bytes) / double(1 << 20);
 }
 
-// Loads of Loads files the cache has not seen, with N pictures kept before.
-void BM_LoadNewPictureWithNKept(benchmark::State& state) {
-    Stage stage;
-    if (!Keep(stage, int(state.range(0)))) state.SkipWithError("a picture did not load");
-    int next = MostKept;
-    for (auto _ : state) {
-        const HBITMAP b = stage.Ctrl->LoadBitmapFile(stage.Dc, SmallFile(next++));
-        if (!b) state.SkipWithError("a picture did not load");
-        DeleteObject(b);
-    }
-    ReportCache(state);
-    bitmaps::SetBitmapCache(bitmaps::BitmapCacheUse::Off);
-    bitmaps::SetBitmapCache(bitmaps::BitmapCacheUse::On);
-}
-BENCHMARK(BM_LoadNewPictureWithNKept)->Arg(3000)->Arg(MostKept)->Iterations(Loads)->Unit(benchmark::kMicrosecond);
+enum class Loaded { New, Kept };
 
-// Loads of files the cache keeps, with N pictures kept.
-void BM_LoadKeptPictureWithNKept(benchmark::State& state) {
+// Loads of files with N pictures kept before: files the cache has not seen
+// (one after the other past the kept ones), or files it keeps (spread over
+// them).
+void LoadsWithNKept(benchmark::State& state, Loaded which) {
     Stage stage;
     const int kept = int(state.range(0));
     if (!Keep(stage, kept)) state.SkipWithError("a picture did not load");
-    int next = 0;
+    int next = which == Loaded::New ? MostKept : 0;
     for (auto _ : state) {
         const HBITMAP b = stage.Ctrl->LoadBitmapFile(stage.Dc, SmallFile(next));
-        next = (next + 7919) % kept;
+        next = which == Loaded::New ? next + 1 : (next + 7919) % kept;
         if (!b) state.SkipWithError("a picture did not load");
         DeleteObject(b);
     }
@@ -132,6 +120,9 @@ void BM_LoadKeptPictureWithNKept(benchmark::State& state) {
     bitmaps::SetBitmapCache(bitmaps::BitmapCacheUse::Off);
     bitmaps::SetBitmapCache(bitmaps::BitmapCacheUse::On);
 }
+void BM_LoadNewPictureWithNKept(benchmark::State& state) { LoadsWithNKept(state, Loaded::New); }
+void BM_LoadKeptPictureWithNKept(benchmark::State& state) { LoadsWithNKept(state, Loaded::Kept); }
+BENCHMARK(BM_LoadNewPictureWithNKept)->Arg(3000)->Arg(MostKept)->Iterations(Loads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadKeptPictureWithNKept)->Arg(3000)->Arg(MostKept)->Iterations(Loads)->Unit(benchmark::kMicrosecond);
 
 // The process's resident memory.
