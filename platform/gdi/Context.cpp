@@ -59,11 +59,35 @@ bool OwnPixels(BitmapObject& b) {
     }
 }
 
+bool Materialize(BitmapObject& b) {
+    if (!b.Solid) return true;
+    const std::size_t bytes = std::size_t(b.PitchBytes) * std::size_t(b.HeightPx);
+    std::uint8_t* pixels = AllocateBlock(bytes, b.SolidValue == 0 ? BlockFill::Zeroed : BlockFill::Undefined);
+    if (!pixels) return false;
+    try {
+        b.Pixels = std::shared_ptr<std::uint8_t>(pixels, FreeDeleter{});
+    } catch (const std::bad_alloc&) {
+        return false;  // the deleter has freed the pixels
+    }
+    if (b.SolidValue != 0) {
+        for (int y = 0; y < b.HeightPx; ++y) {
+            std::uint8_t* row = b.Row(y);
+            if (b.Format == PixelFormat::Xrgb8888)
+                std::fill_n(reinterpret_cast<std::uint32_t*>(row), b.WidthPx, b.SolidValue);
+            else
+                std::fill_n(row, b.WidthPx, std::uint8_t(b.SolidValue));
+        }
+    }
+    b.Solid = false;
+    return true;
+}
+
 bool ResolveTarget(HDC dc, DcObject** context, Target* target, Access access) {
     DcObject* c = FindDc(dc);
     if (!c) return false;
     BitmapObject* b = FindBitmap(c->Bitmap);
     if (!b) return false;
+    if (access != Access::Fill && !Materialize(*b)) return false;
     if (access == Access::Write && !OwnPixels(*b)) return false;
     *context = c;
     target->Bitmap = b;
@@ -298,8 +322,18 @@ HBITMAP CreateDeviceBitmap(int widthPx, int heightPx, int scale) {
     if (scale < 1 || scale > MaxDeviceScale || widthPx <= 0 || heightPx <= 0 || widthPx > MaxSidePx ||
         heightPx > MaxSidePx)
         return nullptr;
-    std::unique_ptr<BitmapObject> b = MakeBitmap(widthPx * scale, heightPx * scale, DisplayFormat(), Fill::Zeroed);
+    // Solid black until drawn into: no memory is taken before then.
+    const PixelFormat format = DisplayFormat();
+    const std::int64_t widthDevice = std::int64_t(widthPx) * scale, heightDevice = std::int64_t(heightPx) * scale;
+    if (!SizeAllowed(widthDevice, heightDevice)) return nullptr;
+    std::unique_ptr<BitmapObject> b(new (std::nothrow) BitmapObject);
     if (!b) return nullptr;
+    b->WidthPx = int(widthDevice);
+    b->HeightPx = int(heightDevice);
+    b->Format = format;
+    b->PitchBytes = int((std::size_t(widthDevice) * BytesPerPixel(format) + 3) & ~std::size_t(3));
+    b->Solid = true;
+    b->SolidValue = 0;
     b->Scale = scale;
     return HBITMAP(Handles().Add(std::move(b)));
 }
@@ -313,8 +347,22 @@ bool GetSurface(HBITMAP bitmap, SurfaceView* view) {
     view->Format = b->Format;
     view->PitchBytes = b->PitchBytes;
     // The view may be written through.
-    if (!gdi::OwnPixels(*b)) return false;
+    if (!gdi::Materialize(*b) || !gdi::OwnPixels(*b)) return false;
     view->Pixels = b->Pixels.get();
+    return true;
+}
+
+bool GetSurfaceShape(HBITMAP bitmap, SurfaceView* view, bool* solid, std::uint32_t* stored) {
+    const BitmapObject* b = gdi::FindBitmap(bitmap);
+    if (!b || !view || !solid || !stored) return false;
+    view->WidthPx = b->WidthPx;
+    view->HeightPx = b->HeightPx;
+    view->Scale = b->Scale;
+    view->Format = b->Format;
+    view->PitchBytes = b->PitchBytes;
+    view->Pixels = nullptr;
+    *solid = b->Solid;
+    *stored = b->SolidValue;
     return true;
 }
 

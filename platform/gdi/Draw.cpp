@@ -54,16 +54,25 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     const BrushObject* b = Handles().Get<BrushObject>(brush.Value);
     DcObject* c = nullptr;
     Target t;
-    if (!rect || !b || !ResolveTarget(dc, &c, &t, Access::Write)) return 0;
+    if (!rect || !b || !ResolveTarget(dc, &c, &t, Access::Fill)) return 0;
     const std::int64_t s = t.Scale;
     const std::int64_t left = std::max<std::int64_t>(std::int64_t(rect->left) * s + t.Origin.x, t.Clip.left);
     const std::int64_t right = std::min<std::int64_t>(std::int64_t(rect->right) * s + t.Origin.x, t.Clip.right);
     const std::int64_t top = std::max<std::int64_t>(std::int64_t(rect->top) * s + t.Origin.y, t.Clip.top);
     const std::int64_t bottom = std::min<std::int64_t>(std::int64_t(rect->bottom) * s + t.Origin.y, t.Clip.bottom);
     if (left >= right || top >= bottom) return 1;
-    NoteTouched(*c, RECT{int(left), int(top), int(right), int(bottom)});
     BitmapObject& bm = *t.Bitmap;
     const std::uint32_t stored = ColorToStored(bm.Format, b->Color, c);
+    // A solid bitmap filled whole stays solid, of the new colour; any other
+    // fill draws into its pixels, its own ones.
+    const bool whole = left == 0 && top == 0 && right == bm.WidthPx && bottom == bm.HeightPx;
+    if (bm.Solid && whole) {
+        bm.SolidValue = stored;
+        NoteTouched(*c, RECT{int(left), int(top), int(right), int(bottom)});
+        return 1;
+    }
+    if (!Materialize(bm) || !OwnPixels(bm)) return 0;
+    NoteTouched(*c, RECT{int(left), int(top), int(right), int(bottom)});
     const bool fast = GetFastPaths() == FastPaths::Enabled;
     for (std::int64_t y = top; y < bottom; ++y) {
         std::uint8_t* row = bm.Row(int(y));

@@ -11,7 +11,7 @@ namespace platform::gdi {
 // A copy must carry everything a decoded bitmap holds (its pixels, its alpha
 // plane, its device scale): a field added to the bitmap record is copied in
 // CopyKeptBitmap and compared in KeptBitmapSuits.
-static_assert(sizeof(BitmapObject) == 80, "copy and compare the new fields of BitmapObject here");
+static_assert(sizeof(BitmapObject) == 88, "copy and compare the new fields of BitmapObject here");
 
 KeptBitmap::KeptBitmap(std::unique_ptr<BitmapObject> bitmap) : Kept(std::move(bitmap)) {}
 KeptBitmap::~KeptBitmap() = default;
@@ -23,7 +23,7 @@ std::size_t KeptBitmap::Bytes() const {
 
 std::unique_ptr<KeptBitmap> KeepBitmap(HBITMAP bitmap) {
     const BitmapObject* live = FindBitmap(bitmap);
-    if (!live || live->SelectCount != 0 || live->SelectedInDc != 0 || live->Stock) return nullptr;
+    if (!live || live->SelectCount != 0 || live->SelectedInDc != 0 || live->Stock || live->Solid) return nullptr;
     // Pixels shared with a bitmap still live would change under the picture kept.
     if (live->Pixels.use_count() > 1 || (live->Argb && live->Argb.use_count() > 1)) return nullptr;
     std::unique_ptr<Object> taken = Handles().Remove(bitmap.Value, ObjectKind::Bitmap);

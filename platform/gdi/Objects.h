@@ -52,6 +52,11 @@ struct BitmapObject : Object {
     // into a bitmap with alpha after it is read, so the two planes stay one picture.
     // Shared as the colours are.
     std::shared_ptr<std::uint32_t[]> Argb;
+    // A window's surface holds no pixels while every one of them is the same
+    // stored value (zero when made): Pixels is null until something reads
+    // it or draws into it otherwise than by filling it whole (Materialize).
+    bool Solid = false;
+    std::uint32_t SolidValue = 0;
 
     std::uint8_t* Row(int y) { return Pixels.get() + std::size_t(y) * std::size_t(PitchBytes); }
     const std::uint8_t* Row(int y) const { return Pixels.get() + std::size_t(y) * std::size_t(PitchBytes); }
@@ -64,6 +69,9 @@ std::unique_ptr<BitmapObject> MakeBitmap(int widthPx, int heightPx, PixelFormat 
 // them with another bitmap; false, and the bitmap left as it was, when memory
 // runs out.
 bool OwnPixels(BitmapObject& bitmap);
+// Gives a solid bitmap its pixels, each its solid value; false, and the
+// bitmap left solid, when memory runs out. Nothing to do for any other.
+bool Materialize(BitmapObject& bitmap);
 
 struct BrushObject : Object {
     static constexpr ObjectKind KindOf = ObjectKind::Brush;
@@ -139,8 +147,10 @@ struct Target {
     int Scale = 1;
 };
 // What a call does with a context's pixels: only reads them, or writes them
-// (the bitmap then gets pixels of its own when it shares them).
-enum class Access { Read, Write };
+// (the bitmap then gets pixels of its own when it shares them); a solid
+// bitmap is given its pixels for either. Fill: the caller, FillRect, sees to
+// both itself, since a fill of a whole solid bitmap needs no pixels.
+enum class Access { Read, Write, Fill };
 // False when dc is not a live context, its bitmap is gone, or (to write)
 // memory for pixels of its own runs out.
 bool ResolveTarget(HDC dc, DcObject** context, Target* target, Access access);
