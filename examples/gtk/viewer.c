@@ -194,21 +194,11 @@ static int OnButtonPress(void* user, const char* event, const tessel_value* args
     return 0;
 }
 
-static GtkWidget* MakeToolbar(Viewer* v, const char* art, GError** error) {
-    tessel_control_options options = TESSEL_CONTROL_OPTIONS_INIT;
-    options.width = 4 + 40 * (int)G_N_ELEMENTS(Buttons);
-    options.height = 40;
-    GtkWidget* widget = tessel_gtk_widget_new(&options, error);
-    if (widget == NULL) return NULL;
-    tessel_control* bar = tessel_gtk_widget_get_control(widget);
-    tessel_value value = tessel_string(art);
-    tessel_set(bar, "BitmapPath", &value);
-    value = tessel_integer(0x5A4A3C); /* 0x00BBGGRR */
-    tessel_set(bar, "BackColor", &value);
-    value = tessel_boolean(1);
-    tessel_set(bar, "ShowToolTip", &value);
-    /* The background is composed at the first paint; a reset composes it
-     * again in the new back colour. */
+/* Defines the toolbar. BackColor is left alone: the widget gives the
+ * window's background, which follows the theme. The control composes its
+ * background when the toolbar is first drawn, so after a theme change the
+ * toolbar is defined again from a reset, its buttons' on flags kept. */
+static void DefineToolbar(tessel_control* bar, const int* on) {
     tessel_call(bar, "ResetControl", NULL, 0, NULL);
     Call(bar, "StartForm", "Main", NULL);
     for (size_t i = 0; i < G_N_ELEMENTS(Buttons); ++i) {
@@ -220,7 +210,40 @@ static GtkWidget* MakeToolbar(Viewer* v, const char* art, GError** error) {
     }
     Call(bar, "EndForm", NULL, NULL);
     Call(bar, "OpenForm", "Main", NULL);
+    for (size_t i = 0; on != NULL && i < G_N_ELEMENTS(Buttons); ++i) {
+        if (!on[i]) continue;
+        tessel_value args[2] = {tessel_string(Buttons[i].name), tessel_integer(1)};
+        tessel_call(bar, "SetButtonOn", args, 2, NULL);
+    }
+}
+
+/* "palette-changed": the theme changed (dark or light, another theme). */
+static void OnPaletteChanged(GtkWidget* widget, gpointer data) {
+    (void)data;
+    tessel_control* bar = tessel_gtk_widget_get_control(widget);
+    int on[G_N_ELEMENTS(Buttons)] = {0};
+    for (size_t i = 0; i < G_N_ELEMENTS(Buttons); ++i) {
+        const tessel_value name = tessel_string(Buttons[i].name);
+        tessel_value result;
+        if (tessel_call(bar, "GetButtonOn", &name, 1, &result) == TESSEL_OK) on[i] = result.integer > 0;
+    }
+    DefineToolbar(bar, on);
+}
+
+static GtkWidget* MakeToolbar(Viewer* v, const char* art, GError** error) {
+    tessel_control_options options = TESSEL_CONTROL_OPTIONS_INIT;
+    options.width = 4 + 40 * (int)G_N_ELEMENTS(Buttons);
+    options.height = 40;
+    GtkWidget* widget = tessel_gtk_widget_new(&options, error);
+    if (widget == NULL) return NULL;
+    tessel_control* bar = tessel_gtk_widget_get_control(widget);
+    tessel_value value = tessel_string(art);
+    tessel_set(bar, "BitmapPath", &value);
+    value = tessel_boolean(1);
+    tessel_set(bar, "ShowToolTip", &value);
+    DefineToolbar(bar, NULL);
     tessel_on(bar, "ButtonPress", OnButtonPress, v);
+    g_signal_connect(widget, "palette-changed", G_CALLBACK(OnPaletteChanged), NULL);
     return widget;
 }
 
@@ -251,17 +274,11 @@ int main(int argc, char** argv) {
     viewer.area = gtk_drawing_area_new();
     gtk_widget_set_vexpand(viewer.area, TRUE);
     gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(viewer.area), Draw, &viewer, NULL);
-    /* The toolbar's row takes the toolbar's back colour right across. */
-    GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css, ".toolbar-row { background: #3c4a5a; }", -1);
-    gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(css),
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
-    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-    gtk_widget_add_css_class(row, "toolbar-row");
-    gtk_box_append(GTK_BOX(row), toolbar);
+    /* In a narrow window the buttons that do not fit are in the toolbar's
+     * overflow menu. */
+    gtk_widget_set_halign(toolbar, GTK_ALIGN_START);
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_box_append(GTK_BOX(box), row);
+    gtk_box_append(GTK_BOX(box), toolbar);
     gtk_box_append(GTK_BOX(box), viewer.area);
     gtk_window_set_child(GTK_WINDOW(viewer.window), box);
 

@@ -68,18 +68,27 @@ if pkg-config --exists sdl2; then
   [ "$(head -c 2 "$work/overlay.bmp")" = BM ] || fail "the overlay example wrote no screenshot"
 fi
 
-# The Qt widget, when the build has it: its files, then the guide's program
-# (taken from the installed guide) through pkg-config and through
-# find_package(Tessel COMPONENTS Qt), and the editor example.
-if [ -e "$build/bin/libtessel-qt6.so.1" ]; then
-  for f in lib/libtessel-qt6.so lib/libtessel-qt6.so.1 include/tessel/qt/TesselWidget.h lib/pkgconfig/tessel-qt6.pc \
-           lib/cmake/Tessel/TesselQt.cmake lib/cmake/Tessel/TesselQtTargets.cmake \
+# Each Qt widget the build has (Qt 6: component Qt, also Qt6; Qt 5:
+# component Qt5): its files, then the guide's program (taken from the
+# installed guide) and the editor example, each through pkg-config (the
+# guide's program also as strict C++17) and through find_package(Tessel
+# COMPONENTS ...).
+export QT_QPA_PLATFORM=offscreen
+qt_checked=0
+for qt in "6 Qt" "5 Qt5"; do
+  set -- $qt
+  major=$1 component=$2
+  [ -e "$build/bin/libtessel-qt$major.so.1" ] || continue
+  qt_checked=1
+  for f in lib/libtessel-qt$major.so lib/libtessel-qt$major.so.1 include/tessel/qt/TesselWidget.h \
+           lib/pkgconfig/tessel-qt$major.pc lib/cmake/Tessel/Tessel$component.cmake \
+           lib/cmake/Tessel/Tessel${component}Targets.cmake \
            share/tessel/examples/qt/editor.cpp share/tessel/examples/qt/CMakeLists.txt; do
     [ -e "$prefix/$f" ] || fail "missing $f"
   done
-  objdump -p "$prefix/lib/libtessel-qt6.so.1" | grep -q "SONAME *libtessel-qt6.so.1" || fail "the Qt widget's soname"
-  export QT_QPA_PLATFORM=offscreen
-  qt=$work/qt
+  objdump -p "$prefix/lib/libtessel-qt$major.so.1" | grep -q "SONAME *libtessel-qt$major.so.1" ||
+    fail "the Qt $major widget's soname"
+  qt=$work/qt$major
   mkdir -p "$qt"
   sed -n '/^## Inside a Qt application/,/^## /p' "$prefix/share/doc/tessel/embedding.md" |
     sed -n '/^```cpp$/,/^```$/p' | sed '1d;$d' >"$qt/hello_qt.cpp"
@@ -91,23 +100,37 @@ if [ -e "$build/bin/libtessel-qt6.so.1" ]; then
     [ "$status" = 124 ] || fail "$1 ended with status $status: $(cat "$qt/stderr")"
     ! grep -q "hello_qt:" "$qt/stderr" || fail "$1: $(cat "$qt/stderr")"
   }
-  c++ -std=c++17 -Wall -Wextra -pedantic "$qt/hello_qt.cpp" \
-    $(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs tessel-qt6) -o "$qt/hello-pc"
+  flags=$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs tessel-qt$major)
+  c++ -std=c++17 -Wall -Wextra -pedantic "$qt/hello_qt.cpp" $flags -o "$qt/hello-pc"
   run_hello "$qt/hello-pc"
-  c++ "$qt/hello_qt.cpp" $(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs tessel-qt6) \
-    -o "$qt/hello-default"
+  c++ "$qt/hello_qt.cpp" $flags -o "$qt/hello-default"
   run_hello "$qt/hello-default"
   printf '%s\n' 'cmake_minimum_required(VERSION 3.20)' 'project(HelloQt LANGUAGES CXX)' 'set(CMAKE_CXX_STANDARD 17)' \
-    'find_package(Tessel 1 REQUIRED COMPONENTS Qt)' 'add_executable(hello_qt hello_qt.cpp)' \
-    'target_link_libraries(hello_qt PRIVATE Tessel::Qt)' >"$qt/CMakeLists.txt"
+    "find_package(Tessel 1 REQUIRED COMPONENTS $component)" 'add_executable(hello_qt hello_qt.cpp)' \
+    "target_link_libraries(hello_qt PRIVATE Tessel::$component)" >"$qt/CMakeLists.txt"
   cmake -S "$qt" -B "$qt/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
   cmake --build "$qt/build" >/dev/null
   run_hello "$qt/build/hello_qt"
-  cmake -S "$prefix/share/tessel/examples/qt" -B "$work/qt-editor" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
-  cmake --build "$work/qt-editor" >/dev/null
-  "$work/qt-editor/qt_editor" "$art" --grab "$qt/editor.png" 2>/dev/null
-  [ -s "$qt/editor.png" ] || fail "the installed editor example drew no picture"
+  # The editor, through find_package with the Qt it asks for, and through pkg-config.
+  cmake -S "$prefix/share/tessel/examples/qt" -B "$qt/editor" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+    -DTESSEL_QT=$major >/dev/null
+  cmake --build "$qt/editor" >/dev/null
+  "$qt/editor/qt_editor" "$art" --grab "$qt/editor.png" 2>/dev/null
+  [ -s "$qt/editor.png" ] || fail "the installed Qt $major editor example drew no picture"
+  c++ "$prefix/share/tessel/examples/qt/editor.cpp" $flags -o "$qt/editor-pc"
+  "$qt/editor-pc" "$art" --grab "$qt/editor-pc.png" 2>/dev/null
+  [ -s "$qt/editor-pc.png" ] || fail "the Qt $major editor built through pkg-config drew no picture"
+  ldd "$qt/editor-pc" | grep -q "libQt${major}Widgets" || fail "the Qt $major editor is not a Qt $major program"
+done
+# Tessel::Qt6 names the Qt 6 widget as Tessel::Qt does.
+if [ -e "$build/bin/libtessel-qt6.so.1" ]; then
+  printf '%s\n' 'cmake_minimum_required(VERSION 3.20)' 'project(HelloQt6 LANGUAGES CXX)' \
+    'find_package(Tessel 1 REQUIRED COMPONENTS Qt6)' 'add_executable(hello_qt hello_qt.cpp)' \
+    'target_link_libraries(hello_qt PRIVATE Tessel::Qt6)' >"$work/qt6/CMakeLists.txt"
+  cmake -S "$work/qt6" -B "$work/qt6/build-alias" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+  cmake --build "$work/qt6/build-alias" >/dev/null || fail "Tessel::Qt6 does not build"
 fi
+[ "$qt_checked" = 1 ] || ! pkg-config --exists Qt6Widgets || fail "Qt 6 is installed but no Qt widget was built"
 
 # The GTK widget, when GTK 4 is there: its files, the program of the
 # embedding guide built through pkg-config and the viewer through

@@ -185,9 +185,8 @@ tessel_host* tessel_gtk_host(GError** error) {
     SharedHost = host;
     tessel_on_timers_changed(host, OnTimersChanged, NULL);
     tessel_on_message_box(host, ShowMessageBox, NULL);
-#if !GTK_CHECK_VERSION(4, 0, 0)
-    tessel_gtk_theme_follow(host);
-#endif
+    /* The container's colours, before the first control is made. */
+    tessel_gtk_theme_start(host);
     return host;
 }
 
@@ -195,9 +194,7 @@ void tessel_gtk_shutdown(void) {
     if (SharedHost == NULL) return;
     if (tessel_host_close(SharedHost) != TESSEL_OK) return; /* inside one of its callbacks */
     SharedHost = NULL;
-#if !GTK_CHECK_VERSION(4, 0, 0)
     tessel_gtk_theme_stop();
-#endif
     Reschedule(); /* removes the sources */
 }
 

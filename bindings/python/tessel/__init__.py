@@ -55,7 +55,6 @@ thread that opened it. The library is found as tessel._capi describes
 from __future__ import annotations
 
 import ctypes
-import sys
 import weakref
 from ctypes import POINTER, byref, c_char_p, c_int, c_uint32, c_uint64, c_void_p
 from . import _capi
@@ -618,21 +617,10 @@ def _buttons_changed_callback(user: Optional[int]) -> None:
     handler = host._buttons_handlers.get(user) if host is not None else None
     if handler is None:
         return
-    try:
-        handler()
-    except Exception as error:
-        sys.unraisablehook(_Unraisable(error, handler))
-
-
-class _Unraisable:
-    """What sys.unraisablehook takes: the exception and the callable that raised it."""
-
-    def __init__(self, error: BaseException, handler: Any) -> None:
-        self.exc_type = type(error)
-        self.exc_value = error
-        self.exc_traceback = error.__traceback__
-        self.err_msg = "Exception in a tessel on_buttons_changed handler"
-        self.object = handler
+    # What the handler raises leaves the callback: ctypes hands it to
+    # sys.unraisablehook, in the form every hook (the interpreter's own too)
+    # takes, and the library's step goes on.
+    handler()
 
 
 @_capi.MESSAGE_BOX_FN

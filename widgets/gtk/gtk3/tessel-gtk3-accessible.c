@@ -48,27 +48,24 @@ static const struct {
     {Showing, {ATK_STATE_SHOWING, ATK_STATE_INVALID}},
 };
 
-static unsigned StatesOf(TesselGtkWidget* owner, const TesselGtkButtonView* b) {
+static unsigned StatesOf(TesselGtkWidget* owner, const tessel_button* b) {
     const int visibleWidth = tessel_gtk3_widget_visible_width(owner);
     unsigned bits = Visible;
     if (b->kind != TESSEL_PUSH && b->on) bits |= Checked;
     if (b->kind == TESSEL_TOGGLE && b->on) bits |= Pressed;
     if (b->reacts) bits |= Enabled;
     if (g_strcmp0(tessel_gtk3_widget_focused(owner), b->name) == 0) bits |= Focused;
-    if (gtk_widget_get_mapped(GTK_WIDGET(owner)) && (visibleWidth < 0 || b->rect.x + b->rect.width <= visibleWidth))
+    if (gtk_widget_get_mapped(GTK_WIDGET(owner)) && !tessel_gtk_button_cut(b, visibleWidth))
         bits |= Showing;
     return bits;
 }
 
-static AtkRole RoleOf(const TesselGtkButtonView* b) {
+static AtkRole RoleOf(const tessel_button* b) {
     return b->kind == TESSEL_TOGGLE ? ATK_ROLE_TOGGLE_BUTTON
            : b->kind == TESSEL_RADIO ? ATK_ROLE_RADIO_BUTTON
                                      : ATK_ROLE_PUSH_BUTTON;
 }
 
-static const char* DescriptionOf(const TesselGtkButtonView* b) {
-    return b->tooltip[0] != '\0' && strcmp(b->tooltip, b->spoken) != 0 ? b->tooltip : "";
-}
 
 /* ---- One button's object --------------------------------------------------- */
 
@@ -96,15 +93,15 @@ static TesselGtkWidget* OwnerOf(ButtonAccessible* self) {
     return widget != NULL && TESSEL_GTK_IS_WIDGET(widget) ? TESSEL_GTK_WIDGET(widget) : NULL;
 }
 
-static const TesselGtkButtonView* FindView(TesselGtkWidget* owner, const char* name) {
+static const tessel_button* FindView(TesselGtkWidget* owner, const char* name) {
     int count = 0;
-    const TesselGtkButtonView* views = owner != NULL ? tessel_gtk3_widget_buttons(owner, &count) : NULL;
+    const tessel_button* views = owner != NULL ? tessel_gtk3_widget_buttons(owner, &count) : NULL;
     for (int i = 0; i < count; ++i)
         if (strcmp(views[i].name, name) == 0) return &views[i];
     return NULL;
 }
 
-static const TesselGtkButtonView* ViewOf(ButtonAccessible* self, TesselGtkWidget** owner) {
+static const tessel_button* ViewOf(ButtonAccessible* self, TesselGtkWidget** owner) {
     *owner = OwnerOf(self);
     return FindView(*owner, self->name);
 }
@@ -117,7 +114,7 @@ static AtkStateSet* RefStateSet(AtkObject* object) {
     ButtonAccessible* self = TESSEL_GTK3_BUTTON_ACCESSIBLE(object);
     AtkStateSet* set = atk_state_set_new();
     TesselGtkWidget* owner = NULL;
-    const TesselGtkButtonView* b = ViewOf(self, &owner);
+    const tessel_button* b = ViewOf(self, &owner);
     if (b == NULL) {
         atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
         return set;
@@ -138,10 +135,10 @@ static AtkRelationSet* RefRelationSet(AtkObject* object) {
     ButtonAccessible* self = TESSEL_GTK3_BUTTON_ACCESSIBLE(object);
     AtkRelationSet* set = ATK_OBJECT_CLASS(button_accessible_parent_class)->ref_relation_set(object);
     TesselGtkWidget* owner = NULL;
-    const TesselGtkButtonView* b = ViewOf(self, &owner);
+    const tessel_button* b = ViewOf(self, &owner);
     if (b == NULL || b->kind != TESSEL_RADIO || b->group == 0) return set;
     int count = 0;
-    const TesselGtkButtonView* views = tessel_gtk3_widget_buttons(owner, &count);
+    const tessel_button* views = tessel_gtk3_widget_buttons(owner, &count);
     GPtrArray* members = g_ptr_array_new();
     for (int i = 0; i < count; ++i) {
         if (views[i].kind != TESSEL_RADIO || views[i].group != b->group) continue;
@@ -181,7 +178,7 @@ static void GetExtents(AtkComponent* component, gint* x, gint* y, gint* width, g
     ButtonAccessible* self = TESSEL_GTK3_BUTTON_ACCESSIBLE(component);
     *x = *y = *width = *height = -1;
     TesselGtkWidget* owner = NULL;
-    const TesselGtkButtonView* b = ViewOf(self, &owner);
+    const tessel_button* b = ViewOf(self, &owner);
     int originX = 0, originY = 0;
     if (b == NULL || !tessel_gtk3_widget_origin(owner, &originX, &originY)) return;
     *width = b->rect.width;
@@ -219,7 +216,7 @@ typedef struct {
 
 static gboolean RunPress(gpointer data) {
     PressLater* press = data;
-    tessel_gtk3_widget_press(press->owner, press->name);
+    tessel_gtk_widget_press(GTK_WIDGET(press->owner), press->name);
     g_object_unref(press->owner);
     g_free(press->name);
     g_free(press);
@@ -231,7 +228,7 @@ static gboolean RunPress(gpointer data) {
 static gboolean DoAction(AtkAction* action, gint i) {
     ButtonAccessible* self = TESSEL_GTK3_BUTTON_ACCESSIBLE(action);
     TesselGtkWidget* owner = NULL;
-    const TesselGtkButtonView* b = ViewOf(self, &owner);
+    const tessel_button* b = ViewOf(self, &owner);
     if (i != 0 || b == NULL || !b->reacts) return FALSE;
     PressLater* press = g_new0(PressLater, 1);
     press->owner = g_object_ref(owner);
@@ -343,25 +340,25 @@ static void tessel_gtk3_accessible_init(TesselGtk3Accessible* self) {
 
 /* ---- Keeping up with the widget ------------------------------------------------ */
 
-static ButtonAccessible* NewButton(AtkObject* toolbar, TesselGtkWidget* owner, const TesselGtkButtonView* b) {
+static ButtonAccessible* NewButton(AtkObject* toolbar, TesselGtkWidget* owner, const tessel_button* b) {
     ButtonAccessible* child = g_object_new(BUTTON_TYPE, NULL);
     child->toolbar = toolbar;
     g_object_add_weak_pointer(G_OBJECT(toolbar), (gpointer*)&child->toolbar);
     child->name = g_strdup(b->name);
     child->states = StatesOf(owner, b);
     atk_object_set_role(ATK_OBJECT(child), RoleOf(b));
-    atk_object_set_name(ATK_OBJECT(child), b->spoken);
-    atk_object_set_description(ATK_OBJECT(child), DescriptionOf(b));
+    atk_object_set_name(ATK_OBJECT(child), tessel_gtk_button_name(b));
+    atk_object_set_description(ATK_OBJECT(child), tessel_gtk_button_description(b));
     return child;
 }
 
 /* Tells of what changed in one button's object since it last told. */
-static void Refresh(ButtonAccessible* child, TesselGtkWidget* owner, const TesselGtkButtonView* b) {
+static void Refresh(ButtonAccessible* child, TesselGtkWidget* owner, const tessel_button* b) {
     AtkObject* object = ATK_OBJECT(child);
     if (atk_object_get_role(object) != RoleOf(b)) atk_object_set_role(object, RoleOf(b));
-    if (g_strcmp0(atk_object_get_name(object), b->spoken) != 0) atk_object_set_name(object, b->spoken);
-    if (g_strcmp0(atk_object_get_description(object), DescriptionOf(b)) != 0)
-        atk_object_set_description(object, DescriptionOf(b));
+    if (g_strcmp0(atk_object_get_name(object), tessel_gtk_button_name(b)) != 0) atk_object_set_name(object, tessel_gtk_button_name(b));
+    if (g_strcmp0(atk_object_get_description(object), tessel_gtk_button_description(b)) != 0)
+        atk_object_set_description(object, tessel_gtk_button_description(b));
     const unsigned now = StatesOf(owner, b), changed = now ^ child->states;
     child->states = now;
     for (size_t i = 0; i < G_N_ELEMENTS(StateTable); ++i)
@@ -375,12 +372,12 @@ void tessel_gtk3_accessible_update(TesselGtkWidget* owner) {
     if (!G_TYPE_CHECK_INSTANCE_TYPE(object, tessel_gtk3_accessible_get_type())) return;
     TesselGtk3Accessible* self = TOOLBAR(object);
     int count = 0;
-    const TesselGtkButtonView* views = tessel_gtk3_widget_buttons(owner, &count);
+    const tessel_button* views = tessel_gtk3_widget_buttons(owner, &count);
 
     /* The shown buttons' objects, those of buttons still shown kept. */
     GPtrArray* next = g_ptr_array_new_with_free_func(g_object_unref);
     for (int i = 0; i < count; ++i) {
-        if (views[i].state == 3) continue; /* hidden */
+        if (!tessel_gtk_button_shown(&views[i])) continue;
         AtkObject* kept = ChildNamed(object, views[i].name);
         g_ptr_array_add(next, kept != NULL ? g_object_ref(kept) : (gpointer)NewButton(object, owner, &views[i]));
     }

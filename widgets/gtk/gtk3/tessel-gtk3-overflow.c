@@ -15,13 +15,13 @@
 #define BUTTON_KEY "tessel-button"
 
 typedef struct {
-    TesselGtkWidget* owner; /* held */
+    GtkWidget* owner; /* held */
     char* name;
 } Press;
 
 static gboolean PressLater(gpointer data) {
     Press* press = data;
-    tessel_gtk3_widget_press(press->owner, press->name);
+    tessel_gtk_widget_press(press->owner, press->name);
     g_object_unref(press->owner);
     g_free(press->name);
     g_free(press);
@@ -32,20 +32,23 @@ static void OnChosen(GtkMenuItem* item, gpointer data) {
     const char* name = g_object_get_data(G_OBJECT(item), BUTTON_KEY);
     if (name == NULL) return;
     Press* press = g_new0(Press, 1);
-    press->owner = g_object_ref(TESSEL_GTK_WIDGET(data));
+    press->owner = g_object_ref(GTK_WIDGET(data));
     press->name = g_strdup(name);
     g_idle_add_full(G_PRIORITY_DEFAULT, PressLater, press, NULL);
 }
 
-/* Down opens the menu too, with its first item selected, as Space does. */
+/* Opens the menu as the keyboard does, its first item selected. */
+void tessel_gtk_overflow_popup(GtkWidget* button) { g_signal_emit_by_name(button, "activate"); }
+
+/* Down opens the menu too, as Space and Return do. */
 static gboolean OnKeyPress(GtkWidget* button, GdkEventKey* event, gpointer data) {
     (void)data;
     if (event->keyval != GDK_KEY_Down && event->keyval != GDK_KEY_KP_Down) return FALSE;
-    g_signal_emit_by_name(button, "activate");
+    tessel_gtk_overflow_popup(button);
     return TRUE;
 }
 
-GtkWidget* tessel_gtk3_overflow_new(TesselGtkWidget* owner) {
+GtkWidget* tessel_gtk_overflow_new(GtkWidget* owner) {
     GtkWidget* button = gtk_menu_button_new();
     gtk_widget_set_name(button, "tessel-overflow");
     gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
@@ -65,22 +68,19 @@ static void Destroy(GtkWidget* item, gpointer data) {
     gtk_widget_destroy(item);
 }
 
-void tessel_gtk3_overflow_update(GtkWidget* overflow, int visibleWidth) {
-    TesselGtkWidget* owner = g_object_get_data(G_OBJECT(overflow), OWNER_KEY);
+void tessel_gtk_overflow_update(GtkWidget* overflow, const tessel_button* buttons, int count, int visibleWidthPx) {
+    GtkWidget* owner = g_object_get_data(G_OBJECT(overflow), OWNER_KEY);
     GtkMenu* menu = gtk_menu_button_get_popup(GTK_MENU_BUTTON(overflow));
     if (owner == NULL || menu == NULL) return;
     gtk_container_foreach(GTK_CONTAINER(menu), Destroy, NULL);
-    if (visibleWidth < 0) return;
-    int count = 0;
-    const TesselGtkButtonView* buttons = tessel_gtk3_widget_buttons(owner, &count);
     for (int i = 0; i < count; ++i) {
-        const TesselGtkButtonView* b = &buttons[i];
-        if (b->state == 3 || b->rect.x + b->rect.width <= visibleWidth) continue; /* hidden, or shown */
+        const tessel_button* b = &buttons[i];
+        if (!tessel_gtk_button_cut(b, visibleWidthPx)) continue;
         GtkWidget* item = NULL;
         if (b->kind == TESSEL_PUSH) {
-            item = gtk_menu_item_new_with_label(b->spoken);
+            item = gtk_menu_item_new_with_label(tessel_gtk_button_name(b));
         } else {
-            item = gtk_check_menu_item_new_with_label(b->spoken);
+            item = gtk_check_menu_item_new_with_label(tessel_gtk_button_name(b));
             gtk_check_menu_item_set_draw_as_radio(GTK_CHECK_MENU_ITEM(item), b->kind == TESSEL_RADIO);
             gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), b->on);
         }

@@ -4,27 +4,16 @@
 #define TESSEL_GTK3_PRIVATE_H
 
 #include "../tessel-gtk-private.h"
+#include "../tessel-gtk-rules.h"
 
 G_BEGIN_DECLS
 
 /* ---- The widget, as its other files see it (tessel-gtk3-widget.c) ---------- */
 
-/* One button of the open form as the widget last read it, its texts owned. */
-typedef struct {
-    char* name;
-    char* spoken;   /* what a screen reader says: label, else tooltip, else name */
-    char* tooltip;
-    int kind;       /* TESSEL_PUSH, TESSEL_TOGGLE, TESSEL_RADIO */
-    int state;      /* 0 normal ... 5 inactive, as tessel_button */
-    int on;
-    int group;
-    tessel_rect rect; /* the control's logical coordinates */
-    int reacts;
-} TesselGtkButtonView;
-
-/* The open form's buttons in reading order as last read (count entries,
- * valid until the widget reads them again on the main loop). */
-const TesselGtkButtonView* tessel_gtk3_widget_buttons(TesselGtkWidget* self, int* count);
+/* The open form's buttons in reading order as the widget last read them
+ * (count entries, their texts the widget's own, valid until it reads them
+ * again on the main loop). */
+const tessel_button* tessel_gtk3_widget_buttons(TesselGtkWidget* self, int* count);
 /* The name of the button with the keyboard focus while the widget has GTK's
  * focus, else NULL; owned by the widget. */
 const char* tessel_gtk3_widget_focused(TesselGtkWidget* self);
@@ -33,15 +22,9 @@ const char* tessel_gtk3_widget_focused(TesselGtkWidget* self);
 int tessel_gtk3_widget_visible_width(TesselGtkWidget* self);
 /* The widget's overflow button when it shows, else NULL. */
 GtkWidget* tessel_gtk3_widget_overflow(TesselGtkWidget* self);
-/* Presses a button of the open form through PressButton, as the Space key
- * does, when it still reacts; nothing otherwise. Event callbacks and message
- * boxes may run inside; the widget may be destroyed by them. */
-void tessel_gtk3_widget_press(TesselGtkWidget* self, const char* name);
 /* The widget's top-left corner in root window coordinates; FALSE while it
  * has no window. */
 gboolean tessel_gtk3_widget_origin(TesselGtkWidget* self, int* x, int* y);
-/* Emits "palette-changed" on every widget of the process. */
-void tessel_gtk3_widgets_palette_changed(void);
 
 /* ---- The tooltip (tessel-gtk3-tip.c) ---------------------------------------
  * A popup window (GTK_WINDOW_POPUP: no frame, never focused, placed by the
@@ -51,14 +34,6 @@ GtkWidget* tessel_gtk3_tip_new(GtkWidget* owner, tessel_control* control);
 void tessel_gtk3_tip_show(GtkWidget* tip, int x, int y, int width, int height);
 void tessel_gtk3_tip_hide(GtkWidget* tip);
 void tessel_gtk3_tip_redraw(GtkWidget* tip);
-
-/* ---- The overflow button (tessel-gtk3-overflow.c) --------------------------
- * A GtkMenuButton named "tessel-overflow" whose menu lists the buttons the
- * widget's width cuts off. */
-GtkWidget* tessel_gtk3_overflow_new(TesselGtkWidget* owner);
-/* Lists in its menu the buttons whose right edge lies beyond visibleWidth
- * (hidden ones left out), from the widget's last reading. */
-void tessel_gtk3_overflow_update(GtkWidget* overflow, int visibleWidth);
 
 /* ---- Assistive technology (tessel-gtk3-accessible.c) -----------------------
  * The widget's AtkObject: a tool bar whose children are one object per shown

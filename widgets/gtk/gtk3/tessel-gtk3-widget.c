@@ -39,7 +39,7 @@ struct _TesselGtkWidget {
     gboolean allocated;       /* GTK gave the widget its size */
     int visibleWidth;         /* how much of the surface shows; -1 all of it */
     int toldVisibleWidth;     /* what the surface was last told */
-    TesselGtkButtonView* buttons; /* the open form's buttons as last read */
+    tessel_button* buttons;   /* the open form's buttons as last read, texts owned */
     int buttonCount;
     char* focused;            /* the focused button while the widget has GTK's focus */
     char* lastUsed;           /* the button the keyboard was last on, to come back to */
@@ -47,8 +47,6 @@ struct _TesselGtkWidget {
 
 G_DEFINE_FINAL_TYPE(TesselGtkWidget, tessel_gtk_widget, GTK_TYPE_CONTAINER)
 
-static guint PaletteChanged;
-static GList* Widgets; /* every live widget, for "palette-changed" */
 
 static gboolean Alive(TesselGtkWidget* self) { return self->control != NULL && tessel_control_alive(self->control); }
 
@@ -184,19 +182,8 @@ static GtkSizeRequestMode GetRequestMode(GtkWidget* widget) {
 
 /* V for a widget width (-1: everything fits, or the overflow is off). */
 static int VisibleWidthFor(TesselGtkWidget* self, int width) {
-    if (!self->overflowOn || self->overflow == NULL || self->widthPx <= width) return -1;
-    int visible = MAX(width - OverflowWidth(self, NULL), 0);
-    for (gboolean cut = TRUE; cut;) {
-        cut = FALSE;
-        for (int i = 0; i < self->buttonCount; ++i) {
-            const tessel_rect* r = &self->buttons[i].rect;
-            if (self->buttons[i].state != 3 && r->x < visible && visible < r->x + r->width) {
-                visible = r->x;
-                cut = TRUE;
-            }
-        }
-    }
-    return visible;
+    if (!self->overflowOn || self->overflow == NULL) return -1;
+    return tessel_gtk_visible_width(self->buttons, self->buttonCount, width, OverflowWidth(self, NULL));
 }
 
 /* Places the overflow button and tells the surface, the menu and assistive
@@ -225,7 +212,7 @@ static void Layout(TesselGtkWidget* self, gboolean buttonsChanged) {
         CALL_END(self);
     }
     if (changed) {
-        tessel_gtk3_overflow_update(self->overflow, visible);
+        tessel_gtk_overflow_update(self->overflow, self->buttons, self->buttonCount, visible);
         tessel_gtk3_accessible_update(self);
         gtk_widget_queue_draw(GTK_WIDGET(self));
     }
@@ -491,9 +478,8 @@ static void ReturnToLastUsed(TesselGtkWidget* self) {
     if (at == NULL || strcmp(at, self->lastUsed) == 0) return;
     gboolean reachable = FALSE;
     for (int i = 0; i < self->buttonCount && !reachable; ++i) {
-        const TesselGtkButtonView* b = &self->buttons[i];
-        reachable = strcmp(b->name, self->lastUsed) == 0 && b->reacts &&
-                    (self->visibleWidth < 0 || b->rect.x + b->rect.width <= self->visibleWidth);
+        const tessel_button* b = &self->buttons[i];
+        reachable = strcmp(b->name, self->lastUsed) == 0 && b->reacts && !tessel_gtk_button_cut(b, self->visibleWidth);
     }
     if (!reachable) return;
     char* wanted = g_strdup(self->lastUsed);
@@ -634,34 +620,28 @@ static gboolean OnFocusOut(GtkWidget* widget, GdkEventFocus* event) {
 
 static void FreeButtons(TesselGtkWidget* self) {
     for (int i = 0; i < self->buttonCount; ++i) {
-        g_free(self->buttons[i].name);
-        g_free(self->buttons[i].spoken);
-        g_free(self->buttons[i].tooltip);
+        g_free((char*)self->buttons[i].name);
+        g_free((char*)self->buttons[i].label);
+        g_free((char*)self->buttons[i].tooltip);
     }
     g_free(self->buttons);
     self->buttons = NULL;
     self->buttonCount = 0;
 }
 
+/* A copy of the view whose texts stay: assistive technology asks at any time. */
 static void ReadButtons(TesselGtkWidget* self) {
     FreeButtons(self);
     const tessel_button* buttons = NULL;
     int count = 0;
     if (!Alive(self) || tessel_buttons(self->control, &buttons, &count) != TESSEL_OK || count <= 0) return;
-    self->buttons = g_new0(TesselGtkButtonView, count);
+    self->buttons = g_new0(tessel_button, count);
     self->buttonCount = count;
     for (int i = 0; i < count; ++i) {
-        const tessel_button* b = &buttons[i];
-        TesselGtkButtonView* v = &self->buttons[i];
-        v->name = g_strdup(b->name);
-        v->spoken = g_strdup(b->label[0] != '\0' ? b->label : b->tooltip[0] != '\0' ? b->tooltip : b->name);
-        v->tooltip = g_strdup(b->tooltip);
-        v->kind = b->kind;
-        v->state = b->state;
-        v->on = b->on;
-        v->group = b->group;
-        v->rect = b->rect;
-        v->reacts = b->reacts;
+        self->buttons[i] = buttons[i];
+        self->buttons[i].name = g_strdup(buttons[i].name);
+        self->buttons[i].label = g_strdup(buttons[i].label);
+        self->buttons[i].tooltip = g_strdup(buttons[i].tooltip);
     }
 }
 
@@ -738,6 +718,13 @@ static void Map(GtkWidget* widget) {
     tessel_gtk3_accessible_update(TESSEL_GTK_WIDGET(widget)); /* showing now */
 }
 
+/* A new style (a theme change GtkSettings does not name, a provider the
+ * program added) may bring new colours. */
+static void StyleUpdated(GtkWidget* widget) {
+    GTK_WIDGET_CLASS(tessel_gtk_widget_parent_class)->style_updated(widget);
+    tessel_gtk_theme_check();
+}
+
 static void Forall(GtkContainer* container, gboolean internals, GtkCallback callback, gpointer data) {
     TesselGtkWidget* self = TESSEL_GTK_WIDGET(container);
     if (internals && self->overflow != NULL) callback(self->overflow, data);
@@ -760,7 +747,7 @@ static void RemoveSource(guint* source) {
  * stays until finalize, for calls still on the stack. */
 static void Destroy(GtkWidget* widget) {
     TesselGtkWidget* self = TESSEL_GTK_WIDGET(widget);
-    Widgets = g_list_remove(Widgets, self);
+    tessel_gtk_theme_remove_widget(widget);
     RemoveSource(&self->tipSource);
     RemoveSource(&self->frameSource);
     RemoveSource(&self->viewSource);
@@ -805,6 +792,7 @@ static void tessel_gtk_widget_class_init(TesselGtkWidgetClass* klass) {
     widgetClass->map = Map;
     widgetClass->unmap = Unmap;
     widgetClass->destroy = Destroy;
+    widgetClass->style_updated = StyleUpdated;
     widgetClass->focus = Focus;
     widgetClass->motion_notify_event = OnMotion;
     widgetClass->enter_notify_event = OnEnter;
@@ -821,8 +809,7 @@ static void tessel_gtk_widget_class_init(TesselGtkWidgetClass* klass) {
     gtk_widget_class_set_css_name(widgetClass, "tessel-toolbar");
     gtk_widget_class_set_accessible_type(widgetClass, tessel_gtk3_accessible_get_type());
     gtk_widget_class_set_accessible_role(widgetClass, ATK_ROLE_TOOL_BAR);
-    PaletteChanged = g_signal_new("palette-changed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, NULL, NULL,
-                                  NULL, G_TYPE_NONE, 0);
+    g_signal_new("palette-changed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, NULL, NULL, NULL, G_TYPE_NONE, 0);
 }
 
 static void tessel_gtk_widget_init(TesselGtkWidget* self) {
@@ -837,7 +824,7 @@ static void tessel_gtk_widget_init(TesselGtkWidget* self) {
 
 /* ---- What the other files ask ------------------------------------------------------ */
 
-const TesselGtkButtonView* tessel_gtk3_widget_buttons(TesselGtkWidget* self, int* count) {
+const tessel_button* tessel_gtk3_widget_buttons(TesselGtkWidget* self, int* count) {
     *count = self->buttonCount;
     return self->buttons;
 }
@@ -848,10 +835,11 @@ int tessel_gtk3_widget_visible_width(TesselGtkWidget* self) { return self->visib
 
 GtkWidget* tessel_gtk3_widget_overflow(TesselGtkWidget* self) { return OverflowShown(self) ? self->overflow : NULL; }
 
-void tessel_gtk3_widget_press(TesselGtkWidget* self, const char* name) {
+/* Presses only a button that still reacts: a menu item or an accessible
+ * object may outlive the state it was made in. */
+void tessel_gtk_widget_press(GtkWidget* toolbar, const char* name) {
+    TesselGtkWidget* self = TESSEL_GTK_WIDGET(toolbar);
     if (!Alive(self)) return;
-    /* Read afresh: the button may have stopped reacting since the menu or
-     * the accessible object was made. */
     const tessel_button* buttons = NULL;
     int count = 0;
     gboolean reacts = FALSE;
@@ -871,14 +859,6 @@ gboolean tessel_gtk3_widget_origin(TesselGtkWidget* self, int* x, int* y) {
     return TRUE;
 }
 
-void tessel_gtk3_widgets_palette_changed(void) {
-    /* A handler may destroy widgets: each is held while the others are told. */
-    GList* widgets = g_list_copy_deep(Widgets, (GCopyFunc)(void (*)(void))g_object_ref, NULL);
-    for (GList* l = widgets; l != NULL; l = l->next)
-        if (g_list_find(Widgets, l->data) != NULL) g_signal_emit(l->data, PaletteChanged, 0);
-    g_list_free_full(widgets, g_object_unref);
-}
-
 /* ---- The public functions -------------------------------------------------------- */
 
 GtkWidget* tessel_gtk_widget_new(const tessel_control_options* options, GError** error) {
@@ -896,12 +876,12 @@ GtkWidget* tessel_gtk_widget_new(const tessel_control_options* options, GError**
     }
     TesselGtkWidget* self = g_object_new(TESSEL_GTK_TYPE_WIDGET, NULL);
     self->control = control;
-    self->overflow = tessel_gtk3_overflow_new(self);
+    self->overflow = tessel_gtk_overflow_new(GTK_WIDGET(self));
     gtk_widget_set_parent(self->overflow, GTK_WIDGET(self));
     gtk_widget_show(self->overflow);
     gtk_widget_set_child_visible(self->overflow, FALSE);
     self->tip = tessel_gtk3_tip_new(GTK_WIDGET(self), control);
-    Widgets = g_list_prepend(Widgets, self);
+    tessel_gtk_theme_add_widget(GTK_WIDGET(self));
     tessel_surface_on_damage(control, OnDamage, self);
     tessel_surface_on_popup(control, OnPopup, self);
     tessel_on_buttons_changed(control, OnButtonsChanged, self);

@@ -22,17 +22,51 @@
  * natural size is the control's extent, which follows the control when it
  * changes (a form of another size opened).
  *
+ * Colours: before the process's first control is made the widgets fill the
+ * host's palette (tessel_set_palette) from the GTK theme's named colours
+ * (theme_bg_color, theme_fg_color, theme_base_color, theme_text_color,
+ * theme_selected_bg_color, theme_selected_fg_color; light, mid, dark and
+ * shadow mixed from the background) and give TESSEL_WINDOW_BACK_COLOR as the
+ * ambient back colour, so a toolbar whose BackColor the program leaves alone
+ * shows the window's background. When the theme changes (GtkSettings'
+ * gtk-theme-name or gtk-application-prefer-dark-theme, or a new style) the
+ * palette is set again and every widget emits "palette-changed" (no
+ * arguments, no return value): what the control translates as it paints
+ * shows the new colours at once, but its background was composed when the
+ * toolbar was first drawn, so the handler defines the toolbar again
+ * (ResetControl, then StartForm ...). The tooltip keeps its own colours.
+ *
+ * Overflow: given less width than its toolbar needs, the widget shows the
+ * buttons that fit wholly and after them an overflow button (a GtkMenuButton
+ * named "tessel-overflow", accessible label "More buttons") whose menu lists
+ * the buttons cut off; choosing one presses it through PressButton, with the
+ * events of the Space key. Toggles and radio members are check items
+ * showing their on flag; buttons that do not react are insensitive items.
+ * The widget's minimum width is then the overflow button's. See
+ * tessel_gtk_widget_set_overflow.
+ *
  * The keyboard: the widget is one stop of its window's focus chain while its
  * open form has a button to focus (it does not take the focus on a click).
  * Tab or Shift+Tab into it puts the keyboard focus, with its ring, on the
- * entry button; the arrows, Home and End move it; Space and Return click the
- * focused button through PressButton; Escape hides the ring (a second Escape
- * goes on to the window); Tab from its last button goes on along the chain.
- * To assistive technology it is one tool bar (GTK_ACCESSIBLE_ROLE_TOOLBAR):
- * GTK 4.8 has accessible objects for widgets only, so its buttons are not
- * children of their own; its label names the focused button ("Toolbar:
- * Bold") and its description lists the buttons with their kind and state.
- * The widget keeps the control's tessel_on_buttons_changed for this.
+ * entry button, or on the button last used when it can still take it; the
+ * arrows, Home and End move it; Space and Return click the focused button
+ * through PressButton; Escape hides the ring (a second Escape goes on to the
+ * window); Tab from its last button goes on to the overflow button while it
+ * shows (Space, Return or Down open its menu) and then along the chain.
+ *
+ * To assistive technology it is a tool bar (GTK_ACCESSIBLE_ROLE_TOOLBAR)
+ * labelled "Toolbar"; to name it otherwise, set its label:
+ *     gtk_accessible_update_property(GTK_ACCESSIBLE(bar),
+ *                                    GTK_ACCESSIBLE_PROPERTY_LABEL, "Formatting", -1);
+ * Each button that shows has an accessible child of its own, drawing
+ * nothing, over the button's rectangle: a button (pressed while a toggle is
+ * on) or a radio button (checked while on), named by its label, else its
+ * tooltip, else its name, described by its tooltip when that says more,
+ * disabled while ButtonStateDisabled, with the action "button.press" that
+ * clicks it through PressButton. The members of a radio group are the
+ * children of a grouping child (a panel) of their own. GTK's focus is on
+ * the child of the button that has the keyboard focus. The widget keeps the
+ * control's tessel_on_buttons_changed for this.
  *
  * Everything runs on GTK's thread, the one that called gtk_init. Every widget
  * of the process stands on one shared Tessel host (tessel_gtk_host); the
@@ -57,6 +91,12 @@ G_BEGIN_DECLS
 #define TESSEL_GTK_ERROR (tessel_gtk_error_quark())
 GQuark tessel_gtk_error_quark(void);
 
+/* Turns the overflow button on (the default) or off. Off, a widget given
+ * less width than its toolbar shows the toolbar cut off at its edge, and its
+ * minimum width is the toolbar's. Does nothing for a widget that is not a
+ * Tessel widget (with a critical warning). */
+void tessel_gtk_widget_set_overflow(GtkWidget* widget, gboolean overflow);
+
 /* Makes a new widget holding a new control, created with options (NULL for
  * TESSEL_CONTROL_OPTIONS_INIT: the TESSEL.OCX installed with the library, in
  * run mode, at its own extent; x and y are not looked at, as the widget is
@@ -75,16 +115,6 @@ GtkWidget* tessel_gtk_widget_new(const tessel_control_options* options, GError**
  * return TESSEL_DESTROYED while the pointer itself stays valid for the
  * widget's life). NULL when widget is not a Tessel widget. */
 tessel_control* tessel_gtk_widget_get_control(GtkWidget* widget);
-
-/* Turns the overflow on (the default) or off. With it on, a widget given
- * less width than its toolbar needs shows the buttons that fit wholly and,
- * after them, an overflow button (a GtkMenuButton named "tessel-overflow",
- * "More buttons" to assistive technology) whose menu lists the buttons cut
- * off; choosing one presses it as the Space key does; the widget's minimum
- * width is then the overflow button's. Off, the toolbar is clipped at the
- * widget's edge and its minimum width is the toolbar's. Does nothing when
- * widget is not a Tessel widget. */
-void tessel_gtk_widget_set_overflow(GtkWidget* widget, gboolean overflow);
 
 /* The process's one Tessel host that every widget shares, a surface host
  * (TESSEL_SURFACE), opened by the first widget or by this call, whichever
