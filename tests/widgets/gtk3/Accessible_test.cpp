@@ -221,9 +221,11 @@ TEST_F(Gtk3Test, TheToolbarsFocusIsToldBeforeItsButtons) {
 
     EXPECT_EQ(Xdotool("key Tab"), "");
     ASSERT_TRUE(PumpUntil([&] { return heard.Has("Cut the selection focused 1"); }));
+    // (GTK tells of the tool bar's focus twice: the same, said again.)
     std::vector<std::string> focus;
     for (const std::string& line : heard.Lines)
-        if (line.find(" focused ") != std::string::npos) focus.push_back(line);
+        if (line.find(" focused ") != std::string::npos && (focus.empty() || focus.back() != line))
+            focus.push_back(line);
     EXPECT_EQ(focus, (std::vector<std::string>{"Toolbar focused 1", "Cut the selection focused 1"}));
     EXPECT_TRUE(Has(ChildNamed(toolbar, "Cut the selection"), ATK_STATE_FOCUSED));
     EXPECT_TRUE(Has(ChildNamed(toolbar, "Cut the selection"), ATK_STATE_FOCUSABLE));

@@ -458,6 +458,23 @@ static void SyncFocus(TesselGtkWidget* self) {
     tessel_gtk3_accessible_update(self);
 }
 
+static gboolean SyncFocusLater(gpointer data) {
+    TesselGtkWidget* self = data;
+    self->focusSource = 0;
+    SyncFocus(self);
+    return G_SOURCE_REMOVE;
+}
+
+/* GTK tells assistive technology of the widget's own focus after its focus
+ * event, and again from an idle (at G_PRIORITY_DEFAULT_IDLE): the button's
+ * focus is told after both, so that the tool bar is heard first. */
+static void SyncFocusAfterGtk(TesselGtkWidget* self) {
+    if (self->focusSource == 0) {
+        self->focusSource = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE + 1, SyncFocusLater, self, NULL);
+        g_source_set_name_by_id(self->focusSource, "[tessel-gtk3] focus");
+    }
+}
+
 /* Sends a key to the control alone; whether it was used. */
 static gboolean SendKey(TesselGtkWidget* self, const char* name) {
     if (!Alive(self)) return FALSE;
@@ -501,7 +518,7 @@ static gboolean EnterButtons(TesselGtkWidget* self, const char* key) {
     if (!gtk_widget_get_can_focus(GTK_WIDGET(self)) || !SendKey(self, key)) return FALSE;
     ReturnToLastUsed(self);
     if (!gtk_widget_has_focus(GTK_WIDGET(self))) gtk_widget_grab_focus(GTK_WIDGET(self));
-    SyncFocus(self);
+    SyncFocusAfterGtk(self);
     return TRUE;
 }
 
@@ -584,23 +601,9 @@ static gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event) {
     return used;
 }
 
-static gboolean SyncFocusLater(gpointer data) {
-    TesselGtkWidget* self = data;
-    self->focusSource = 0;
-    SyncFocus(self);
-    return G_SOURCE_REMOVE;
-}
-
-/* GTK tells assistive technology of the widget's focus after this handler:
- * the button's focus is told once the event is over, so that the tool bar
- * is heard first. */
 static gboolean OnFocusIn(GtkWidget* widget, GdkEventFocus* event) {
     GTK_WIDGET_CLASS(tessel_gtk_widget_parent_class)->focus_in_event(widget, event);
-    TesselGtkWidget* self = TESSEL_GTK_WIDGET(widget);
-    if (self->focusSource == 0) {
-        self->focusSource = g_idle_add_full(G_PRIORITY_HIGH, SyncFocusLater, self, NULL);
-        g_source_set_name_by_id(self->focusSource, "[tessel-gtk3] focus");
-    }
+    SyncFocusAfterGtk(TESSEL_GTK_WIDGET(widget));
     return FALSE;
 }
 
