@@ -1,5 +1,5 @@
-// The GTK widget's suite is written in GTK 4's names and built twice, for
-// the GTK 4 widget and for the GTK 3 one. Built for GTK 3, this header gives
+// The GTK widget's suite (and bench_gtk) is written in GTK 4's names and
+// built twice, for the GTK 4 widget and for the GTK 3 one. Built for GTK 3, this header gives
 // the GTK 4 calls the suite makes in GTK 3's terms (GTK 4's widgets show
 // themselves; GTK 3's are shown as they are put in place); for both, the
 // few helpers whose answer lies in each toolkit's own way.
@@ -27,6 +27,34 @@ inline void gtk_box_append(GtkBox* box, GtkWidget* child) {
 inline int gtk_widget_get_width(GtkWidget* widget) { return gtk_widget_get_allocated_width(widget); }
 inline int gtk_widget_get_height(GtkWidget* widget) { return gtk_widget_get_allocated_height(widget); }
 inline gboolean gtk_widget_get_focusable(GtkWidget* widget) { return gtk_widget_get_can_focus(widget); }
+inline void gtk_widget_measure(GtkWidget* widget, GtkOrientation orientation, int forSize, int* minimum, int* natural,
+                               int* minimumBaseline, int* naturalBaseline) {
+    int min = 0, nat = 0;
+    if (orientation == GTK_ORIENTATION_HORIZONTAL && forSize >= 0)
+        gtk_widget_get_preferred_width_for_height(widget, forSize, &min, &nat);
+    else if (orientation == GTK_ORIENTATION_HORIZONTAL)
+        gtk_widget_get_preferred_width(widget, &min, &nat);
+    else if (forSize >= 0)
+        gtk_widget_get_preferred_height_for_width(widget, forSize, &min, &nat);
+    else
+        gtk_widget_get_preferred_height(widget, &min, &nat);
+    if (minimum != nullptr) *minimum = min;
+    if (natural != nullptr) *natural = nat;
+    if (minimumBaseline != nullptr) *minimumBaseline = -1;
+    if (naturalBaseline != nullptr) *naturalBaseline = -1;
+}
+inline void gtk_widget_size_allocate(GtkWidget* widget, const GtkAllocation* allocation, int baseline) {
+    GtkAllocation at = *allocation;
+    gtk_widget_size_allocate_with_baseline(widget, &at, baseline);
+}
+inline GtkWidget* gtk_button_new_from_icon_name(const char* name) {
+    return gtk_button_new_from_icon_name(name, GTK_ICON_SIZE_BUTTON);
+}
+inline GtkWidget* gtk_scrolled_window_new() { return gtk_scrolled_window_new(nullptr, nullptr); }
+inline void gtk_scrolled_window_set_child(GtkScrolledWindow* scrolled, GtkWidget* child) {
+    gtk_container_add(GTK_CONTAINER(scrolled), child);
+    gtk_widget_show_all(child);
+}
 
 // The toplevels as GTK 4 lists them: a list model, valid until the next call.
 inline GListModel* gtk_window_get_toplevels() {
