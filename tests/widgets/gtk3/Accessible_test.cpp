@@ -157,8 +157,8 @@ TEST_F(Gtk3Test, ThePressActionPressesAButtonThatReactsAndItsNewStateIsHeard) {
 }
 
 // A button hidden leaves the children (its object gone, the others kept), a
-// button shown again joins them; buttons the width cuts stop showing, and
-// the overflow button comes last.
+// button shown again joins them; buttons the width cuts off leave them for
+// the overflow menu, and the overflow button comes last.
 TEST_F(Gtk3Test, TheChildrenFollowHiddenShownAndCutOffButtons) {
     GtkWidget* bar = NewToolbar();
     ASSERT_NE(bar, nullptr);
@@ -186,14 +186,14 @@ TEST_F(Gtk3Test, TheChildrenFollowHiddenShownAndCutOffButtons) {
 
     int overflowWidth = 0, natural = 0;
     gtk_widget_get_preferred_width(OverflowOf(bar), &overflowWidth, &natural);
-    SetWidth(paned, bar, natural + ButtonX(3) + 10);
-    ASSERT_TRUE(PumpUntil([&] { return atk_object_get_n_accessible_children(toolbar) == 8; }));
-    AtkObject* more = Child(toolbar, 7);
-    EXPECT_STREQ(atk_object_get_name(more), "More buttons");
-    EXPECT_EQ(more, gtk_widget_get_accessible(OverflowOf(bar)));
-    EXPECT_TRUE(Has(ChildNamed(toolbar, "Bold"), ATK_STATE_SHOWING));
-    EXPECT_FALSE(Has(ChildNamed(toolbar, "Left"), ATK_STATE_SHOWING)) << "cut off";
-    EXPECT_TRUE(Has(ChildNamed(toolbar, "Left"), ATK_STATE_VISIBLE));
+    SetWidth(paned, bar, natural + ButtonX(3) + 10);  // Left and after are cut off
+    ASSERT_TRUE(PumpUntil([&] { return atk_object_get_n_accessible_children(toolbar) == 4; }));
+    std::vector<std::string> names;
+    for (int i = 0; i < 4; ++i) names.push_back(atk_object_get_name(Child(toolbar, i)));
+    EXPECT_EQ(names, (std::vector<std::string>{"Cut the selection", "Copy", "Bold", "More buttons"}));
+    EXPECT_EQ(Child(toolbar, 3), gtk_widget_get_accessible(OverflowOf(bar)));
+    EXPECT_EQ(Child(toolbar, 1), copy);
+    EXPECT_TRUE(Has(Child(toolbar, 2), ATK_STATE_SHOWING));
     SetWidth(paned, bar, ToolbarWidthPx);
     ASSERT_TRUE(PumpUntil([&] { return atk_object_get_n_accessible_children(toolbar) == 7; }));
     EXPECT_TRUE(Has(ChildNamed(toolbar, "Left"), ATK_STATE_SHOWING));

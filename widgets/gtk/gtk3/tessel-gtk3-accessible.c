@@ -2,8 +2,10 @@
  * through the ATK bridge, on the AT-SPI bus).
  *
  * The widget is a tool bar ("Toolbar" until the program names it with
- * atk_object_set_name) whose children are one object per shown button of the
- * open form, in reading order, and then the overflow button while it shows.
+ * atk_object_set_name) whose children are one object per button of the open
+ * form that shows (neither hidden nor cut off by a narrow widget: those are
+ * the overflow menu's), in reading order, and then the overflow button while
+ * it shows.
  * A button's object has
  *   role         push button, toggle button or radio button, by kind
  *   name         its label, else its tooltip, else its name
@@ -11,7 +13,7 @@
  *   states       enabled, sensitive and focusable while it reacts; checkable
  *                (toggles and radio members) and checked while on, pressed
  *                too for an on toggle; focused while it has the keyboard
- *                focus; visible, and showing while the widget shows it whole
+ *                focus; visible, and showing while the widget is mapped
  *   relations    member-of its radio group's members (itself too)
  *   component    its rectangle on screen
  *   action       "press", which presses it through PressButton
@@ -377,7 +379,8 @@ void tessel_gtk3_accessible_update(TesselGtkWidget* owner) {
     /* The shown buttons' objects, those of buttons still shown kept. */
     GPtrArray* next = g_ptr_array_new_with_free_func(g_object_unref);
     for (int i = 0; i < count; ++i) {
-        if (!tessel_gtk_button_shown(&views[i])) continue;
+        if (!tessel_gtk_button_shown(&views[i]) || tessel_gtk_button_cut(&views[i], tessel_gtk3_widget_visible_width(owner)))
+            continue;
         AtkObject* kept = ChildNamed(object, views[i].name);
         g_ptr_array_add(next, kept != NULL ? g_object_ref(kept) : (gpointer)NewButton(object, owner, &views[i]));
     }

@@ -36,8 +36,9 @@ void tessel_gtk3_tip_hide(GtkWidget* tip);
 void tessel_gtk3_tip_redraw(GtkWidget* tip);
 
 /* ---- Assistive technology (tessel-gtk3-accessible.c) -----------------------
- * The widget's AtkObject: a tool bar whose children are one object per shown
- * button, then the overflow button's while it shows. */
+ * The widget's AtkObject: a tool bar whose children are one object per
+ * button that shows (neither hidden nor cut off), then the overflow button's
+ * while it shows. */
 GType tessel_gtk3_accessible_get_type(void);
 /* The widget read its buttons again (or its visible width or focus changed):
  * the children follow, with the signals that tell of each change. */
