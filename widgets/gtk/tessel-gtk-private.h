@@ -48,6 +48,14 @@ void tessel_gtk_copy_frame(const tessel_frame* frame, int scale, cairo_surface_t
 void tessel_gtk_append_image(GtkSnapshot* snapshot, cairo_surface_t* image, int widthPx, int heightPx);
 #endif
 
+/* ---- The keyboard (tessel-gtk-keys.c) ----
+ * The surface keyboard's name of a GDK key ("Left", "Space" ...), or NULL
+ * for a key the toolbar leaves alone. The name of control's button that has
+ * the keyboard focus (valid until the next call into the host), or NULL;
+ * *ring (may be NULL) whether the ring shows. */
+const char* tessel_gtk_key_name(guint keyval);
+const char* tessel_gtk_focused_button(tessel_control* control, int* ring);
+
 /* Presses the toolbar's button of that name through PressButton, with the
  * events of a Space key; the focus stays where it is. Event callbacks run
  * inside and may destroy the toolbar. */
