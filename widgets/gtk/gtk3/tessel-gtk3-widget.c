@@ -430,24 +430,10 @@ static void OnPopup(void* user, const tessel_popup* popup) {
  * as key presses while the widget has the focus; a click takes no focus (as
  * on a tool bar). */
 
-/* The keyboard focus's button on this control (its name, the host's until
- * the next call), and whether the ring shows; NULL when it is elsewhere. */
-static const char* FocusedButton(TesselGtkWidget* self, int* ring) {
-    tessel_host* host = tessel_gtk_current_host();
-    int serial = 0, shown = 0;
-    const char* button = NULL;
-    if (ring != NULL) *ring = 0;
-    if (host == NULL || !Alive(self)) return NULL;
-    if (tessel_focus(host, &serial, &button, &shown) != TESSEL_OK) return NULL;
-    if (serial == 0 || serial != tessel_control_serial(self->control)) return NULL;
-    if (ring != NULL) *ring = shown;
-    return button;
-}
-
 /* The focused button as assistive technology sees it follows the control's
  * focus (and GTK's: none while the widget lacks it). */
 static void SyncFocus(TesselGtkWidget* self) {
-    const char* now = gtk_widget_has_focus(GTK_WIDGET(self)) ? FocusedButton(self, NULL) : NULL;
+    const char* now = gtk_widget_has_focus(GTK_WIDGET(self)) ? tessel_gtk_focused_button(self->control, NULL) : NULL;
     if (g_strcmp0(now, self->focused) == 0) return;
     g_free(self->focused);
     self->focused = g_strdup(now);
@@ -491,7 +477,7 @@ static gboolean SendKey(TesselGtkWidget* self, const char* name) {
  * it is there (the focus moves no event of the control's). */
 static void ReturnToLastUsed(TesselGtkWidget* self) {
     if (self->lastUsed == NULL) return;
-    const char* at = FocusedButton(self, NULL);
+    const char* at = tessel_gtk_focused_button(self->control, NULL);
     if (at == NULL || strcmp(at, self->lastUsed) == 0) return;
     gboolean reachable = FALSE;
     for (int i = 0; i < self->buttonCount && !reachable; ++i) {
@@ -502,7 +488,7 @@ static void ReturnToLastUsed(TesselGtkWidget* self) {
     char* wanted = g_strdup(self->lastUsed);
     SendKey(self, "Home");
     for (int step = 0; step < self->buttonCount; ++step) {
-        at = FocusedButton(self, NULL);
+        at = tessel_gtk_focused_button(self->control, NULL);
         if (at == NULL || strcmp(at, wanted) == 0) break;
         SendKey(self, "Right");
     }
@@ -558,38 +544,14 @@ static gboolean Focus(GtkWidget* widget, GtkDirectionType direction) {
     return kept;
 }
 
-static const char* KeyNameOf(guint keyval) {
-    switch (keyval) {
-    case GDK_KEY_Left:
-    case GDK_KEY_KP_Left: return "Left";
-    case GDK_KEY_Right:
-    case GDK_KEY_KP_Right: return "Right";
-    case GDK_KEY_Up:
-    case GDK_KEY_KP_Up: return "Up";
-    case GDK_KEY_Down:
-    case GDK_KEY_KP_Down: return "Down";
-    case GDK_KEY_Home:
-    case GDK_KEY_KP_Home: return "Home";
-    case GDK_KEY_End:
-    case GDK_KEY_KP_End: return "End";
-    case GDK_KEY_space:
-    case GDK_KEY_KP_Space: return "Space";
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-    case GDK_KEY_ISO_Enter: return "Enter";
-    case GDK_KEY_Escape: return "Escape";
-    default: return NULL;
-    }
-}
-
 static gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event) {
     TesselGtkWidget* self = TESSEL_GTK_WIDGET(widget);
-    const char* name = KeyNameOf(event->keyval);
+    const char* name = tessel_gtk_key_name(event->keyval);
     if (name == NULL || !gtk_widget_has_focus(widget) ||
         (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_META_MASK)) != 0)
         return GTK_WIDGET_CLASS(tessel_gtk_widget_parent_class)->key_press_event(widget, event);
     int ring = 0;
-    const gboolean focused = FocusedButton(self, &ring) != NULL;
+    const gboolean focused = tessel_gtk_focused_button(self->control, &ring) != NULL;
     /* Escape with the ring already hidden is the window's (a dialog closes). */
     if (event->keyval == GDK_KEY_Escape && (!focused || !ring)) return FALSE;
     g_object_ref(self);
