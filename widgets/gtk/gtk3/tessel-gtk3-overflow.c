@@ -48,10 +48,28 @@ static gboolean OnKeyPress(GtkWidget* button, GdkEventKey* event, gpointer data)
     return TRUE;
 }
 
+/* A flat button no larger than its icon needs, once per screen. */
+static void CompactStyle(GdkScreen* screen) {
+    if (screen == NULL || g_object_get_data(G_OBJECT(screen), "tessel-gtk3-overflow-style") != NULL) return;
+    GtkCssProvider* provider = gtk_css_provider_new();
+    static const char css[] = "#tessel-overflow { min-width: 0; min-height: 0; padding: 2px; }";
+    gtk_css_provider_load_from_data(provider, css, -1, NULL);
+    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_set_data_full(G_OBJECT(screen), "tessel-gtk3-overflow-style", provider, g_object_unref);
+}
+
 GtkWidget* tessel_gtk_overflow_new(GtkWidget* owner) {
+    CompactStyle(gdk_screen_get_default());
     GtkWidget* button = gtk_menu_button_new();
     gtk_widget_set_name(button, "tessel-overflow");
     gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
+    /* The chevron of a tool bar's extension, in place of the menu's arrow. */
+    GtkWidget* arrow = gtk_bin_get_child(GTK_BIN(button));
+    if (arrow != NULL) gtk_container_remove(GTK_CONTAINER(button), arrow);
+    GtkWidget* chevron = gtk_image_new_from_icon_name("pan-end-symbolic", GTK_ICON_SIZE_BUTTON);
+    gtk_widget_show(chevron);
+    gtk_container_add(GTK_CONTAINER(button), chevron);
     gtk_widget_set_focus_on_click(button, FALSE);
     gtk_widget_set_tooltip_text(button, "More buttons");
     atk_object_set_name(gtk_widget_get_accessible(button), "More buttons");

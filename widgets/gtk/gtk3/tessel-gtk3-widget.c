@@ -555,9 +555,10 @@ static gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event) {
     /* Escape with the ring already hidden is the window's (a dialog closes). */
     if (event->keyval == GDK_KEY_Escape && (!focused || !ring)) return FALSE;
     g_object_ref(self);
-    /* Focused without a button (the program gave the widget the focus): the
-     * first key enters at the entry button. */
-    const gboolean used = SendKey(self, focused ? name : "Tab");
+    /* Focused without a button (the program gave the widget the focus, or
+     * the focus came back to its window): the first key enters, at the
+     * button last used. */
+    const gboolean used = focused ? SendKey(self, name) : EnterButtons(self, "Tab");
     SyncFocus(self);
     g_object_unref(self);
     return used;
