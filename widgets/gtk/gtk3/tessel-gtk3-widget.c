@@ -300,9 +300,10 @@ static void Track(TesselGtkWidget* self, double x, double y, GdkModifierType sta
     if (!Alive(self)) return;
     CALL_BEGIN(self);
     SyncModifiers(self, state);
+    const gboolean entering = !self->inside;
     self->inside = Over(self, x, y);
     if (self->inside || self->held != 0) {
-        Place(self);
+        if (entering) Place(self); /* asks the window system: once on the way in */
         Move(self, x, y);
     } else {
         Leave(self);
