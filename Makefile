@@ -10,6 +10,7 @@ SHIPPED = tessel tessel_ocx tessel_embed
 SHIPPED += $(if $(shell pkg-config --exists Qt6Widgets && echo yes),tessel_qt6 qt_editor)
 SHIPPED += $(if $(shell pkg-config --exists Qt5Widgets && echo yes),tessel_qt5 qt5_editor)
 SHIPPED += $(if $(shell pkg-config --exists gtk4 && echo yes),tessel_gtk tessel_gtk_viewer)
+SHIPPED += $(if $(shell pkg-config --exists gtk+-3.0 && echo yes),tessel_gtk3 tessel_gtk3_viewer)
 
 .PHONY: all deps deps-build configure build demo test test-release test-asan bench fuzz install deb clean docs
 

@@ -309,7 +309,7 @@ TEST_F(GtkWidgetTest, TabReachesTheToolbarKeysMoveAndClickAndTabGoesOn) {
     std::vector<std::string> events;
     GtkWidget* bar = NewToolbar(&events);
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(bar)), GTK_ACCESSIBLE_ROLE_TOOLBAR);
+    EXPECT_TRUE(HasToolbarRole(bar));
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     GtkWidget* first = gtk_entry_new();
     GtkWidget* second = gtk_entry_new();
