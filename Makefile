@@ -10,6 +10,7 @@ SHIPPED = tessel tessel_ocx tessel_embed
 SHIPPED += $(if $(shell pkg-config --exists Qt6Widgets && echo yes),tessel_qt6 qt_editor)
 SHIPPED += $(if $(shell pkg-config --exists Qt5Widgets && echo yes),tessel_qt5 qt5_editor)
 SHIPPED += $(if $(shell pkg-config --exists gtk4 && echo yes),tessel_gtk tessel_gtk_viewer)
+SHIPPED += $(if $(shell pkg-config --exists gtk+-3.0 && echo yes),tessel_gtk3 tessel_gtk3_viewer)
 
 .PHONY: all deps deps-build configure build demo test test-release test-asan bench fuzz install deb clean docs
 
@@ -63,6 +64,7 @@ test: test-release test-asan
 bench: build
 	@# The machines are shared: each figure is the median of five runs.
 	@for b in build/bin/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "_median|^Benchmark"; done
+	@if [ -x build/bin/app_startup ]; then echo "== build/bin/app_startup"; build/bin/app_startup; fi
 	@if [ -f bench/bench_python.py ] && [ -x /usr/bin/python3 ]; then echo "== bench/bench_python.py"; TESSEL_BUILD_DIR=build /usr/bin/python3 bench/bench_python.py; fi
 
 # The guide's pictures, drawn again by their scripts (each names its screen

@@ -147,6 +147,11 @@ void MoveIfElsewhere(HWND window, HWND parent, int x, int y) {
 
 void RecordOpened(const std::string& path, void* context) {
     auto& host = *static_cast<Host::Impl*>(context);
+    // An absolute path seen before needs no normalising again: a toolbar
+    // opens the same strip for each of its buttons.
+    const bool absolutePath = !path.empty() && path.front() == '/';
+    if (absolutePath && host.OpenedAsGiven.count(path) != 0) return;
+    if (absolutePath) host.OpenedAsGiven.insert(path);
     std::error_code ec;
     std::string absolute = std::filesystem::absolute(path, ec).lexically_normal().string();
     if (ec) absolute = path;
@@ -346,6 +351,7 @@ int Host::Scale() const { embed::CheckThread(); return Data->ScaleFactor; }
 std::vector<std::string> Host::TakeOpenedFiles() {
     embed::CheckThread();
     Data->OpenedSeen.clear();
+    Data->OpenedAsGiven.clear();
     return std::exchange(Data->OpenedFiles, {});
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,7 @@ struct tessel::Host::Impl {
     std::atomic<bool> Interrupted{false};
     std::vector<std::string> OpenedFiles;  // since the last TakeOpenedFiles, each once
     std::set<std::string> OpenedSeen;
+    std::unordered_set<std::string> OpenedAsGiven;  // the absolute paths of OpenedSeen, as opened
     std::vector<std::shared_ptr<tessel::Control::Impl>> Controls;
     std::vector<std::shared_ptr<tessel::Control::Impl>> PendingDestroy;
     std::set<std::uint32_t> Objects;  // bitmaps and palettes made for the script

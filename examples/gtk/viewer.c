@@ -1,5 +1,7 @@
-/* An image viewer whose toolbar is a Tessel control in a GTK 4 window:
- * open, zoom in and out, fit, rotate, previous and next image.
+/* An image viewer whose toolbar is a Tessel control in a GTK window:
+ * open, zoom in and out, fit, rotate, previous and next image. One source
+ * for GTK 4 and GTK 3: the Tessel calls are the same, and the few GTK calls
+ * that differ are the block below.
  *
  *   viewer ARTDIR [IMAGE...]
  *
@@ -11,6 +13,15 @@
 #include <string.h>
 
 #include <tessel/gtk/tessel-gtk.h>
+
+#if !GTK_CHECK_VERSION(4, 0, 0)
+/* GTK 4's names for GTK 3's calls; GTK 3's widgets are shown with the window. */
+#define gtk_init() gtk_init(NULL, NULL)
+#define gtk_window_new() gtk_window_new(GTK_WINDOW_TOPLEVEL)
+#define gtk_box_append(box, child) gtk_box_pack_start(box, child, gtk_widget_get_vexpand(child), TRUE, 0)
+#define gtk_window_set_child(window, child) gtk_container_add(GTK_CONTAINER(window), child)
+#define gtk_window_present(window) (gtk_widget_show_all(GTK_WIDGET(window)), gtk_window_present(window))
+#endif
 
 typedef struct {
     GtkWidget* window;
@@ -25,6 +36,7 @@ typedef struct {
 
 /* ---- The image ------------------------------------------------------------ */
 
+#if GTK_CHECK_VERSION(4, 0, 0)
 /* GdkTexture reads PNG, JPEG and TIFF itself and every other format that
  * gdk-pixbuf knows; its default memory layout is Cairo's ARGB32. */
 static cairo_surface_t* LoadImage(GFile* file, GError** error) {
@@ -37,6 +49,20 @@ static cairo_surface_t* LoadImage(GFile* file, GError** error) {
     g_object_unref(texture);
     return image;
 }
+#else
+/* gdk-pixbuf reads every format it knows (a stream: the file need not be
+ * local); GDK makes the Cairo surface. */
+static cairo_surface_t* LoadImage(GFile* file, GError** error) {
+    GFileInputStream* stream = g_file_read(file, NULL, error);
+    if (stream == NULL) return NULL;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_stream(G_INPUT_STREAM(stream), NULL, error);
+    g_object_unref(stream);
+    if (pixbuf == NULL) return NULL;
+    cairo_surface_t* image = gdk_cairo_surface_create_from_pixbuf(pixbuf, 1, NULL);
+    g_object_unref(pixbuf);
+    return image;
+}
+#endif
 
 static void ShowTitle(Viewer* v) {
     if (v->files->len == 0) {
@@ -85,6 +111,13 @@ static void Draw(GtkDrawingArea* area, cairo_t* cr, int width, int height, gpoin
     cairo_pattern_set_filter(cairo_get_source(cr), v->zoom >= 2 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
     cairo_paint(cr);
 }
+
+#if !GTK_CHECK_VERSION(4, 0, 0)
+static gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer data) {
+    Draw(GTK_DRAWING_AREA(area), cr, gtk_widget_get_allocated_width(area), gtk_widget_get_allocated_height(area), data);
+    return TRUE;
+}
+#endif
 
 /* ---- Opening ---------------------------------------------------------------- */
 
@@ -273,7 +306,11 @@ int main(int argc, char** argv) {
     }
     viewer.area = gtk_drawing_area_new();
     gtk_widget_set_vexpand(viewer.area, TRUE);
+#if GTK_CHECK_VERSION(4, 0, 0)
     gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(viewer.area), Draw, &viewer, NULL);
+#else
+    g_signal_connect(viewer.area, "draw", G_CALLBACK(OnDraw), &viewer);
+#endif
     /* In a narrow window the buttons that do not fit are in the toolbar's
      * overflow menu. */
     gtk_widget_set_halign(toolbar, GTK_ALIGN_START);

@@ -20,6 +20,7 @@
 #include "bitmaps/BitmapCache.h"
 #include "platform/files/File.h"
 #include "platform/files/FileStamp.h"
+#include "platform/gdi/KeptBitmap.h"
 #include "tests/support/ControlFixture.h"
 
 namespace {
@@ -372,6 +373,47 @@ TEST_F(BitmapCacheTest, EveryFormOfBitmapFileLoadsTheSamePixelsEachTime) {
         ++n;
     }
     EXPECT_TRUE(Messages.empty());
+}
+
+// The pictures kept: each found by its file, the least recently used let go
+// first when a new one would pass the bound, and each counting its own records
+// as well as its pixels.
+TEST_F(BitmapCacheTest, TheLeastRecentlyUsedPictureGoesFirstAndEveryPictureCountsItsRecords) {
+    bitmaps::SetBitmapCache(bitmaps::BitmapCacheUse::Off);
+    bitmaps::SetBitmapCache(bitmaps::BitmapCacheUse::On);
+    const platform::gdi::KeptPictures& cache = platform::gdi::ProcessKeptPictures();
+    auto kept = [&](const std::string& name) {
+        struct stat info {};
+        EXPECT_EQ(::stat(PathOf(name).c_str(), &info), 0);
+        return cache.ByFile.count(platform::gdi::FileIdentity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)}) != 0;
+    };
+    // Pictures of 1 MiB: the bound holds 23 of them with their records, not 24.
+    const std::size_t megabyte = std::size_t(1) << 20;
+    for (int i = 0; i < 24; ++i) WriteBmp("m" + std::to_string(i) + ".bmp", Solid(512, 512, 0x010101u * std::uint32_t(i)));
+    // Once their stamps have settled, only the pixels are kept, not the bytes.
+    struct stat last {};
+    ASSERT_EQ(::stat(PathOf("m23.bmp").c_str(), &last), 0);
+    const platform::FileStamp stamp = platform::StampOf(last);
+    const std::int64_t deadline = platform::FileClockNowNs() + 10 * platform::NsPerSecond;
+    while (!platform::StampSettled(stamp, platform::FileClockNowNs())) ASSERT_LT(platform::FileClockNowNs(), deadline);
+    for (int i = 0; i < 23; ++i) ColourOfNewButton("M" + std::to_string(i), "m" + std::to_string(i) + ".bmp");
+    ASSERT_EQ(cache.Pictures.size(), 23u);
+    std::size_t counted = 0;
+    for (const auto& picture : cache.Pictures) {
+        EXPECT_GT(platform::gdi::KeptPictureBytes(*picture), megabyte + sizeof(platform::gdi::KeptPicture));
+        counted += platform::gdi::KeptPictureBytes(*picture);
+    }
+    EXPECT_EQ(cache.Bytes, counted);
+    // m0 used again, so m1 is the least recently used when m23 comes.
+    EXPECT_EQ(ColourOfNewButton("Again", "m0.bmp"), Rgb(0x000000));
+    EXPECT_EQ(ColourOfNewButton("M23", "m23.bmp"), Rgb(0x171717));
+    EXPECT_TRUE(kept("m0.bmp"));
+    EXPECT_FALSE(kept("m1.bmp"));
+    EXPECT_TRUE(kept("m2.bmp"));
+    EXPECT_TRUE(kept("m23.bmp"));
+    EXPECT_LE(cache.Bytes, bitmaps::MaxBitmapCacheBytes);
+    // Each button holds its pixels still, the one let go included.
+    EXPECT_EQ(PixelOf(Ctrl->RecordByName("M1")->Bitmap, 0, 0), Rgb(0x010101));
 }
 
 }  // namespace

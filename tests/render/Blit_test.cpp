@@ -87,6 +87,20 @@ TEST(Blit, SolidBitmapHasTheSizeAndColourAsked) {
     EXPECT_EQ(PixelOf(solid, 6, 2), Blue);
 }
 
+// Made in memory that held other pixels (a large block freed and handed out
+// again), a solid bitmap is its colour in every pixel.
+TEST(Blit, ASolidBitmapInReusedMemoryIsItsColourEverywhere) {
+    Canvas canvas(4, 4, White);
+    for (const COLORREF colour : {Red, Blue}) {
+        {
+            const ScopedBitmap before(render::SolidBitmap(canvas.Dc, colour == Red ? Blue : Red, 300, 200));
+        }
+        const ScopedBitmap solid(render::SolidBitmap(canvas.Dc, colour, 300, 200));
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x) ASSERT_EQ(PixelOf(solid, x, y), colour) << x << "," << y;
+    }
+}
+
 TEST(Blit, DrawBitmapCopiesTheWholeBitmapAndReportsSuccess) {
     Canvas canvas(10, 10, White);
     const ScopedBitmap red(render::SolidBitmap(canvas.Dc, Red, 3, 2));

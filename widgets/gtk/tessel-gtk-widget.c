@@ -511,21 +511,6 @@ static void OnPopup(void* user, const tessel_popup* popup) {
  * the button. The other keys come from a key controller; a click does not
  * take the focus (as on a tool bar). */
 
-/* The name of this control's button that has the keyboard focus (valid
- * until the next call into the host), or NULL; *ring whether the ring
- * shows (may be NULL). */
-static const char* FocusedButton(TesselGtkWidget* self, int* ring) {
-    tessel_host* host = tessel_gtk_current_host();
-    int serial = 0, shown = 0;
-    const char* button = NULL;
-    if (ring != NULL) *ring = 0;
-    if (host == NULL || !ControlAlive(self)) return NULL;
-    if (tessel_focus(host, &serial, &button, &shown) != TESSEL_OK) return NULL;
-    if (serial == 0 || serial != tessel_control_serial(self->control)) return NULL;
-    if (ring != NULL) *ring = shown;
-    return button;
-}
-
 /* Whether GTK's focus is on widget or inside it. */
 static gboolean HoldsFocus(GtkWidget* widget) {
     GtkRoot* root = gtk_widget_get_root(widget);
@@ -535,7 +520,7 @@ static gboolean HoldsFocus(GtkWidget* widget) {
 
 /* GTK's focus follows the control's: onto the focused button's child. */
 static void SyncFocus(TesselGtkWidget* self) {
-    const char* focused = FocusedButton(self, NULL);
+    const char* focused = tessel_gtk_focused_button(self->control, NULL);
     if (focused == NULL) return;
     g_free(self->lastFocused);
     self->lastFocused = g_strdup(focused);
@@ -582,10 +567,10 @@ static gboolean Enter(TesselGtkWidget* self, const char* key) {
     char* last = g_strdup(self->lastFocused);
     if (used && Reachable(self, last)) {
         /* The keys are the one way in: from the first button on to it. */
-        const char* at = FocusedButton(self, NULL);
+        const char* at = tessel_gtk_focused_button(self->control, NULL);
         for (int steps = 0; at != NULL && strcmp(at, last) != 0 && steps <= 40; ++steps) {
             if (!SendKeyOnly(self, steps == 0 ? "Home" : "Right")) break;
-            at = FocusedButton(self, NULL);
+            at = tessel_gtk_focused_button(self->control, NULL);
         }
     }
     g_free(last);
@@ -630,36 +615,12 @@ static gboolean GrabFocus(GtkWidget* widget) {
     return Enter(self, "Tab") || FocusOverflow(self);
 }
 
-static const char* KeyNameOf(guint keyval) {
-    switch (keyval) {
-    case GDK_KEY_Left:
-    case GDK_KEY_KP_Left: return "Left";
-    case GDK_KEY_Right:
-    case GDK_KEY_KP_Right: return "Right";
-    case GDK_KEY_Up:
-    case GDK_KEY_KP_Up: return "Up";
-    case GDK_KEY_Down:
-    case GDK_KEY_KP_Down: return "Down";
-    case GDK_KEY_Home:
-    case GDK_KEY_KP_Home: return "Home";
-    case GDK_KEY_End:
-    case GDK_KEY_KP_End: return "End";
-    case GDK_KEY_space:
-    case GDK_KEY_KP_Space: return "Space";
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-    case GDK_KEY_ISO_Enter: return "Enter";
-    case GDK_KEY_Escape: return "Escape";
-    default: return NULL;
-    }
-}
-
 static gboolean OnKeyPressed(GtkEventControllerKey* controller, guint keyval, guint keycode, GdkModifierType state,
                              gpointer data) {
     (void)controller;
     (void)keycode;
     TesselGtkWidget* self = data;
-    const char* name = KeyNameOf(keyval);
+    const char* name = tessel_gtk_key_name(keyval);
     if (name == NULL || (state & (GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SUPER_MASK | GDK_META_MASK)) != 0)
         return FALSE;
     /* Keys in the overflow's open menu are the menu's. */
@@ -674,7 +635,7 @@ static gboolean OnKeyPressed(GtkEventControllerKey* controller, guint keyval, gu
         return TRUE;
     }
     int ring = 0;
-    const gboolean focused = FocusedButton(self, &ring) != NULL;
+    const gboolean focused = tessel_gtk_focused_button(self->control, &ring) != NULL;
     /* Escape with the ring already hidden is the window's (a dialog closes). */
     if (keyval == GDK_KEY_Escape && (!focused || !ring)) return FALSE;
     /* Focused without a button (the focus came back from elsewhere): the

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -196,6 +197,39 @@ TEST_F(Files, OpenRefusesDirectoriesMissingFilesAndWriting) {
     EXPECT_FALSE(file.Open("C:\\buttons\\stop.bmp", 0x0001 /* write */, &error));
     EXPECT_FALSE(file.Open("C:\\buttons\\stop.bmp", 0x0002 /* read and write */, &error));
     EXPECT_TRUE(file.Open("C:\\buttons\\stop.bmp", CFile::modeRead, &error));
+}
+
+// A name opened again after it was resolved without regard to case opens what
+// the folders hold now: the file it led to gone, replaced by a folder, or
+// outdone by the exact spelling.
+TEST_F(Files, OpenAfterACaseResolutionFollowsTheFoldersAsTheyAreNow) {
+    platform::SetDrive('C', Root.string());
+    fs::create_directories(Root / "Art");
+    Write("Art/play.bmp", "art");
+    // Resolutions are remembered once the folder searched has settled.
+    struct stat root {};
+    ASSERT_EQ(::stat(Root.c_str(), &root), 0);
+    const std::int64_t deadline = platform::FileClockNowNs() + 10 * platform::NsPerSecond;
+    while (!platform::StampSettled(platform::StampOf(root), platform::FileClockNowNs()))
+        ASSERT_LT(platform::FileClockNowNs(), deadline);
+    struct Step {
+        const char* Change;
+        std::function<void()> Make;
+        const char* Read;
+    };
+    const Step steps[] = {
+        {"first open", [] {}, "art"},
+        {"the same again", [] {}, "art"},
+        {"the file gone", [&] { fs::remove(Root / "Art" / "play.bmp"); }, "<missing>"},
+        {"a folder in its place", [&] { fs::create_directory(Root / "Art" / "play.bmp"); }, "<missing>"},
+        {"a file again", [&] { fs::remove(Root / "Art" / "play.bmp"); Write("Art/play.bmp", "again"); }, "again"},
+        {"the exact spelling", [&] { fs::create_directories(Root / "art"); Write("art/play.bmp", "exact"); }, "exact"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Change);
+        step.Make();
+        EXPECT_EQ(ReadAll("C:\\art\\play.bmp"), step.Read);
+    }
 }
 
 TEST_F(Files, StatusMarksDirectoriesSoThatADirectoryIsNeverAFile) {

@@ -15,6 +15,7 @@
 
 #include "Reference.h"
 #include "Toolbar.h"
+#include "ToolkitNames.h"
 #include "host_desktop/VirtualDisplay.h"
 
 namespace gtk_test {
@@ -199,11 +200,7 @@ protected:
         return wrong == 0 ? "" : std::to_string(wrong) + " pixels differ," + first;
     }
 
-    static GtkWidget* VisiblePopover(GtkWidget* widget) {
-        for (GtkWidget* c = gtk_widget_get_first_child(widget); c; c = gtk_widget_get_next_sibling(c))
-            if (GTK_IS_POPOVER(c) && gtk_widget_get_visible(c)) return c;
-        return nullptr;
-    }
+    static GtkWidget* VisiblePopover(GtkWidget* widget) { return VisibleTooltip(widget); }
 
     static inline desktop_test::VirtualDisplay* Display = nullptr;
     static inline bool Started = false;

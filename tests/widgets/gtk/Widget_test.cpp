@@ -158,21 +158,18 @@ gboolean AnswerDialog(gpointer data) {
 struct ReleaseOverBox {
     bool Released = false, Answered = false;
 };
-gboolean AnswerAtTheRelease(GtkEventControllerLegacy* seen, GdkEvent* event, gpointer data) {
+gboolean AnswerAtTheRelease(GtkWidget* window, gpointer data) {
     auto* box = static_cast<ReleaseOverBox*>(data);
-    if (gdk_event_get_event_type(event) != GDK_BUTTON_RELEASE || box->Answered) return FALSE;
+    if (box->Answered) return FALSE;
     box->Answered = true;
-    gtk_dialog_response(GTK_DIALOG(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(seen))), GTK_RESPONSE_OK);
+    gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_OK);
     return TRUE;
 }
 gboolean ReleaseOnceTheBoxShows(gpointer data) {
     auto* box = static_cast<ReleaseOverBox*>(data);
     GtkWindow* window = ShownMessageBox();
     if (window == nullptr) return G_SOURCE_CONTINUE;
-    GtkEventController* seen = gtk_event_controller_legacy_new();
-    gtk_event_controller_set_propagation_phase(seen, GTK_PHASE_CAPTURE);
-    g_signal_connect(seen, "event", G_CALLBACK(AnswerAtTheRelease), box);
-    gtk_widget_add_controller(GTK_WIDGET(window), seen);
+    OnRelease(GTK_WIDGET(window), AnswerAtTheRelease, box);
     box->Released = Xdotool("mouseup 1").empty();
     return G_SOURCE_REMOVE;
 }
@@ -230,7 +227,8 @@ TEST_F(GtkWidgetTest, AReleaseThatAMessageBoxTookStillEndsThePress) {
             EXPECT_EQ(Xdotool(action), "");
         }
         expected.insert(expected.end(), more.begin(), more.end());
-        EXPECT_TRUE(PumpUntil([&] { return events == expected; }, 3000)) << "after " << action;
+        EXPECT_TRUE(PumpUntil([&] { return events == expected; }, 3000))
+            << "after " << action << ": " << testing::PrintToString(events);
     };
     after("mousemove " + std::to_string(OpenX) + " " + std::to_string(OpenY),
           {"ButtonGotFocus Open", "ButtonMouseMove Open 0"});
@@ -375,7 +373,7 @@ TEST_F(GtkWidgetTest, TabReachesTheToolbarKeysMoveAndClickAndTabGoesOn) {
     std::vector<std::string> events;
     GtkWidget* bar = NewToolbar(&events);
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(bar)), GTK_ACCESSIBLE_ROLE_TOOLBAR);
+    EXPECT_TRUE(HasToolbarRole(bar));
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     GtkWidget* first = gtk_entry_new();
     GtkWidget* second = gtk_entry_new();

@@ -5,13 +5,22 @@
  * "pressed NAME" for each ButtonPress, changes its buttons at run time as
  * its standard input says ("state NAME N": SetButtonState, "on NAME N":
  * SetButtonOn; "done LINE" once made), and ends on its own after a while so
- * that nothing outlives a test that failed.
+ * that nothing outlives a test that failed. One source for the GTK 4 and the
+ * GTK 3 widget, as a program moving between them would be.
  *
  *   gtk_atspi_app ARTDIR [SECONDS] */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <tessel/gtk/tessel-gtk.h>
+
+#if !GTK_CHECK_VERSION(4, 0, 0)
+#define gtk_init() gtk_init(NULL, NULL)
+#define gtk_window_new() gtk_window_new(GTK_WINDOW_TOPLEVEL)
+#define gtk_box_append(box, child) gtk_box_pack_start(box, child, FALSE, FALSE, 0)
+#define gtk_window_set_child(window, child) gtk_container_add(GTK_CONTAINER(window), child)
+#define gtk_window_present(window) (gtk_widget_show_all(GTK_WIDGET(window)), gtk_window_present(window))
+#endif
 
 static void Call(tessel_control* bar, const char* method, const char* a, const char* b) {
     tessel_value args[2] = {tessel_string(a), tessel_string(b)};

@@ -11,7 +11,12 @@ children following the buttons as they change at run time: the radio member
 that is on the one checked, a button shown gaining its child and one hidden
 losing it.
 
-    atspi_test.py APP ARTDIR
+With --gtk3 the program is the GTK 3 widget's, whose buttons come through
+ATK: Bold is a toggle button, the radio members name their group in a
+member-of relation (under the tool bar itself) and the press action is
+"press".
+
+    atspi_test.py [--gtk3] APP ARTDIR
 
 Exits 0 when every check holds, 1 on a failure, 77 (skipped) when Xvfb,
 dbus-run-session, xdotool, the AT-SPI bus launcher or pyatspi is missing."""
@@ -23,6 +28,7 @@ import sys
 import time
 
 SKIP = 77
+GTK3 = "--gtk3" in sys.argv[1:]
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 TITLE = "Tessel GTK AT-SPI"
 
@@ -52,7 +58,8 @@ def outer(app, art):
         env = dict(os.environ, DISPLAY=":" + os.read(read, 16).decode().strip(), GTK_A11Y="atspi")
         for name in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "WAYLAND_DISPLAY", "GDK_BACKEND"):
             env.pop(name, None)
-        return subprocess.run(["dbus-run-session", "--", "/usr/bin/python3", __file__, "--inside", app, art],
+        inner = ["--gtk3"] if GTK3 else []
+        return subprocess.run(["dbus-run-session", "--", "/usr/bin/python3", __file__] + inner + ["--inside", app, art],
                               env=env, timeout=90).returncode
     finally:
         xvfb.terminate()
@@ -138,22 +145,33 @@ def inside(app, art):
             fail("the tool bar is named %r, not Toolbar" % bar.name)
 
         def buttons():
-            roles = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_RADIO_BUTTON)
+            roles = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_RADIO_BUTTON)
             return pyatspi.findAllDescendants(bar, lambda a: a.getRole() in roles) or None
 
         children = until(lambda: len(buttons() or []) == 4 and buttons(), "four buttons under the tool bar")
         seen = [(b.getRole(), b.name, b.description) for b in children]
-        expected = [(pyatspi.ROLE_PUSH_BUTTON, "Cut", "Cut the selection"), (pyatspi.ROLE_PUSH_BUTTON, "Bold", ""),
+        toggle = pyatspi.ROLE_TOGGLE_BUTTON if GTK3 else pyatspi.ROLE_PUSH_BUTTON
+        expected = [(pyatspi.ROLE_PUSH_BUTTON, "Cut", "Cut the selection"), (toggle, "Bold", ""),
                     (pyatspi.ROLE_RADIO_BUTTON, "Left", ""), (pyatspi.ROLE_RADIO_BUTTON, "Right", "")]
         if seen != expected:
             fail("the buttons are %s, not %s (Secret is hidden)" % (seen, expected))
         cut, bold, left, right = children
         if not left.getState().contains(pyatspi.STATE_CHECKED) or right.getState().contains(pyatspi.STATE_CHECKED):
             fail("Left, the group's member that is on, is not the one checked")
-        # The group: Left and Right, and no other button, share a grouping.
-        group = left.parent
-        if group is None or group == bar or right.parent != group or cut.parent != bar or bold.parent != bar:
-            fail("Left and Right are not the members of one grouping under the tool bar")
+        if GTK3:
+            # The group: Left and Right, and no other button, name it.
+            def members(button):
+                relations = [r for r in button.getRelationSet() if r.getRelationType() == pyatspi.RELATION_MEMBER_OF]
+                return [r.getTarget(i).name for r in relations for i in range(r.getNTargets())]
+            if members(left) != ["Left", "Right"] or members(right) != ["Left", "Right"] or members(bold):
+                fail("the group's members are %s and %s, and Bold's %s" % (members(left), members(right), members(bold)))
+            if any(b.parent != bar for b in children):
+                fail("a button is not the tool bar's child")
+        else:
+            # The group: Left and Right, and no other button, share a grouping.
+            group = left.parent
+            if group is None or group == bar or right.parent != group or cut.parent != bar or bold.parent != bar:
+                fail("Left and Right are not the members of one grouping under the tool bar")
         # Cut lies at (4, 4) in the control.
         at = cut.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
         whole = bar.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
@@ -169,9 +187,10 @@ def inside(app, art):
         def press(button):
             action = button.queryAction()
             names = [action.getName(i) for i in range(action.nActions)]
-            if "button.press" not in names:
-                fail("%s has the actions %s, no button.press" % (button.name, names))
-            action.doAction(names.index("button.press"))
+            wanted = "press" if GTK3 else "button.press"
+            if wanted not in names:
+                fail("%s has the actions %s, no %s" % (button.name, names, wanted))
+            action.doAction(names.index(wanted))
 
         press(cut)
         if not program.has("pressed Cut"):
@@ -180,7 +199,8 @@ def inside(app, art):
         if not program.has("pressed Bold"):
             fail("the press did not reach the control: %s" % program.lines)
         until(lambda: bold.getState().contains(pyatspi.STATE_PRESSED), "Bold pressed (on) after its press")
-        until(lambda: ("object:state-changed:pressed", "push button", "Bold", 1) in heard, "the event of Bold's press")
+        until(lambda: ("object:state-changed:pressed", "toggle button" if GTK3 else "push button", "Bold", 1) in heard,
+              "the event of Bold's press")
 
         # The keyboard from the X server: the entry has the focus; Tab goes
         # into the toolbar. The bus hears the button focused, and after it
@@ -192,6 +212,8 @@ def inside(app, art):
         xdotool("key", "Tab")
         until(lambda: ("object:state-changed:focused", "push button", "Cut", 1) in heard, "Cut focused after Tab")
         gained = [(role, name) for kind, role, name, on in heard if kind.endswith("focused") and on == 1]
+        # The same object focused again says nothing new (GTK 3 tells twice).
+        gained = [g for i, g in enumerate(gained) if i == 0 or gained[i - 1] != g]
         if gained[0] != ("push button", "Cut") and gained[:2] != [("tool bar", "Toolbar"), ("push button", "Cut")]:
             fail("entering the toolbar reported %s" % gained)
         if any(role == "tool bar" for role, _ in gained[gained.index(("push button", "Cut")):]):
@@ -229,7 +251,7 @@ def inside(app, art):
         # In reading order: Secret, at the top, comes first.
         program.change("state Secret 0")
         shown = [(pyatspi.ROLE_PUSH_BUTTON, "Secret"), (pyatspi.ROLE_PUSH_BUTTON, "Cut"),
-                 (pyatspi.ROLE_PUSH_BUTTON, "Bold"), (pyatspi.ROLE_RADIO_BUTTON, "Left"),
+                 (toggle, "Bold"), (pyatspi.ROLE_RADIO_BUTTON, "Left"),
                  (pyatspi.ROLE_RADIO_BUTTON, "Right")]
         until(lambda: names() == shown, "Secret's child once it shows, not %s" % names())
         program.change("state Right 3")
@@ -243,9 +265,10 @@ def inside(app, art):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) == 4 and sys.argv[1] == "--inside":
-        sys.exit(inside(sys.argv[2], sys.argv[3]))
-    if len(sys.argv) != 3:
+    arguments = [a for a in sys.argv[1:] if a != "--gtk3"]
+    if len(arguments) == 3 and arguments[0] == "--inside":
+        sys.exit(inside(arguments[1], arguments[2]))
+    if len(arguments) != 2:
         print(__doc__)
         sys.exit(2)
-    sys.exit(outer(sys.argv[1], sys.argv[2]))
+    sys.exit(outer(arguments[0], arguments[1]))

@@ -1,4 +1,9 @@
-/* Tessel's GTK 4 widget: a toolbar control inside any GTK window.
+/* Tessel's GTK widget: a toolbar control inside any GTK window, for GTK 4
+ * (libtessel-gtk4, pkg-config tessel-gtk4, CMake Tessel::Gtk4) and for GTK
+ * 3.24 (libtessel-gtk3, pkg-config tessel-gtk3, CMake Tessel::Gtk3). This
+ * header and its functions are the same for both, so a program moves
+ * between them without touching its Tessel calls; what GTK 3's widget does
+ * its own way is said at the end of this comment.
  *
  *     #include <tessel/gtk/tessel-gtk.h>
  *
@@ -67,6 +72,19 @@
  * children of a grouping child (a panel) of their own. GTK's focus is on
  * the child of the button that has the keyboard focus. The widget keeps the
  * control's tessel_on_buttons_changed for this.
+ *
+ * GTK 3: the widget is a GtkContainer (gtk_widget_show it, or show_all its
+ * window), drawn through cairo from the rectangles the control changed. Its
+ * tooltip is a popup window (GTK_WINDOW_POPUP) placed where the control says
+ * on the screen. Its overflow menu is a GtkMenu (radio members drawn as radio
+ * items). Its accessibility is ATK's: the tool bar (ATK_ROLE_TOOL_BAR,
+ * "Toolbar" until atk_object_set_name(gtk_widget_get_accessible(bar), ...)
+ * names it) has one AtkObject child per button that shows (push, toggle or
+ * radio button; checked, pressed, enabled, focused and showing states; its
+ * screen rectangle through AtkComponent; the action "press" through
+ * AtkAction; radio members in an ATK_RELATION_MEMBER_OF of their group),
+ * then the overflow button's while it shows. gtk_init (GTK 3's takes argc
+ * and argv) must come first here too: without it the widget is an error.
  *
  * Everything runs on GTK's thread, the one that called gtk_init. Every widget
  * of the process stands on one shared Tessel host (tessel_gtk_host); the
