@@ -332,26 +332,13 @@ static void Move(TesselGtkWidget* self, double x, double y) {
     tessel_surface_move(self->control, sx, sy);
 }
 
-static const struct {
-    guint gdkButton;
-    unsigned bit;
-    GdkModifierType mask;
-    int button;
-} Buttons[] = {
-    {GDK_BUTTON_PRIMARY, HeldLeft, GDK_BUTTON1_MASK, TESSEL_LEFT},
-    {GDK_BUTTON_SECONDARY, HeldRight, GDK_BUTTON3_MASK, TESSEL_RIGHT},
-    {GDK_BUTTON_MIDDLE, HeldMiddle, GDK_BUTTON2_MASK, TESSEL_MIDDLE},
-};
-
-/* The control's button for GTK's, with its bit in held; -1 for another. */
 static int ButtonOf(guint gdkButton, unsigned* bit) {
-    for (size_t i = 0; i < G_N_ELEMENTS(Buttons); ++i)
-        if (Buttons[i].gdkButton == gdkButton) {
-            *bit = Buttons[i].bit;
-            return Buttons[i].button;
-        }
-    *bit = 0;
-    return -1;
+    switch (gdkButton) {
+    case GDK_BUTTON_PRIMARY: *bit = HeldLeft; return TESSEL_LEFT;
+    case GDK_BUTTON_SECONDARY: *bit = HeldRight; return TESSEL_RIGHT;
+    case GDK_BUTTON_MIDDLE: *bit = HeldMiddle; return TESSEL_MIDDLE;
+    default: *bit = 0; return -1;
+    }
 }
 
 /* The release at (sx, sy) of the surface; once nothing is held and the
@@ -375,13 +362,15 @@ enum { NowherePx = -32768 };
  * makes some crossings up.) */
 static void ReleaseUnheard(TesselGtkWidget* self, GdkModifierType state) {
     gboolean away = FALSE;
-    for (size_t i = 0; i < G_N_ELEMENTS(Buttons); ++i) {
-        if ((self->held & Buttons[i].bit) == 0 || (state & Buttons[i].mask) != 0) continue;
+    for (guint b = GDK_BUTTON_PRIMARY; b <= GDK_BUTTON_SECONDARY; ++b) {
+        unsigned bit = 0;
+        const int button = ButtonOf(b, &bit);
+        if ((self->held & bit) == 0 || (state & (GDK_BUTTON1_MASK << (b - 1))) != 0) continue;
         if (!away) {
             tessel_surface_move(self->control, NowherePx, NowherePx);
             away = TRUE;
         }
-        ReleaseAt(self, Buttons[i].button, Buttons[i].bit, NowherePx, NowherePx);
+        ReleaseAt(self, button, bit, NowherePx, NowherePx);
     }
 }
 
