@@ -73,6 +73,7 @@ class Program:
         self.process = subprocess.Popen([app, art, "60"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
                                         bufsize=1)
         self.lines = []
+        self.partial = ""  # a line begun and not yet ended
 
     def change(self, command):
         """Has the program change its buttons ("state NAME N", "on NAME N")."""
@@ -87,10 +88,12 @@ class Program:
             left = deadline - time.monotonic()
             if left <= 0 or self.process.poll() is not None:
                 return False
+            # From the pipe itself: a buffered reader may hold a second line
+            # that select no longer sees.
             if select.select([self.process.stdout], [], [], left)[0]:
-                text = self.process.stdout.readline()
-                if text:
-                    self.lines.append(text.strip())
+                self.partial += os.read(self.process.stdout.fileno(), 4096).decode()
+                *ended, self.partial = self.partial.split("\n")
+                self.lines += [text.strip() for text in ended]
         return True
 
     def end(self):
