@@ -377,11 +377,10 @@ static void ReleaseUnheard(TesselGtkWidget* self, GdkModifierType state) {
 static void OnEnter(GtkEventControllerMotion* motion, double x, double y, gpointer data) {
     TesselGtkWidget* self = data;
     if (self->control == NULL) return;
-    const GdkModifierType state = gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(motion));
-    CALL_BEGIN(self);
     self->inside = TRUE;
+    CALL_BEGIN(self);
     Place(self);
-    SyncModifiers(self, state);
+    SyncModifiers(self, gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(motion)));
     Move(self, x, y);
     CALL_END(self);
 }

@@ -312,10 +312,6 @@ static void Track(TesselGtkWidget* self, double x, double y, GdkModifierType sta
     CALL_END(self);
 }
 
-
-
-
-
 static gboolean OnLeave(GtkWidget* widget, GdkEventCrossing* event) {
     (void)event;
     TesselGtkWidget* self = TESSEL_GTK_WIDGET(widget);
