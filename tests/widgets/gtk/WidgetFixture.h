@@ -165,9 +165,12 @@ protected:
             const std::string& step = steps[i];
             if (step == "box") {
                 BoxAnswer answer;
-                g_timeout_add(20, AnswerOnceTimersRan, &answer);
+                const guint source = g_timeout_add(20, AnswerOnceTimersRan, &answer);
                 FailingCall(tessel_gtk_widget_get_control(bar));  // returns once answered
-                if (!answer.Done) return "the message box did not show";
+                if (!answer.Done) {
+                    g_source_remove(source);
+                    return "the message box did not show";
+                }
             } else {
                 const std::string done = Xdotool("mouse" + step);  // mousemove, mousedown, mouseup
                 if (!done.empty()) return step + ": xdotool " + done;

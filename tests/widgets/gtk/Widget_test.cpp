@@ -156,7 +156,7 @@ gboolean AnswerDialog(gpointer data) {
 // Lets the left button go while the message box shows, and answers the box
 // once the release has reached it.
 struct ReleaseOverBox {
-    bool Released = false, Answered = false;
+    bool Shown = false, Released = false, Answered = false;
 };
 gboolean AnswerAtTheRelease(GtkWidget* window, gpointer data) {
     auto* box = static_cast<ReleaseOverBox*>(data);
@@ -169,6 +169,7 @@ gboolean ReleaseOnceTheBoxShows(gpointer data) {
     auto* box = static_cast<ReleaseOverBox*>(data);
     GtkWindow* window = ShownMessageBox();
     if (window == nullptr) return G_SOURCE_CONTINUE;
+    box->Shown = true;
     OnRelease(GTK_WIDGET(window), AnswerAtTheRelease, box);
     box->Released = Xdotool("mouseup 1").empty();
     return G_SOURCE_REMOVE;
@@ -236,8 +237,9 @@ TEST_F(GtkWidgetTest, AReleaseThatAMessageBoxTookStillEndsThePress) {
     // Once the box shows, the user lets go; the box, which has the release,
     // is then answered.
     ReleaseOverBox box;
-    g_timeout_add(20, ReleaseOnceTheBoxShows, &box);
+    const guint source = g_timeout_add(20, ReleaseOnceTheBoxShows, &box);
     FailingCall(tessel_gtk_widget_get_control(bar));  // returns once answered
+    if (!box.Shown) g_source_remove(source);
     ASSERT_TRUE(box.Released && box.Answered);
     after("box", {});
     after("mousemove " + std::to_string(OpenX) + " " + std::to_string(OpenY + 5),
