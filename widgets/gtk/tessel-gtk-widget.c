@@ -277,10 +277,16 @@ static void Place(TesselGtkWidget* self) {
 }
 
 /* ---- The pointer ----------------------------------------------------------------
- * Moves and leaving come from a motion controller, presses and releases from
- * a click gesture for every button, which holds the pointer from the press
- * to the release wherever the release happens. Every press the control saw
- * gets its release. */
+ * Moves and leaving come from a motion controller, presses and releases of
+ * every button from a legacy controller: a click gesture follows one button
+ * at a time and gives its press up when a second button goes down. GTK
+ * holds the pointer for the widget from a press until no button is held,
+ * wherever the pointer goes; a leave meanwhile (a modal window took the
+ * pointer) waits for the last release, which tells the control. A release
+ * that went elsewhere all the same (to that modal window) shows in the
+ * state of the widget's next motion or press, and the control hears of it
+ * then, away from its buttons. Every press the control saw gets its
+ * release. */
 
 static void SyncModifiers(TesselGtkWidget* self, GdkModifierType state) {
     const int shift = (state & GDK_SHIFT_MASK) != 0, ctrl = (state & GDK_CONTROL_MASK) != 0;
@@ -292,9 +298,6 @@ static void SyncModifiers(TesselGtkWidget* self, GdkModifierType state) {
 
 static int Coordinate(double v) { return (int)floor(v); }
 
-/* GTK may report the pointer again where it already was (an enter and then
- * a motion at the same point); the control hears of each place once, as a
- * window system reports moves. */
 static gboolean Beyond(TesselGtkWidget* self, int x) { return OverflowShown(self) && x >= self->visibleWidthPx; }
 
 /* A place beyond the visible width, where the overflow button is, goes to
@@ -304,16 +307,21 @@ static int SurfaceX(TesselGtkWidget* self, int x) {
     return Beyond(self, x) ? self->widthPx + (x - self->visibleWidthPx) : x;
 }
 
+static void Leave(TesselGtkWidget* self) {
+    self->moved = FALSE;
+    tessel_surface_leave(self->control);
+}
+
+/* GTK may report the pointer again where it already was (an enter and then
+ * a motion at the same point); the control hears of each place once, as a
+ * window system reports moves. */
 static void Move(TesselGtkWidget* self, double x, double y) {
     int sx = Coordinate(x);
     const int sy = Coordinate(y);
     /* Over the overflow button with nothing held the pointer has left the
      * control's part. */
     if (Beyond(self, sx) && self->held == 0) {
-        if (self->moved) {
-            self->moved = FALSE;
-            tessel_surface_leave(self->control);
-        }
+        if (self->moved) Leave(self);
         return;
     }
     sx = SurfaceX(self, sx);
@@ -322,6 +330,48 @@ static void Move(TesselGtkWidget* self, double x, double y) {
     self->lastX = sx;
     self->lastY = sy;
     tessel_surface_move(self->control, sx, sy);
+}
+
+static int ButtonOf(guint gdkButton, unsigned* bit) {
+    switch (gdkButton) {
+    case GDK_BUTTON_PRIMARY: *bit = HeldLeft; return TESSEL_LEFT;
+    case GDK_BUTTON_SECONDARY: *bit = HeldRight; return TESSEL_RIGHT;
+    case GDK_BUTTON_MIDDLE: *bit = HeldMiddle; return TESSEL_MIDDLE;
+    default: *bit = 0; return -1;
+    }
+}
+
+/* The release at (sx, sy) of the surface; once nothing is held and the
+ * pointer is elsewhere, the control hears that it left. */
+static void ReleaseAt(TesselGtkWidget* self, int button, unsigned bit, int sx, int sy) {
+    self->held &= ~bit;
+    self->lastX = sx;
+    self->lastY = sy;
+    tessel_surface_up(self->control, sx, sy, button);
+    if (self->held == 0 && !self->inside) Leave(self);
+}
+
+/* A place of the surface that no button can contain (the hit test is
+ * strict). */
+enum { NowherePx = -32768 };
+
+/* The buttons held for the control that the state of a motion or a press
+ * shows up were released where the widget did not hear of it: the control
+ * hears that the pointer went away from its buttons and the button came up
+ * there, which clicks nothing. (A crossing's state says nothing of this: GTK
+ * makes some crossings up.) */
+static void ReleaseUnheard(TesselGtkWidget* self, GdkModifierType state) {
+    gboolean away = FALSE;
+    for (guint b = GDK_BUTTON_PRIMARY; b <= GDK_BUTTON_SECONDARY; ++b) {
+        unsigned bit = 0;
+        const int button = ButtonOf(b, &bit);
+        if ((self->held & bit) == 0 || (state & (GDK_BUTTON1_MASK << (b - 1))) != 0) continue;
+        if (!away) {
+            tessel_surface_move(self->control, NowherePx, NowherePx);
+            away = TRUE;
+        }
+        ReleaseAt(self, button, bit, NowherePx, NowherePx);
+    }
 }
 
 static void OnEnter(GtkEventControllerMotion* motion, double x, double y, gpointer data) {
@@ -338,8 +388,10 @@ static void OnEnter(GtkEventControllerMotion* motion, double x, double y, gpoint
 static void OnMotion(GtkEventControllerMotion* motion, double x, double y, gpointer data) {
     TesselGtkWidget* self = data;
     if (self->control == NULL) return;
+    const GdkModifierType state = gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(motion));
     CALL_BEGIN(self);
-    SyncModifiers(self, gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(motion)));
+    ReleaseUnheard(self, state);
+    SyncModifiers(self, state);
     Move(self, x, y);
     CALL_END(self);
 }
@@ -348,81 +400,68 @@ static void OnLeave(GtkEventControllerMotion* motion, gpointer data) {
     (void)motion;
     TesselGtkWidget* self = data;
     self->inside = FALSE;
-    /* While a button holds the pointer the control keeps it; the release
+    /* While a button is held the control keeps the pointer; the release
      * tells it of the leaving. */
     if (self->control == NULL || self->held != 0) return;
-    self->moved = FALSE;
     CALL_BEGIN(self);
-    tessel_surface_leave(self->control);
+    Leave(self);
     CALL_END(self);
 }
 
-static int ButtonOf(guint gdkButton, unsigned* bit) {
-    switch (gdkButton) {
-    case GDK_BUTTON_PRIMARY: *bit = HeldLeft; return TESSEL_LEFT;
-    case GDK_BUTTON_SECONDARY: *bit = HeldRight; return TESSEL_RIGHT;
-    case GDK_BUTTON_MIDDLE: *bit = HeldMiddle; return TESSEL_MIDDLE;
-    default: *bit = 0; return -1;
-    }
-}
-
-static void Press(TesselGtkWidget* self, guint gdkButton, double x, double y, GdkModifierType state) {
+/* Whether the control took the press. */
+static gboolean Press(TesselGtkWidget* self, guint gdkButton, double x, double y, GdkModifierType state) {
     unsigned bit = 0;
     const int button = ButtonOf(gdkButton, &bit);
-    if (button < 0 || self->control == NULL || (self->held & bit) != 0) return;
-    if (Beyond(self, Coordinate(x)) && self->held == 0) return; /* the overflow button's */
-    x = SurfaceX(self, Coordinate(x));
-    self->held |= bit;
-    self->moved = TRUE;
-    self->lastX = Coordinate(x);
-    self->lastY = Coordinate(y);
+    if (button < 0 || self->control == NULL) return FALSE;
+    gboolean took = FALSE;
     CALL_BEGIN(self);
-    Place(self);
-    SyncModifiers(self, state);
-    tessel_surface_down(self->control, Coordinate(x), Coordinate(y), button);
-    CALL_END(self);
-}
-
-static void Release(TesselGtkWidget* self, guint gdkButton, double x, double y, GdkModifierType state) {
-    unsigned bit = 0;
-    const int button = ButtonOf(gdkButton, &bit);
-    if (button < 0 || self->control == NULL || (self->held & bit) == 0) return;
-    x = SurfaceX(self, Coordinate(x));
-    self->held &= ~bit;
-    self->lastX = Coordinate(x);
-    self->lastY = Coordinate(y);
-    CALL_BEGIN(self);
-    SyncModifiers(self, state);
-    tessel_surface_up(self->control, Coordinate(x), Coordinate(y), button);
-    if (self->held == 0 && !self->inside) {
-        self->moved = FALSE;
-        tessel_surface_leave(self->control);
+    ReleaseUnheard(self, state);
+    /* Beyond the visible width with nothing held the press is the overflow
+     * button's. */
+    if ((self->held & bit) == 0 && !(Beyond(self, Coordinate(x)) && self->held == 0)) {
+        const int sx = SurfaceX(self, Coordinate(x)), sy = Coordinate(y);
+        self->held |= bit;
+        self->moved = TRUE;
+        self->lastX = sx;
+        self->lastY = sy;
+        Place(self);
+        SyncModifiers(self, state);
+        tessel_surface_down(self->control, sx, sy, button);
+        took = TRUE;
     }
     CALL_END(self);
+    return took;
 }
 
-static void OnPressed(GtkGestureClick* gesture, int count, double x, double y, gpointer data) {
-    (void)count;
-    GtkEventController* controller = GTK_EVENT_CONTROLLER(gesture);
-    Press(data, gtk_gesture_single_get_current_button(GTK_GESTURE_SINGLE(gesture)), x, y,
-          gtk_event_controller_get_current_event_state(controller));
+/* Whether the control took the release. */
+static gboolean Release(TesselGtkWidget* self, guint gdkButton, double x, double y, GdkModifierType state) {
+    unsigned bit = 0;
+    const int button = ButtonOf(gdkButton, &bit);
+    if (button < 0 || self->control == NULL || (self->held & bit) == 0) return FALSE;
+    CALL_BEGIN(self);
+    SyncModifiers(self, state);
+    ReleaseAt(self, button, bit, SurfaceX(self, Coordinate(x)), Coordinate(y));
+    CALL_END(self);
+    return TRUE;
 }
 
-static void OnReleased(GtkGestureClick* gesture, int count, double x, double y, gpointer data) {
-    (void)count;
-    GtkEventController* controller = GTK_EVENT_CONTROLLER(gesture);
-    Release(data, gtk_gesture_single_get_current_button(GTK_GESTURE_SINGLE(gesture)), x, y,
-            gtk_event_controller_get_current_event_state(controller));
-}
-
-/* Another gesture (a scrolled window's, say) took the press away: the
- * control hears of the release where the pointer was last, so that no
- * button stays held. */
-static void OnCancel(GtkGesture* gesture, GdkEventSequence* sequence, gpointer data) {
-    (void)sequence;
+/* Positions are the surface's: the widget's are found from its native. */
+static gboolean OnLegacyEvent(GtkEventControllerLegacy* legacy, GdkEvent* event, gpointer data) {
+    (void)legacy;
     TesselGtkWidget* self = data;
-    Release(self, gtk_gesture_single_get_current_button(GTK_GESTURE_SINGLE(gesture)), self->lastX, self->lastY,
-            (GdkModifierType)((self->shift ? GDK_SHIFT_MASK : 0) | (self->ctrl ? GDK_CONTROL_MASK : 0)));
+    const GdkEventType type = gdk_event_get_event_type(event);
+    if (type != GDK_BUTTON_PRESS && type != GDK_BUTTON_RELEASE) return FALSE;
+    GtkNative* native = gtk_widget_get_native(GTK_WIDGET(self));
+    double x = 0, y = 0, nativeX = 0, nativeY = 0, widgetX = 0, widgetY = 0;
+    if (native == NULL || !gdk_event_get_position(event, &x, &y)) return FALSE;
+    gtk_native_get_surface_transform(native, &nativeX, &nativeY);
+    if (!gtk_widget_translate_coordinates(GTK_WIDGET(native), GTK_WIDGET(self), x - nativeX, y - nativeY, &widgetX,
+                                          &widgetY))
+        return FALSE;
+    const guint button = gdk_button_event_get_button(event);
+    const GdkModifierType state = gdk_event_get_modifier_state(event);
+    return type == GDK_BUTTON_PRESS ? Press(self, button, widgetX, widgetY, state)
+                                    : Release(self, button, widgetX, widgetY, state);
 }
 
 /* ---- The tooltip ------------------------------------------------------------------ */
@@ -733,12 +772,9 @@ static void tessel_gtk_widget_init(TesselGtkWidget* self) {
     g_signal_connect(motion, "motion", G_CALLBACK(OnMotion), self);
     g_signal_connect(motion, "leave", G_CALLBACK(OnLeave), self);
     gtk_widget_add_controller(GTK_WIDGET(self), motion);
-    GtkGesture* click = gtk_gesture_click_new();
-    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), 0); /* every button */
-    g_signal_connect(click, "pressed", G_CALLBACK(OnPressed), self);
-    g_signal_connect(click, "released", G_CALLBACK(OnReleased), self);
-    g_signal_connect(click, "cancel", G_CALLBACK(OnCancel), self);
-    gtk_widget_add_controller(GTK_WIDGET(self), GTK_EVENT_CONTROLLER(click));
+    GtkEventController* buttons = gtk_event_controller_legacy_new();
+    g_signal_connect(buttons, "event", G_CALLBACK(OnLegacyEvent), self);
+    gtk_widget_add_controller(GTK_WIDGET(self), buttons);
     g_signal_connect(self, "notify::scale-factor", G_CALLBACK(OnScaleFactor), NULL);
     GtkEventController* keys = gtk_event_controller_key_new();
     g_signal_connect(keys, "key-pressed", G_CALLBACK(OnKeyPressed), self);

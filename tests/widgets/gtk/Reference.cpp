@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +15,21 @@ extern char** environ;
 namespace gtk_test {
 
 namespace {
+
+const char* const StepEnd = "--";
+
+// One step of a pointer script on the headless host, whose message boxes
+// close at once.
+bool Play(tessel_host* host, tessel_control* bar, const std::string& step) {
+    int x = 0, y = 0, b = 0;
+    if (step == "box") return FailingCall(bar) == TESSEL_OK;
+    const int buttons[] = {-1, TESSEL_LEFT, TESSEL_MIDDLE, TESSEL_RIGHT};
+    if (std::sscanf(step.c_str(), "move %d %d", &x, &y) == 2) return tessel_move(host, x, y) == TESSEL_OK;
+    if (std::sscanf(step.c_str(), "down %d", &b) == 1 && b >= 1 && b <= 3)
+        return tessel_down(host, buttons[b]) == TESSEL_OK;
+    if (std::sscanf(step.c_str(), "up %d", &b) == 1 && b >= 1 && b <= 3) return tessel_up(host, buttons[b]) == TESSEL_OK;
+    return false;
+}
 
 bool Screen(tessel_host* host, std::vector<std::uint32_t>* pixels) {
     pixels->assign(std::size_t(ScreenWidthPx) * ScreenHeightPx, 0);
@@ -38,6 +54,11 @@ bool ReadScreen(const std::string& path, std::vector<std::uint32_t>* pixels) {
 }
 
 }  // namespace
+
+const std::vector<std::string>& ClosingSteps() {
+    static const std::vector<std::string> steps = {MoveStep(FitX, FitY), MoveStep(600, 400)};
+    return steps;
+}
 
 int WriteReference(const std::string& dir) {
     tessel_host_options options = TESSEL_HOST_OPTIONS_INIT;
@@ -64,40 +85,32 @@ int WriteReference(const std::string& dir) {
     tessel_control_destroy(bar);
     tessel_control_free(bar);
 
-    // A fresh control for the events, the pointer coming from outside.
-    if (tessel_control_create(host, &place, &bar) != TESSEL_OK || !BuildToolbar(bar, TESSEL_BINARY_DIR "/examples-art"))
-        return 1;
-    std::vector<std::string> events;
-    RecordEvents(bar, &events);
-    tessel_click(host, OpenX, OpenY);
-    tessel_move(host, FitX, FitY);
-    tessel_down(host, TESSEL_RIGHT);
-    tessel_up(host, TESSEL_RIGHT);
-    tessel_down(host, TESSEL_MIDDLE);
-    tessel_up(host, TESSEL_MIDDLE);
-    tessel_move(host, 600, 400);
-    tessel_wait(host, 400);
-    tessel_control_destroy(bar);
-    tessel_control_free(bar);
-
-    if (tessel_control_create(host, &place, &bar) != TESSEL_OK || !BuildToolbar(bar, TESSEL_BINARY_DIR "/examples-art"))
-        return 1;
-    std::vector<std::string> drag;
-    RecordEvents(bar, &drag);
-    tessel_move(host, OpenX, OpenY);
-    tessel_down(host, TESSEL_LEFT);
-    tessel_move(host, 600, 400);
-    tessel_up(host, TESSEL_LEFT);
-    tessel_wait(host, 400);
-    tessel_control_free(bar);
+    // Each script on a fresh control, the pointer coming from far away;
+    // between steps time enough for the control's poll to find a pointer
+    // that left.
+    for (std::size_t n = 0; n < PointerScripts.size(); ++n) {
+        if (tessel_control_create(host, &place, &bar) != TESSEL_OK ||
+            !BuildToolbar(bar, TESSEL_BINARY_DIR "/examples-art"))
+            return 1;
+        std::vector<std::string> events;
+        RecordEvents(bar, &events);
+        std::ofstream played(dir + "/script" + std::to_string(n) + ".txt");
+        std::vector<std::string> steps = PointerScripts[n].Steps;
+        steps.insert(steps.end(), ClosingSteps().begin(), ClosingSteps().end());
+        for (const std::string& step : steps) {
+            if (!Play(host, bar, step)) return 1;
+            tessel_wait(host, 400);
+            for (const std::string& e : events) played << e << "\n";
+            played << StepEnd << "\n";
+            events.clear();
+        }
+        tessel_control_destroy(bar);
+        tessel_control_free(bar);
+        if (!played) return 1;
+    }
     tessel_host_close(host);
-
-    std::ofstream list(dir + "/events.txt");
-    for (const std::string& e : events) list << e << "\n";
-    std::ofstream dragList(dir + "/drag.txt");
-    for (const std::string& e : drag) dragList << e << "\n";
     return WriteScreen(dir + "/rest.bin", rest) && WriteScreen(dir + "/hover.bin", hover) &&
-                   WriteScreen(dir + "/tip.bin", tip) && list
+                   WriteScreen(dir + "/tip.bin", tip)
                ? 0
                : 1;
 }
@@ -121,17 +134,25 @@ bool MakeReference(Reference* reference, std::string* why) {
     if (!ok) *why = "the headless reference run failed";
     ok = ok && ReadScreen(dir + "/rest.bin", &reference->Rest) && ReadScreen(dir + "/hover.bin", &reference->Hover) &&
          ReadScreen(dir + "/tip.bin", &reference->Tip);
-    std::ifstream list(dir + "/events.txt"), dragList(dir + "/drag.txt");
-    std::string line;
-    reference->Events.clear();
-    reference->DragEvents.clear();
-    while (std::getline(list, line)) reference->Events.push_back(line);
-    while (std::getline(dragList, line)) reference->DragEvents.push_back(line);
-    std::filesystem::remove_all(dir);
-    if (ok && (reference->Events.empty() || reference->DragEvents.empty())) {
-        *why = "the headless reference recorded no events";
-        ok = false;
+    reference->Played.clear();
+    for (std::size_t n = 0; ok && n < PointerScripts.size(); ++n) {
+        std::ifstream played(dir + "/script" + std::to_string(n) + ".txt");
+        std::vector<std::vector<std::string>> steps(1);
+        std::string line;
+        while (std::getline(played, line)) {
+            if (line == StepEnd)
+                steps.emplace_back();
+            else
+                steps.back().push_back(line);
+        }
+        steps.pop_back();
+        if (steps.size() != PointerScripts[n].Steps.size() + ClosingSteps().size()) {
+            *why = std::string("the headless reference did not play ") + PointerScripts[n].Name;
+            ok = false;
+        }
+        reference->Played.push_back(steps);
     }
+    std::filesystem::remove_all(dir);
     return ok;
 }
 

@@ -11,6 +11,8 @@ int Call(tessel_control* control, const char* method, std::vector<tessel_value> 
 int Record(void* user, const char* event, const tessel_value* args, int nargs) {
     std::string line = event;
     if (nargs > 0 && args[0].kind == TESSEL_STRING) line += std::string(" ") + args[0].string;
+    // ButtonMouseMove's and ButtonPress2's Flags: the buttons held, the keys.
+    if (nargs > 2 && args[2].kind == TESSEL_INTEGER) line += " " + std::to_string(args[2].integer);
     static_cast<std::vector<std::string>*>(user)->push_back(line);
     return 0;
 }
@@ -33,6 +35,10 @@ bool BuildToolbar(tessel_control* control, const std::string& artDir) {
     ok = ok && Call(control, "EndForm", {}) == TESSEL_OK;
     ok = ok && Call(control, "OpenForm", {tessel_string("Main")}) == TESSEL_OK;
     return ok;
+}
+
+int FailingCall(tessel_control* control) {
+    return Call(control, "SetButtonToolTip", {tessel_string("Nothing"), tessel_string("tip")});
 }
 
 void RecordEvents(tessel_control* control, std::vector<std::string>* events) {

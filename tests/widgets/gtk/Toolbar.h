@@ -19,7 +19,13 @@ constexpr int FitX = 62, FitY = 20;
 // Sets the toolbar up on control; false when a call failed.
 bool BuildToolbar(tessel_control* control, const std::string& artDir);
 
-// Appends "ButtonDown Open" and the like for each of the seven events.
+// A call that fails (a tooltip for a button there is not), which raises the
+// control's message box: the first since the toolbar was built.
+int FailingCall(tessel_control* control);
+
+// Appends "ButtonDown Open" and the like for each of the seven events, with
+// the Flags where the event has them ("ButtonMouseMove Open 2": the right
+// button held).
 void RecordEvents(tessel_control* control, std::vector<std::string>* events);
 
 }  // namespace gtk_test

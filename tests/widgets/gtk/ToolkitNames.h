@@ -119,4 +119,33 @@ inline GtkWidget* VisibleTooltip(GtkWidget* widget) {
 #endif
 }
 
+// Calls fn(window, data) at each button release that reaches window, before
+// any widget of it has the release (which fn's TRUE then stops).
+inline void OnRelease(GtkWidget* window, gboolean (*fn)(GtkWidget* window, gpointer data), gpointer data) {
+    struct Call {
+        gboolean (*Fn)(GtkWidget*, gpointer);
+        gpointer Data;
+    };
+    Call* call = g_new(Call, 1);
+    *call = {fn, data};
+    auto free = +[](gpointer c, GClosure*) { g_free(c); };
+#if GTK_CHECK_VERSION(4, 0, 0)
+    GtkEventController* seen = gtk_event_controller_legacy_new();
+    gtk_event_controller_set_propagation_phase(seen, GTK_PHASE_CAPTURE);
+    g_signal_connect_data(seen, "event", G_CALLBACK(+[](GtkEventControllerLegacy* c, GdkEvent* event, gpointer d) {
+                              auto* call = static_cast<Call*>(d);
+                              if (gdk_event_get_event_type(event) != GDK_BUTTON_RELEASE) return gboolean(FALSE);
+                              return call->Fn(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(c)), call->Data);
+                          }),
+                          call, free, GConnectFlags(0));
+    gtk_widget_add_controller(window, seen);
+#else
+    g_signal_connect_data(window, "button-release-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer d) {
+                              auto* call = static_cast<Call*>(d);
+                              return call->Fn(w, call->Data);
+                          }),
+                          call, free, GConnectFlags(0));
+#endif
+}
+
 }  // namespace gtk_test

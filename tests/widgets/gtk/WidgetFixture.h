@@ -44,6 +44,42 @@ inline std::string Xdotool(const std::string& arguments) {
     return status == 0 ? out : "failed: " + out;
 }
 
+// The control's message box (a modal GtkMessageDialog) while it shows, or
+// NULL.
+inline GtkWindow* ShownMessageBox() {
+    GtkWindow* dialog = nullptr;
+    GListModel* toplevels = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels) && dialog == nullptr; ++i) {
+        GtkWindow* window = GTK_WINDOW(g_list_model_get_item(toplevels, i));
+        if (GTK_IS_MESSAGE_DIALOG(window) && gtk_widget_get_visible(GTK_WIDGET(window))) dialog = window;
+        g_object_unref(window);
+    }
+    return dialog;
+}
+
+// Answers the message box as a user who read it would: once the host's
+// timers have run while it showed.
+struct BoxAnswer {
+    bool Shown = false, Done = false;
+    std::uint64_t DueMs = 0;
+};
+inline gboolean AnswerOnceTimersRan(gpointer data) {
+    auto* answer = static_cast<BoxAnswer*>(data);
+    GtkWindow* dialog = ShownMessageBox();
+    if (dialog == nullptr) return G_SOURCE_CONTINUE;
+    int pending = 0;
+    std::uint64_t dueMs = 0;
+    tessel_next_timer(tessel_gtk_host(nullptr), &pending, &dueMs);
+    if (pending && (!answer->Shown || dueMs <= answer->DueMs)) {
+        answer->Shown = true;
+        answer->DueMs = dueMs;
+        return G_SOURCE_CONTINUE;
+    }
+    answer->Done = true;
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    return G_SOURCE_REMOVE;
+}
+
 // Counts a widget's finalisation (a weak reference's notification).
 inline void CountFinalised(gpointer counter, GObject*) { ++*static_cast<int*>(counter); }
 
@@ -116,6 +152,41 @@ protected:
                           std::to_string(button)),
                   "");
         Pump(60);
+    }
+
+    // Plays the nth pointer script with the real pointer on bar, a toolbar
+    // at the screen's corner whose events go to events, awaiting after each
+    // step the events the headless host fired by then; "" when all came,
+    // else the step where they part and both lists.
+    std::string PlayScript(std::size_t n, GtkWidget* bar, const std::vector<std::string>& events) {
+        std::vector<std::string> steps = PointerScripts[n].Steps, expected;
+        steps.insert(steps.end(), ClosingSteps().begin(), ClosingSteps().end());
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const std::string& step = steps[i];
+            if (step == "box") {
+                BoxAnswer answer;
+                const guint source = g_timeout_add(20, AnswerOnceTimersRan, &answer);
+                FailingCall(tessel_gtk_widget_get_control(bar));  // returns once answered
+                if (!answer.Done) {
+                    g_source_remove(source);
+                    return "the message box did not show";
+                }
+            } else {
+                const std::string done = Xdotool("mouse" + step);  // mousemove, mousedown, mouseup
+                if (!done.empty()) return step + ": xdotool " + done;
+            }
+            expected.insert(expected.end(), Ref.Played[n][i].begin(), Ref.Played[n][i].end());
+            if (!PumpUntil([&] { return events == expected; }, 3000)) {
+                auto list = [](const std::vector<std::string>& v) {
+                    std::string out;
+                    for (const std::string& e : v) out += "\n    " + e;
+                    return out;
+                };
+                return "after step " + std::to_string(i + 1) + " (" + step + ") the headless host had" +
+                       list(expected) + "\n  the widget gave" + list(events);
+            }
+        }
+        return "";
     }
 
     // The screen region's pixels against the reference's.

@@ -1,7 +1,8 @@
 // The GTK widget as a native of its application: the theme's colours behind
 // its buttons, light and dark, and the redefinition on "palette-changed";
 // the overflow button of a narrow widget and its menu, by the pointer and
-// by keys; the keyboard's return to the button last used.
+// by keys; the keyboard's return to the button last used; the hover anew
+// where the pointer left.
 #include <algorithm>
 #include <cstdio>
 
@@ -87,7 +88,8 @@ std::string Texts(const std::vector<Item>& items) {
 graphene_point_t OnScreen(GtkWidget* widget, double x, double y) {
     GtkNative* native = gtk_widget_get_native(widget);
     graphene_point_t in = GRAPHENE_POINT_INIT(float(x), float(y)), at = GRAPHENE_POINT_INIT(0, 0);
-    gtk_widget_compute_point(widget, GTK_WIDGET(native), &in, &at);
+    if (native == nullptr || !gtk_widget_compute_point(widget, GTK_WIDGET(native), &in, &at))
+        return GRAPHENE_POINT_INIT(-1, -1);  // not on screen: nowhere a test looks
     double sx = 0, sy = 0;
     gtk_native_get_surface_transform(native, &sx, &sy);
     const Window xid = gdk_x11_surface_get_xid(gtk_native_get_surface(native));
@@ -215,7 +217,9 @@ TEST_F(GtkNativeTest, ANarrowWidgetsOverflowMenuPressesTheCutButtonsByThePointer
     if (84 < visible && visible < 120) visible = 84;
     EXPECT_EQ(int(at.origin.x), visible);
     // No half button beyond it: the window's colour at the widget's end.
-    if (at.origin.x + at.size.width < 118) EXPECT_EQ(PixelAt(118, 2), PixelAt(2, 2));
+    if (at.origin.x + at.size.width < 118) {
+        EXPECT_EQ(PixelAt(118, 2), PixelAt(2, 2));
+    }
 
     const graphene_point_t click = OnScreen(overflow, at.size.width / 2, at.size.height / 2);
     ClickAt(int(click.x), int(click.y), 1);
@@ -278,7 +282,24 @@ TEST_F(GtkNativeTest, TheKeyboardReachesTheOverflowButtonLastAndComesBack) {
     ASSERT_TRUE(PumpUntil([&] { return onItem("Next"); })) << "Down did not move in the menu";
     EXPECT_EQ(Xdotool("key Return"), "");
     ASSERT_TRUE(PumpUntil([&] { return Pressed(events, "Next"); })) << "the keys did not press Next";
-    ASSERT_TRUE(PumpUntil([&] { return Holds(overflow); })) << "the focus did not come back to the overflow button";
+    // The window's focus stays on the overflow button while the menu is
+    // open; the window hears keys again a moment after the menu went: a
+    // Shift alone, which moves nothing, shows when.
+    ASSERT_TRUE(PumpUntil([&] { return Holds(overflow) && MenuItems(overflow).empty(); }))
+        << "the focus did not come back to the overflow button";
+    bool heard = false;
+    GtkEventController* keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(+[](GtkEventControllerKey*, guint key, guint, GdkModifierType,
+                                                          gpointer seen) -> gboolean {
+                         if (key == GDK_KEY_Shift_L) *static_cast<bool*>(seen) = true;
+                         return FALSE;
+                     }),
+                     &heard);
+    gtk_widget_add_controller(GTK_WIDGET(gtk_widget_get_root(bar)), keys);
+    const bool hears = PumpUntil([&] { return heard || (Xdotool("key shift"), false); });
+    gtk_widget_remove_controller(GTK_WIDGET(gtk_widget_get_root(bar)), keys);
+    ASSERT_TRUE(hears) << "the window hears no keys";
     // Back into the toolbar, and out of it backwards and in again: each time
     // at the button last used.
     EXPECT_EQ(Xdotool("key shift+Tab"), "");
@@ -400,6 +421,101 @@ TEST_F(GtkWidgetTest, NoButtonThatReactsIsNoTabStop) {
         EXPECT_TRUE(holds(after)) << "state " << state << ": Tab stopped on the toolbar";
         gtk_window_destroy(GTK_WINDOW(window));
         Windows.pop_back();
+        ASSERT_TRUE(PumpUntil([] { return AliveControls() == 0; }));
+    }
+}
+
+// ---- Re-entering where the pointer left -----------------------------------------
+
+// Back at the very point where it left Fit, the pointer hovers it anew: the
+// control hears the move and the hover look returns, whether the pointer
+// left the window or went onto the overflow button.
+TEST_F(GtkNativeTest, BackWhereThePointerLeftTheButtonHoversItAgain) {
+    const RECT fit{44, 5, 80, 35};
+    auto shot = [] {
+        desktop_test::Screenshot s;
+        std::string why;
+        EXPECT_TRUE(desktop_test::TakeScreenshot(&s, &why)) << why;
+        return s;
+    };
+    for (const char* way : {"out of the window", "onto the overflow button"}) {
+        EXPECT_EQ(Xdotool("mousemove 400 400"), "");  // the window comes up away from the pointer
+        std::vector<std::string> events, expected;
+        GtkWidget* bar = ShowWide(120, &events);
+        ASSERT_NE(bar, nullptr);
+        GtkWidget* overflow = FindNamed(bar, "tessel-overflow");
+        graphene_rect_t at;
+        ASSERT_TRUE(PumpUntil([&] { return gtk_widget_compute_bounds(overflow, bar, &at) && at.size.width > 0; }));
+        const graphene_point_t away = std::string(way) == "out of the window"
+                                          ? GRAPHENE_POINT_INIT(400, 400)
+                                          : OnScreen(overflow, at.size.width / 2, at.size.height / 2);
+        const desktop_test::Screenshot rest = shot();
+        auto step = [&](int x, int y, std::vector<std::string> more) {
+            EXPECT_EQ(Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y)), "");
+            expected.insert(expected.end(), more.begin(), more.end());
+            return PumpUntil([&] { return events == expected; }, 3000);
+        };
+        ASSERT_TRUE(step(FitX, FitY, {"ButtonGotFocus Fit", "ButtonMouseMove Fit 0"})) << way;
+        desktop_test::Screenshot hover;
+        ASSERT_TRUE(PumpUntil([&] { return !desktop_test::Differences(rest, hover = shot(), fit).empty(); })) << way;
+        ASSERT_TRUE(step(int(away.x), int(away.y), {"ButtonLostFocus Fit"})) << way;
+        EXPECT_TRUE(PumpUntil([&] { return desktop_test::Differences(rest, shot(), fit).empty(); })) << way;
+        ASSERT_TRUE(step(FitX, FitY, {"ButtonGotFocus Fit", "ButtonMouseMove Fit 0"})) << way << ": no move";
+        EXPECT_TRUE(PumpUntil([&] { return desktop_test::Differences(hover, shot(), fit).empty(); }))
+            << way << ": not drawn hovered again";
+        gtk_window_destroy(GTK_WINDOW(Windows.back()));
+        Windows.pop_back();
+        ASSERT_TRUE(PumpUntil([] { return AliveControls() == 0; }));
+    }
+}
+
+// ---- Escape ---------------------------------------------------------------------
+
+// Escape first hides the focus ring; with no ring (hidden so, or the focus
+// back from another window) it goes on to the window, and a dialog's Escape
+// closes it.
+TEST_F(GtkNativeTest, EscapeWithNoFocusRingIsTheDialogs) {
+    for (const char* noRing : {"a first Escape hid it", "the focus came back from another window"}) {
+        GtkWidget* bar = NewToolbar();
+        ASSERT_NE(bar, nullptr);
+        GtkWidget* dialog = gtk_dialog_new();
+        gtk_window_set_title(GTK_WINDOW(dialog), "Tessel GTK dialog");
+        gtk_window_set_decorated(GTK_WINDOW(dialog), FALSE);
+        GtkWidget* entry = gtk_entry_new();
+        gtk_box_append(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), entry);
+        gtk_box_append(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), bar);
+        int closing = 0;
+        g_signal_connect(dialog, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer n) -> gboolean {
+                             ++*static_cast<int*>(n);
+                             return TRUE;  // the test closes it
+                         }),
+                         &closing);
+        gtk_window_present(GTK_WINDOW(dialog));
+        Windows.push_back(dialog);
+        ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(bar); }));
+        MoveTo(ScreenWidthPx - 10, ScreenHeightPx - 10);
+        EXPECT_EQ(Xdotool("search --name \"Tessel GTK dialog\" windowfocus"), "");
+        gtk_widget_grab_focus(entry);
+        ASSERT_TRUE(PumpUntil([&] { return Holds(entry) && gtk_window_is_active(GTK_WINDOW(dialog)); })) << noRing;
+        EXPECT_EQ(Xdotool("key Tab"), "");
+        ASSERT_TRUE(PumpUntil([&] { return Focused() == "Open+ring"; })) << noRing << ": " << Focused();
+        if (std::string(noRing) == "a first Escape hid it") {
+            EXPECT_EQ(Xdotool("key Escape"), "");
+            ASSERT_TRUE(PumpUntil([&] { return Focused() == "Open"; })) << noRing << ": " << Focused();
+            EXPECT_EQ(closing, 0) << "the Escape that hid the ring closed the dialog";
+        } else {
+            GtkWidget* other = Show(gtk_label_new("elsewhere"), "Tessel GTK elsewhere");
+            EXPECT_EQ(Xdotool("search --name \"Tessel GTK elsewhere\" windowfocus"), "");
+            ASSERT_TRUE(PumpUntil([&] { return gtk_window_is_active(GTK_WINDOW(other)) && Focused().empty(); }))
+                << noRing << ": " << Focused();
+            EXPECT_EQ(Xdotool("search --name \"Tessel GTK dialog\" windowfocus"), "");
+            ASSERT_TRUE(PumpUntil([&] { return gtk_window_is_active(GTK_WINDOW(dialog)); })) << noRing;
+            ASSERT_TRUE(Holds(bar)) << "GTK's focus is the toolbar's still";
+        }
+        EXPECT_EQ(Xdotool("key Escape"), "");
+        EXPECT_TRUE(PumpUntil([&] { return closing == 1; })) << noRing << ": the dialog did not close";
+        for (GtkWidget* w : Windows) gtk_window_destroy(GTK_WINDOW(w));
+        Windows.clear();
         ASSERT_TRUE(PumpUntil([] { return AliveControls() == 0; }));
     }
 }

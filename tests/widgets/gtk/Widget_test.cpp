@@ -61,36 +61,59 @@ TEST_F(GtkWidgetTest, AtScaleTwoEachPixelRepeatsTwoByTwo) {
     EXPECT_EQ(wrong, 0);
 }
 
-TEST_F(GtkWidgetTest, PointerEventsComeInTheHeadlessHostsOrder) {
+// ---- The pointer, step by step as the headless host has it ------------------------
+// The widget holds the pointer from a press until no button is held, so that
+// the moves and the releases reach the control wherever they are, and tells
+// the control that the pointer left once nothing holds it: each step fires
+// what the headless host fires for it.
+
+const std::vector<PointerScript> gtk_test::PointerScripts = {
+    {"ClicksOfEachButtonAndLeaving",
+     {MoveStep(OpenX, OpenY), "down 1", "up 1", MoveStep(FitX, FitY), "down 3", "up 3", "down 2", "up 2",
+      MoveStep(600, 400)}},
+    // Past GTK's click threshold and far outside, the release still comes.
+    {"APressDraggedFarOutsideAndReleasedThere",
+     {MoveStep(OpenX, OpenY), "down 1", MoveStep(OpenX + 3, OpenY + 1), MoveStep(OpenX + 6, OpenY + 2),
+      MoveStep(OpenX + 9, OpenY + 3), MoveStep(OpenX + 12, OpenY + 4), MoveStep(600, 400), "up 1"}},
+    // Out with a button held, the pointer is still the control's: back on
+    // the button it hovers it (leaving it cleared the press: no click), and
+    // it leaves once released.
+    {"APressDraggedOutAndBackReleasedOnTheButton",
+     {MoveStep(OpenX, OpenY), "down 1", MoveStep(300, 300), MoveStep(OpenX, OpenY), "up 1", MoveStep(600, 400)}},
+    // A second button pressed neither ends nor clicks the first; while one
+    // is still held after the other's release outside, the control keeps
+    // the pointer: back on the button it hovers it with the right button in
+    // its Flags, and the right release there is the control's.
+    {"TwoButtonsHeldOneReleasedOutside",
+     {MoveStep(OpenX, OpenY), "down 1", "down 3", MoveStep(300, 300), "up 1", MoveStep(OpenX, OpenY), "up 3"}},
+    // ... and out again, the other released outside too: the leave comes
+    // with that last release, and no button stays held (the next move's
+    // Flags are 0).
+    {"TwoButtonsHeldBothReleasedOutside",
+     {MoveStep(OpenX, OpenY), "down 1", "down 3", MoveStep(300, 300), "up 1", MoveStep(OpenX, OpenY),
+      MoveStep(300, 300), "up 3"}},
+    // A modal window that takes the pointer during a press (the control's
+    // message box) is no leave: the press is still the control's, and
+    // released on the button once the box is answered it clicks.
+    {"AMessageBoxDuringAPressKeepsThePress",
+     {MoveStep(OpenX, OpenY), "down 1", "box", "up 1", MoveStep(600, 400)}},
+};
+
+class GtkPointerTest : public GtkWidgetTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(GtkPointerTest, EachStepFiresWhatTheHeadlessHostFires) {
+    EXPECT_EQ(Xdotool("mousemove 600 400"), "");
     std::vector<std::string> events;
     GtkWidget* bar = NewToolbar(&events);
     ASSERT_NE(bar, nullptr);
     Show(bar);
-    ClickAt(OpenX, OpenY, 1);
-    MoveTo(FitX, FitY);
-    ClickAt(FitX, FitY, 3);
-    ClickAt(FitX, FitY, 2);
-    MoveTo(600, 400);
-    Pump(300);
-    EXPECT_EQ(events, Ref.Events);
+    EXPECT_EQ(PlayScript(GetParam(), bar, events), "");
 }
 
-// A press holds the pointer: dragged past GTK's click threshold and released
-// far outside, the release still reaches the control.
-TEST_F(GtkWidgetTest, APressReleasedOutsideTheWidgetStillReachesTheControl) {
-    std::vector<std::string> events;
-    GtkWidget* bar = NewToolbar(&events);
-    ASSERT_NE(bar, nullptr);
-    Show(bar);
-    MoveTo(OpenX, OpenY);
-    EXPECT_EQ(Xdotool("mousedown 1"), "");
-    Pump(60);
-    for (int step = 1; step <= 4; ++step) MoveTo(OpenX + step * 3, OpenY + step);  // past the threshold
-    MoveTo(600, 400);
-    EXPECT_EQ(Xdotool("mouseup 1"), "");
-    Pump(400);
-    EXPECT_EQ(events, Ref.DragEvents);
-}
+INSTANTIATE_TEST_SUITE_P(Scripts, GtkPointerTest, ::testing::Range(std::size_t(0), PointerScripts.size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             return std::string(PointerScripts[info.param].Name);
+                         });
 
 TEST_F(GtkWidgetTest, TooltipIsAPopoverWithTheControlsPixelsAndGoesWithThePointer) {
     GtkWidget* bar = NewToolbar();
@@ -119,27 +142,37 @@ struct DialogWatch {
 // Answers the first message dialog found, as a user pressing OK would.
 gboolean AnswerDialog(gpointer data) {
     auto* watch = static_cast<DialogWatch*>(data);
-    GListModel* toplevels = gtk_window_get_toplevels();
-    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
-        GtkWindow* window = GTK_WINDOW(g_list_model_get_item(toplevels, i));
-        if (GTK_IS_MESSAGE_DIALOG(window) && gtk_widget_get_visible(GTK_WIDGET(window))) {
-            char* text = nullptr;
-            g_object_get(window, "text", &text, nullptr);
-            watch->Text = text != nullptr ? text : "";
-            g_free(text);
-            watch->Seen = gtk_window_get_modal(window);
-            gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_OK);
-            g_object_unref(window);
-            return G_SOURCE_REMOVE;
-        }
-        g_object_unref(window);
-    }
-    return G_SOURCE_CONTINUE;
+    GtkWindow* window = ShownMessageBox();
+    if (window == nullptr) return G_SOURCE_CONTINUE;
+    char* text = nullptr;
+    g_object_get(window, "text", &text, nullptr);
+    watch->Text = text != nullptr ? text : "";
+    g_free(text);
+    watch->Seen = gtk_window_get_modal(window);
+    gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_OK);
+    return G_SOURCE_REMOVE;
 }
 
-int FailingCall(tessel_control* control) {
-    tessel_value args[2] = {tessel_string("Nothing"), tessel_string("tip")};
-    return tessel_call(control, "SetButtonToolTip", args, 2, nullptr);
+// Lets the left button go while the message box shows, and answers the box
+// once the release has reached it.
+struct ReleaseOverBox {
+    bool Shown = false, Released = false, Answered = false;
+};
+gboolean AnswerAtTheRelease(GtkWidget* window, gpointer data) {
+    auto* box = static_cast<ReleaseOverBox*>(data);
+    if (box->Answered) return FALSE;
+    box->Answered = true;
+    gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_OK);
+    return TRUE;
+}
+gboolean ReleaseOnceTheBoxShows(gpointer data) {
+    auto* box = static_cast<ReleaseOverBox*>(data);
+    GtkWindow* window = ShownMessageBox();
+    if (window == nullptr) return G_SOURCE_CONTINUE;
+    box->Shown = true;
+    OnRelease(GTK_WIDGET(window), AnswerAtTheRelease, box);
+    box->Released = Xdotool("mouseup 1").empty();
+    return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -179,6 +212,39 @@ TEST_F(GtkWidgetTest, AProgramsOwnMessageBoxHandlerReplacesTheDialog) {
     g_source_remove(source);
     EXPECT_FALSE(watch.Seen) << "a dialog showed though the program answers the boxes";
     EXPECT_EQ(texts, std::vector<std::string>{"Button not defined: Nothing for SetButtonToolTip"});
+}
+
+// The user lets a press go over the control's message box, which took the
+// pointer: the release goes to the box, and the widget still ends the press
+// when the pointer moves again, away from the buttons (no click); the
+// control then hears of hover and leaving as ever.
+TEST_F(GtkWidgetTest, AReleaseThatAMessageBoxTookStillEndsThePress) {
+    std::vector<std::string> events, expected;
+    GtkWidget* bar = NewToolbar(&events);
+    ASSERT_NE(bar, nullptr);
+    Show(bar);
+    auto after = [&](const std::string& action, std::vector<std::string> more) {
+        if (action != "box") {
+            EXPECT_EQ(Xdotool(action), "");
+        }
+        expected.insert(expected.end(), more.begin(), more.end());
+        EXPECT_TRUE(PumpUntil([&] { return events == expected; }, 3000))
+            << "after " << action << ": " << testing::PrintToString(events);
+    };
+    after("mousemove " + std::to_string(OpenX) + " " + std::to_string(OpenY),
+          {"ButtonGotFocus Open", "ButtonMouseMove Open 0"});
+    after("mousedown 1", {"ButtonDown Open"});
+    // Once the box shows, the user lets go; the box, which has the release,
+    // is then answered.
+    ReleaseOverBox box;
+    const guint source = g_timeout_add(20, ReleaseOnceTheBoxShows, &box);
+    FailingCall(tessel_gtk_widget_get_control(bar));  // returns once answered
+    if (!box.Shown) g_source_remove(source);
+    ASSERT_TRUE(box.Released && box.Answered);
+    after("box", {});
+    after("mousemove " + std::to_string(OpenX) + " " + std::to_string(OpenY + 5),
+          {"ButtonLostFocus Open", "ButtonGotFocus Open", "ButtonMouseMove Open 0"});
+    after("mousemove 600 400", {"ButtonLostFocus Open"});
 }
 
 TEST_F(GtkWidgetTest, TwoWidgetsInOneWindowEachGetTheirOwnPointer) {
@@ -381,3 +447,4 @@ TEST_F(GtkWidgetTest, TabReachesTheToolbarKeysMoveAndClickAndTabGoesOn) {
     }
     ASSERT_TRUE(PumpUntil([&] { return !gtk_widget_get_focusable(bar); }));
 }
+

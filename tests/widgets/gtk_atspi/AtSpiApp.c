@@ -2,13 +2,16 @@
  * an entry and a Tessel toolbar (Cut labelled "Cut" with a tooltip that says
  * more, Bold a toggle whose tooltip repeats its name, Left and Right a radio
  * group with Left on, Secret hidden). It prints "ready" once shown and
- * "pressed NAME" for each ButtonPress, and ends on its own after a while so
+ * "pressed NAME" for each ButtonPress, changes its buttons at run time as
+ * its standard input says ("state NAME N": SetButtonState, "on NAME N":
+ * SetButtonOn; "done LINE" once made), and ends on its own after a while so
  * that nothing outlives a test that failed. One source for the GTK 4 and the
  * GTK 3 widget, as a program moving between them would be.
  *
  *   gtk_atspi_app ARTDIR [SECONDS] */
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <tessel/gtk/tessel-gtk.h>
 
 #if !GTK_CHECK_VERSION(4, 0, 0)
@@ -42,6 +45,26 @@ static gboolean Ready(gpointer data) {
     printf("ready\n");
     fflush(stdout);
     return G_SOURCE_REMOVE;
+}
+
+/* A line of standard input: a change to the toolbar's buttons. */
+static gboolean OnCommand(GIOChannel* input, GIOCondition condition, gpointer data) {
+    (void)condition;
+    tessel_control* bar = data;
+    char* line = NULL;
+    if (g_io_channel_read_line(input, &line, NULL, NULL, NULL) != G_IO_STATUS_NORMAL) return G_SOURCE_REMOVE;
+    g_strchomp(line);
+    char method[8] = "", name[32] = "";
+    int n = 0;
+    const gboolean read = sscanf(line, "%7s %31s %d", method, name, &n) == 3;
+    if (read && strcmp(method, "state") == 0)
+        CallNumbers(bar, "SetButtonState", name, n, 1, 3);
+    else if (read && strcmp(method, "on") == 0)
+        CallNumbers(bar, "SetButtonOn", name, n, 0, 2);
+    printf("%s %s\n", read ? "done" : "unknown", line);
+    fflush(stdout);
+    g_free(line);
+    return G_SOURCE_CONTINUE;
 }
 
 static gboolean TimeUp(gpointer done) {
@@ -92,10 +115,13 @@ int main(int argc, char** argv) {
     gtk_box_append(GTK_BOX(box), toolbar);
     gtk_window_set_child(GTK_WINDOW(window), box);
     gtk_window_present(GTK_WINDOW(window));
+    GIOChannel* input = g_io_channel_unix_new(0);
+    g_io_add_watch(input, G_IO_IN | G_IO_HUP, OnCommand, bar);
     g_idle_add(Ready, NULL);
     gboolean done = FALSE;
     g_timeout_add_seconds(argc > 2 ? (guint)atoi(argv[2]) : 60, TimeUp, &done);
     while (!done) g_main_context_iteration(NULL, TRUE);
+    g_io_channel_unref(input);
     tessel_gtk_shutdown();
     return 0;
 }

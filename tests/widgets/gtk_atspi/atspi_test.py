@@ -6,7 +6,10 @@ program's tree is read with pyatspi: the buttons' children by role and name,
 their descriptions, states and places, a hidden button left out, the radio
 group's members under one grouping, a press through the action interface;
 then, with xdotool, Tab from the entry and what reaches the bus as the focus
-enters the toolbar, and Right and Space clicking the next button.
+enters the toolbar, and Right and Space clicking the next button; last, the
+children following the buttons as they change at run time: the radio member
+that is on the one checked, a button shown gaining its child and one hidden
+losing it.
 
 With --gtk3 the program is the GTK 3 widget's, whose buttons come through
 ATK: Bold is a toggle button, the radio members name their group in a
@@ -67,8 +70,17 @@ class Program:
     """The test program, its lines read as they come."""
 
     def __init__(self, app, art):
-        self.process = subprocess.Popen([app, art, "60"], stdout=subprocess.PIPE, text=True, bufsize=1)
+        self.process = subprocess.Popen([app, art, "60"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                                        bufsize=1)
         self.lines = []
+        self.partial = ""  # a line begun and not yet ended
+
+    def change(self, command):
+        """Has the program change its buttons ("state NAME N", "on NAME N")."""
+        self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+        if not self.has("done " + command):
+            fail("the program did not make the change %r: %s" % (command, self.lines))
 
     def has(self, line, count=1, seconds=10):
         deadline = time.monotonic() + seconds
@@ -76,10 +88,12 @@ class Program:
             left = deadline - time.monotonic()
             if left <= 0 or self.process.poll() is not None:
                 return False
+            # From the pipe itself: a buffered reader may hold a second line
+            # that select no longer sees.
             if select.select([self.process.stdout], [], [], left)[0]:
-                text = self.process.stdout.readline()
-                if text:
-                    self.lines.append(text.strip())
+                self.partial += os.read(self.process.stdout.fileno(), 4096).decode()
+                *ended, self.partial = self.partial.split("\n")
+                self.lines += [text.strip() for text in ended]
         return True
 
     def end(self):
@@ -218,7 +232,36 @@ def inside(app, art):
         until(lambda: not bold.getState().contains(pyatspi.STATE_PRESSED), "Bold released by Space")
         if not bold.getState().contains(pyatspi.STATE_FOCUSED):
             fail("the focus left Bold when Space clicked it")
-        print("found %d buttons by role and name; pressed Cut and Bold; heard %s" % (len(children), gained))
+
+        # At run time: a click moves the group's check to the member clicked,
+        # SetButtonOn takes it away; a button shown gains its child, one
+        # hidden (the last, a member of the group) loses it.
+        def checked():
+            return [b.name for b in buttons() or [] if b.getState().contains(pyatspi.STATE_CHECKED)]
+
+        press(right)
+        if not program.has("pressed Right"):
+            fail("the press of Right did not reach the control: %s" % program.lines)
+        until(lambda: checked() == ["Right"], "Right the one checked after its click, not %s" % checked())
+        program.change("on Right 0")
+        until(lambda: checked() == [], "no member checked once Right is off, not %s" % checked())
+        press(left)
+        until(lambda: checked() == ["Left"], "Left the one checked after its click, not %s" % checked())
+
+        def names():
+            return [(b.getRole(), b.name) for b in buttons() or []]
+
+        # In reading order: Secret, at the top, comes first.
+        program.change("state Secret 0")
+        shown = [(pyatspi.ROLE_PUSH_BUTTON, "Secret"), (pyatspi.ROLE_PUSH_BUTTON, "Cut"),
+                 (toggle, "Bold"), (pyatspi.ROLE_RADIO_BUTTON, "Left"),
+                 (pyatspi.ROLE_RADIO_BUTTON, "Right")]
+        until(lambda: names() == shown, "Secret's child once it shows, not %s" % names())
+        program.change("state Right 3")
+        until(lambda: names() == shown[:4], "no child for Right once hidden, not %s" % names())
+        until(lambda: checked() == ["Left"], "Left still the one checked, not %s" % checked())
+        print("found %d buttons by role and name; pressed Cut and Bold; heard %s; followed the run-time changes"
+              % (len(children), gained))
         return 0
     finally:
         program.end()

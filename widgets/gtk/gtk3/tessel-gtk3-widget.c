@@ -260,8 +260,9 @@ static void Place(TesselGtkWidget* self) {
  * The widget's own window gets the pointer; a press holds it (GTK's implicit
  * grab) until the release, wherever that happens. Only the shown part of the
  * surface counts as inside: the overflow button and the width beyond it are
- * outside, where no cut-off button may light up. Every press the control
- * saw gets its release. */
+ * outside, where no cut-off button may light up. A release that a modal
+ * window took shows in the state of the widget's next motion, entry or
+ * press. Every press the control saw gets its release. */
 
 static void SyncModifiers(TesselGtkWidget* self, GdkModifierType state) {
     const int shift = (state & GDK_SHIFT_MASK) != 0, ctrl = (state & GDK_CONTROL_MASK) != 0;
@@ -311,16 +312,6 @@ static void Track(TesselGtkWidget* self, double x, double y, GdkModifierType sta
     CALL_END(self);
 }
 
-static gboolean OnMotion(GtkWidget* widget, GdkEventMotion* event) {
-    Track(TESSEL_GTK_WIDGET(widget), event->x, event->y, event->state);
-    return TRUE;
-}
-
-static gboolean OnEnter(GtkWidget* widget, GdkEventCrossing* event) {
-    Track(TESSEL_GTK_WIDGET(widget), event->x, event->y, event->state);
-    return FALSE;
-}
-
 static gboolean OnLeave(GtkWidget* widget, GdkEventCrossing* event) {
     (void)event;
     TesselGtkWidget* self = TESSEL_GTK_WIDGET(widget);
@@ -340,11 +331,14 @@ static int ButtonOf(guint gdkButton, unsigned* bit) {
     }
 }
 
+static void ReleaseUnheard(TesselGtkWidget* self, GdkModifierType state);
+
 static gboolean OnButtonPress(GtkWidget* widget, GdkEventButton* event) {
     TesselGtkWidget* self = TESSEL_GTK_WIDGET(widget);
     /* A double click comes as two presses and a GDK_2BUTTON_PRESS besides:
      * the control counts the presses itself. */
     if (event->type != GDK_BUTTON_PRESS) return TRUE;
+    ReleaseUnheard(self, event->state);
     unsigned bit = 0;
     const int button = ButtonOf(event->button, &bit);
     if (button < 0 || !Alive(self) || (self->held & bit) != 0 || !Over(self, event->x, event->y)) return FALSE;
@@ -382,6 +376,46 @@ static void Release(TesselGtkWidget* self, guint gdkButton, double x, double y, 
 static gboolean OnButtonRelease(GtkWidget* widget, GdkEventButton* event) {
     Release(TESSEL_GTK_WIDGET(widget), event->button, event->x, event->y, event->state);
     return TRUE;
+}
+
+/* A place of the surface that no button can contain (the hit test is
+ * strict). */
+enum { NowherePx = -32768 };
+
+/* The buttons held for the control that the state of a motion, an entry or
+ * a press shows up were released where the widget did not hear of it (a
+ * modal window opened during the press took the release): the control
+ * hears that the pointer went away from its buttons and the button came up
+ * there, which clicks nothing. */
+static void ReleaseUnheard(TesselGtkWidget* self, GdkModifierType state) {
+    if (!Alive(self)) return;
+    gboolean away = FALSE;
+    CALL_BEGIN(self);
+    for (guint b = GDK_BUTTON_PRIMARY; b <= GDK_BUTTON_SECONDARY; ++b) {
+        unsigned bit = 0;
+        if (ButtonOf(b, &bit) < 0 || (self->held & bit) == 0 || (state & (GDK_BUTTON1_MASK << (b - 1))) != 0)
+            continue;
+        if (!away) {
+            tessel_surface_move(self->control, NowherePx, NowherePx);
+            away = TRUE;
+        }
+        Release(self, b, NowherePx, NowherePx, state);
+    }
+    CALL_END(self);
+}
+
+static gboolean OnMotion(GtkWidget* widget, GdkEventMotion* event) {
+    ReleaseUnheard(TESSEL_GTK_WIDGET(widget), event->state);
+    Track(TESSEL_GTK_WIDGET(widget), event->x, event->y, event->state);
+    return TRUE;
+}
+
+/* The window system's own crossings carry its state; those GTK makes up
+ * for a grab of its own may not. */
+static gboolean OnEnter(GtkWidget* widget, GdkEventCrossing* event) {
+    if (event->mode == GDK_CROSSING_NORMAL) ReleaseUnheard(TESSEL_GTK_WIDGET(widget), event->state);
+    Track(TESSEL_GTK_WIDGET(widget), event->x, event->y, event->state);
+    return FALSE;
 }
 
 /* Another grab (a menu, a drag) took the pointer away: the control hears of
