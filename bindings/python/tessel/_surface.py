@@ -23,13 +23,12 @@ from ctypes import byref, c_int, c_void_p
 
 from . import _capi
 from ._capi import lib as _lib
+from ._errors import raise_error
+from ._values import mouse_button
 
 TYPE_CHECKING = False
 if TYPE_CHECKING:
     from typing import Any, Callable, List, Optional, Tuple
-
-_BUTTONS = {"left": _capi.LEFT, "right": _capi.RIGHT, "middle": _capi.MIDDLE}
-
 
 class Frame:
     """What Surface.read gives: the control's pixels as a memoryview of bytes,
@@ -121,8 +120,7 @@ class Surface:
 
     def _check(self, rc: int) -> None:
         if rc:
-            from . import _raise
-            _raise(rc, self._control._host._hp)
+            raise_error(rc, self._control._host._hp)
 
     # -- Pixels --
 
@@ -162,24 +160,16 @@ class Surface:
 
     # -- Input --
 
-    @staticmethod
-    def _button(button: str) -> int:
-        try:
-            return _BUTTONS[button]
-        except (KeyError, TypeError):
-            from . import MisuseError
-            raise MisuseError(f'a mouse button is "left", "right" or "middle", not {button!r}', _capi.MISUSE) from None
-
     def move(self, x: int, y: int) -> None:
         """The pointer moved to (x, y) on the surface."""
         self._check(_lib.tessel_surface_move(self._h(), x, y))
 
     def down(self, x: int, y: int, button: str = "left") -> None:
         """A press at (x, y); it holds the pointer for this control until the release."""
-        self._check(_lib.tessel_surface_down(self._h(), x, y, self._button(button)))
+        self._check(_lib.tessel_surface_down(self._h(), x, y, mouse_button(button)))
 
     def up(self, x: int, y: int, button: str = "left") -> None:
-        self._check(_lib.tessel_surface_up(self._h(), x, y, self._button(button)))
+        self._check(_lib.tessel_surface_up(self._h(), x, y, mouse_button(button)))
 
     def leave(self) -> None:
         """The pointer left the surface."""
@@ -265,10 +255,9 @@ def surface_of(control: Any) -> Surface:
     found = _surfaces.get(control)
     if found is None:
         found = Surface(control)
-        c = _capi.Frame()
+        # Refused (MisuseError) for a control that is not a surface host's.
         rc = _lib.tessel_surface_scale(control._h, byref(c_int()))
         if rc:
-            from . import _raise
-            _raise(rc, control._host._hp)
+            raise_error(rc, control._host._hp)
         _surfaces[control] = found
     return found
