@@ -49,16 +49,19 @@ the program's, and the program's loop drives time (next_timer, run_timers).
 See tessel._surface.
 
 One Host is open at a time in a process; it and its controls belong to the
-thread that opened it. The library is found as tessel._capi describes
-(TESSEL_LIBRARY or TESSEL_BUILD_DIR for a build tree).
+thread that opened it. The library is found as tessel._library describes
+(TESSEL_LIBRARY, TESSEL_BUILD_DIR for a build tree, the install tree, the
+system's loader, pkg-config); its major version must be the package's
+(tessel.__version__), or the import fails with ImportError saying so.
 
-The package's files, one concern each: _capi (the C interface through
-ctypes), _errors, _values (arguments, results, pictures), _control, _host,
+The package's files, one concern each: _library (finding libtessel and
+checking its version), _capi (the C interface through ctypes), _errors, _values (arguments, results, pictures), _control, _host,
 _surface, _palette and _constants (the type library's enumerations).
 """
 from __future__ import annotations
 
-from . import _capi, _constants
+from . import _constants, _library
+from ._version import __version__
 from ._capi import lib as _lib
 from ._control import Control
 from ._errors import (ArgumentError, AutomationError, DestroyedError, HandlerError, MisuseError, ReadOnlyError,
@@ -73,7 +76,7 @@ if TYPE_CHECKING:
     from typing import Any
 
 __all__ = [
-    "Host", "Control", "Picture", "Surface", "Frame", "Popup", "Palette", "WINDOW_BACK_COLOR", "version",
+    "__version__", "Host", "Control", "Picture", "Surface", "Frame", "Popup", "Palette", "WINDOW_BACK_COLOR", "version",
     "library_path",
     "TesselError", "MisuseError", "DestroyedError", "UnknownMemberError", "TypeMismatchError",
     "ReadOnlyError", "ArgumentError", "AutomationError", "HandlerError",
@@ -94,7 +97,7 @@ def version() -> str:
 
 def library_path() -> str:
     """The libtessel file this package loaded (or tried to)."""
-    return _capi.library_path()
+    return _library.library_path()
 
 
 def __getattr__(name: str) -> Any:

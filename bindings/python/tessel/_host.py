@@ -375,11 +375,23 @@ class Host:
     # -- Time from the program's loop (surface hosts) --
 
     def next_timer(self) -> Optional[int]:
-        """When (on now()'s clock, the monotonic clock) the earliest timer
-        falls due, or None when no timer runs: call run_timers() then."""
+        """When the earliest timer falls due, as a time in milliseconds on
+        now()'s clock (the monotonic clock, whose zero is arbitrary: this is
+        not a delay, see next_timer_delay()), or None when no timer runs.
+        Call run_timers() at that time."""
         pending, due = c_int(), c_uint64()
         self._check(_lib.tessel_next_timer(self._live(), byref(pending), byref(due)))
         return due.value if pending.value else None
+
+    def next_timer_delay(self) -> Optional[int]:
+        """How many milliseconds from now until the earliest timer falls due
+        (0 when it is already due), or None when no timer runs: what a
+        toolkit's single-shot timer (QTimer.singleShot, GLib.timeout_add,
+        Tk's after) takes before it calls run_timers()."""
+        due = self.next_timer()
+        if due is None:
+            return None
+        return max(0, due - self.now())
 
     def run_timers(self) -> None:
         """Delivers every timer tick due by now, with what it causes."""
