@@ -75,3 +75,97 @@ class HostTest(unittest.TestCase):
     def setUp(self) -> None:
         self.host = tessel.Host(headless=True, quiet=True)
         self.addCleanup(self.host.close)
+
+
+# ---- The toolkit widgets' tests ----------------------------------------------
+
+SKIPPED = 77  # ctest's code for a test skipped (SKIP_RETURN_CODE)
+
+# The toolbar every widget test defines: two push buttons, a toggle and a
+# radio group of three, 28 x 28 each, on a control 204 x 36.
+TOOLBAR_SIZE = (204, 36)
+TOOLBAR = [("New", "edit_new", 2, 4, "New document"), ("Copy", "edit_copy", 2, 34, "Copy"),
+           ("Bold", "edit_bold", 3, 72, "Bold"), ("Left", "edit_left", 3, 110, "Align left"),
+           ("Center", "edit_center", 3, 140, "Centre"), ("Right", "edit_right", 3, 170, "Align right")]
+EVENTS = ("ButtonDown", "ButtonUp", "ButtonMouseMove", "ButtonPress", "ButtonGotFocus", "ButtonLostFocus",
+          "ButtonPress2")
+
+
+def require(*modules: str) -> None:
+    """Ends the test run as skipped when a toolkit module cannot be imported."""
+    import importlib
+    for module in modules:
+        try:
+            importlib.import_module(module)
+        except Exception as e:  # ImportError, or a binding that cannot start
+            print(f"skipped: {module} is not available ({e})")
+            sys.exit(SKIPPED)
+
+
+def define_toolbar(c: tessel.Control) -> None:
+    """Defines and opens the widget tests' toolbar on a control."""
+    c.BitmapPath = ART_DIR
+    c.ShowToolTip = True
+    c.StartForm("Edit")
+    for name, strip, kind, x, tip in TOOLBAR:
+        c.AddButton(name, f"{kind},{strip}.bmp,{x},4")
+        c.SetButtonToolTip(name, tip)
+    c.EndForm()
+    c.SetButtonGroup("Left;Center;Right")
+    c.OpenForm("Edit")
+
+
+def record_events(c: tessel.Control, into: list) -> None:
+    """Appends (event, button) for each of the control's events."""
+    for event in EVENTS:
+        c.on(event, lambda name, index, event=event: into.append((event, name)))
+
+
+def headless_screen(palette: tessel.Palette, scale: int = 1) -> list:
+    """Rows of 0x00RRGGBB of the toolbar as a headless host with the
+    widgets' palette and ambient colour draws it (a surface frame at scale)."""
+    with tessel.Host(surface=True, quiet=True) as host:
+        host.set_palette(palette)
+        host.ambient_back_color = tessel.WINDOW_BACK_COLOR
+        c = host.control(width=TOOLBAR_SIZE[0], height=TOOLBAR_SIZE[1])
+        define_toolbar(c)
+        surface = c.surface()
+        surface.scale = scale
+        frame = surface.read()
+        return [[frame.pixel(x, y) & 0xFFFFFF for x in range(frame.width)] for y in range(frame.height)]
+
+
+def wait_until(pump, condition, seconds: float = 10.0) -> bool:
+    """Runs the toolkit's loop (pump() handles what is pending, waiting a
+    little for more) until condition() holds or the time is up."""
+    import time
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        pump()
+    return True
+
+
+def start_xvfb() -> None:
+    """Gives the process an X server of its own (DISPLAY), or ends the run as
+    skipped without Xvfb. The server ends with the process."""
+    import atexit
+    import select
+    import shutil
+    import subprocess
+    if shutil.which("Xvfb") is None:
+        print("skipped: Xvfb is not installed")
+        sys.exit(SKIPPED)
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                              pass_fds=(write,), stderr=subprocess.DEVNULL)
+    os.close(write)
+    ready, _, _ = select.select([read], [], [], 20)
+    if not ready:
+        server.kill()
+        raise RuntimeError("Xvfb did not start")
+    os.environ["DISPLAY"] = ":" + os.read(read, 16).decode().strip()
+    os.close(read)
+    os.environ.pop("WAYLAND_DISPLAY", None)
+    atexit.register(server.terminate)
