@@ -188,7 +188,15 @@ class Toolbar(_widgethost.Client):
             self.surface.modifiers(shift, ctrl)
             self.modifiers = (shift, ctrl)
 
+    def _shown(self, x: int) -> bool:
+        """Whether x is in the part of the toolbar the widget shows (not
+        beyond the visible width, where the overflow button is)."""
+        return self.visible_width < 0 or x < self.visible_width
+
     def pointer_move(self, x: int, y: int, shift: bool = False, ctrl: bool = False) -> None:
+        if not self._shown(x) and not self.held:
+            self.pointer_leave()
+            return
         self.inside = True
 
         def move() -> None:
@@ -201,7 +209,7 @@ class Toolbar(_widgethost.Client):
         self.deliver(move)
 
     def pointer_down(self, x: int, y: int, button: str, shift: bool = False, ctrl: bool = False) -> None:
-        if button in self.held:
+        if button in self.held or not self._shown(x):
             return
         self.held.add(button)
         self.moved_to = (x, y)

@@ -117,8 +117,11 @@ def define_toolbar(c: tessel.Control) -> None:
 
 def record_events(c: tessel.Control, into: list) -> None:
     """Appends (event, button) for each of the control's events."""
+    def recorder(event: str):
+        return lambda name, index, *flags: into.append((event, name))
+
     for event in EVENTS:
-        c.on(event, lambda name, index, event=event: into.append((event, name)))
+        c.on(event, recorder(event))
 
 
 def headless_screen(palette: tessel.Palette, scale: int = 1) -> list:
@@ -165,7 +168,21 @@ def start_xvfb() -> None:
     if not ready:
         server.kill()
         raise RuntimeError("Xvfb did not start")
-    os.environ["DISPLAY"] = ":" + os.read(read, 16).decode().strip()
+    number = os.read(read, 16).decode().strip()
     os.close(read)
-    os.environ.pop("WAYLAND_DISPLAY", None)
     atexit.register(server.terminate)
+    # Ready once it takes a connection on its socket.
+    import socket
+    import time
+    deadline = time.monotonic() + 20
+    while True:
+        with socket.socket(socket.AF_UNIX) as probe:
+            try:
+                probe.connect(f"/tmp/.X11-unix/X{number}")
+                break
+            except OSError:
+                if time.monotonic() > deadline or server.poll() is not None:
+                    raise RuntimeError(f"Xvfb :{number} takes no connection") from None
+        time.sleep(0.01)
+    os.environ["DISPLAY"] = ":" + number
+    os.environ.pop("WAYLAND_DISPLAY", None)
