@@ -161,7 +161,7 @@ def start_xvfb() -> None:
         print("skipped: Xvfb is not installed")
         sys.exit(SKIPPED)
     read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"],
                               pass_fds=(write,), stderr=subprocess.DEVNULL)
     os.close(write)
     ready, _, _ = select.select([read], [], [], 20)

@@ -28,7 +28,7 @@ import gi  # noqa: E402
 try:
     gi.require_version("Gtk", "4.0")
     gi.require_version("GdkX11", "4.0")
-    from gi.repository import GdkX11, GLib, Gtk  # noqa: E402
+    from gi.repository import GLib, Gtk  # noqa: E402
 except (ValueError, ImportError) as e:
     print(f"skipped: GTK 4 is not available ({e})")
     sys.exit(SKIPPED)
@@ -119,7 +119,11 @@ class GtkWidgetTest(unittest.TestCase):
         self.addCleanup(self.close)
 
     def close(self) -> None:
+        # The window and its widgets go once nothing holds them.
         self.w.window.destroy()
+        del self.w, self.bar, self.c
+        import gc
+        gc.collect()
         for _ in range(10):
             GLib.MainContext.default().iteration(False)
 
@@ -217,6 +221,7 @@ class Pointer(GtkWidgetTest):
     def test_destroyed_inside_its_own_handler(self) -> None:
         import weakref
         self.w.window.set_visible(False)  # the window of its own is the one under the pointer
+        controls = tessel.gtk.host().resources()["controls"]
         window = Gtk.Window()
         bar = tessel.gtk.TesselWidget(width=TOOLBAR_SIZE[0], height=TOOLBAR_SIZE[1])
         define_toolbar(bar.control)
@@ -238,7 +243,7 @@ class Pointer(GtkWidgetTest):
         self.assertIsNone(gone())
         with self.assertRaises(tessel.DestroyedError):
             c.GetControlWidth()
-        self.assertEqual(tessel.gtk.host().resources()["controls"], 1)  # this test's own toolbar
+        self.assertEqual(tessel.gtk.host().resources()["controls"], controls)
 
 
 class Keyboard(GtkWidgetTest):

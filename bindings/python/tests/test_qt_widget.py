@@ -182,6 +182,7 @@ class Pointer(QtWidgetTest):
         self.assertTrue(self.c.GetButtonOn("Bold"))
 
     def test_destroyed_inside_its_own_handler(self) -> None:
+        controls = tessel.qt.host().resources()["controls"]
         for how in ("deleteLater", "delete"):
             with self.subTest(how):
                 window = Window()
@@ -197,7 +198,7 @@ class Pointer(QtWidgetTest):
                 QtTest.QTest.mouseMove(window, QtCore.QPoint(5, 5))  # input goes on, elsewhere
                 window.deleteLater()
                 flush_deletes()
-        self.assertEqual(tessel.qt.host().resources()["controls"], 1)  # this test's own toolbar
+        self.assertEqual(tessel.qt.host().resources()["controls"], controls)
 
 
 class Keyboard(QtWidgetTest):
