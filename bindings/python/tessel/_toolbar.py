@@ -365,9 +365,17 @@ class Toolbar(_widgethost.Client):
         code has returned. Nothing reaches the view afterwards."""
         if self.gone:
             return
+        host = self.whost.host
+        try:
+            if self.inside or self.held:
+                # A widget that goes has the pointer no more.
+                self.held.clear()
+                self.inside = False
+                self.surface.leave()
+        except (DestroyedError, MisuseError):
+            pass
         self.gone = True
         self.whost.clients.discard(self)
-        host = self.whost.host
         try:
             self.surface.on_damage = None
             self.surface.on_popup = None

@@ -119,13 +119,14 @@ class GtkWidgetTest(unittest.TestCase):
         self.addCleanup(self.close)
 
     def close(self) -> None:
-        # The window and its widgets go once nothing holds them.
+        # The pointer leaves, and the window and its widgets go once nothing holds them.
+        xdotool("mousemove", 1000, 700)
         self.w.window.destroy()
         del self.w, self.bar, self.c
         import gc
         gc.collect()
-        for _ in range(10):
-            GLib.MainContext.default().iteration(False)
+        # Once the pointer has left, the controls' timers run out: the next test starts from rest.
+        self.assertTrue(wait_until(pump, lambda: tessel.gtk.host().next_timer() is None), "the timers run out")
 
     def until(self, condition, what: str) -> None:
         self.assertTrue(wait_until(pump, condition), what)
@@ -244,6 +245,15 @@ class Pointer(GtkWidgetTest):
         with self.assertRaises(tessel.DestroyedError):
             c.GetControlWidth()
         self.assertEqual(tessel.gtk.host().resources()["controls"], controls)
+        # The control went with the pointer on its button: the host still
+        # counts that button (by its number on the form) as entered, so that
+        # entering the same number on another control arms no tooltip until a
+        # pointer has left a control (a fault of the shared tracking, not of
+        # the widget). This test's own toolbar takes the pointer in and out.
+        self.w.window.set_visible(True)
+        self.point(self.bar, *NEW)
+        xdotool("mousemove", 1000, 700)
+        self.until(lambda: tessel.gtk.host().next_timer() is None, "the leave is noticed")
 
 
 class Keyboard(GtkWidgetTest):
@@ -340,6 +350,35 @@ class Overflow(GtkWidgetTest):
         self.bar.set_overflow(False)
         self.until(lambda: not self.bar._overflow.button.get_child_visible(), "the overflow button hides")
         self.assertEqual(self.bar.measure(Gtk.Orientation.HORIZONTAL, -1)[0], TOOLBAR_SIZE[0])
+
+
+class Notes(unittest.TestCase):
+    """examples/python/gtk_notes.py: its toolbar acts on the notes and follows them."""
+
+    def test_the_toolbar_edits_and_follows_the_theme(self) -> None:
+        import gtk_notes
+        from support import ART_DIR
+        app = Gtk.Application(application_id="org.tessel.NotesTest")
+        app.register(None)
+        xdotool("mousemove", 1000, 700)  # nowhere near the window
+        notes = gtk_notes.Notes(app, ART_DIR)
+        notes.present()
+        c = notes.bar.control
+        notes.buffer.set_text("one two")
+        notes.buffer.select_range(*notes.buffer.get_bounds())
+        c.PressButton("Bold")
+        start, _ = notes.buffer.get_bounds()
+        self.assertTrue(start.has_tag(notes.bold_tag))
+        c.PressButton("Center")
+        self.assertEqual(notes.text.get_justification(), Gtk.Justification.CENTER)
+        self.assertEqual((c.GetButtonOn("Left"), c.GetButtonOn("Center")), (0, 1))
+        settings.props.gtk_application_prefer_dark_theme = False
+        self.addCleanup(setattr, settings.props, "gtk_application_prefer_dark_theme", True)
+        self.assertTrue(wait_until(pump, lambda: tessel.gtk.host().palette() != DARK))
+        self.assertTrue(wait_until(pump, lambda: c.GetButtonOn("Center") == 1 and c.GetButtonOn("Bold") == 1))
+        c.PressButton("New")
+        self.assertEqual(notes.buffer.get_char_count(), 0)
+        notes.destroy()
 
 
 def run_program(code: str, **env: str) -> subprocess.CompletedProcess:

@@ -319,6 +319,36 @@ class Overflow(QtWidgetTest):
         self.assertEqual(self.bar.minimumSizeHint().width(), TOOLBAR_SIZE[0])
 
 
+class Editor(unittest.TestCase):
+    """examples/python/qt_editor.py: its toolbar acts on the text and follows it."""
+
+    def test_the_toolbar_edits_and_follows_the_palette(self) -> None:
+        import qt_editor
+        from support import ART_DIR
+        editor = qt_editor.Editor(ART_DIR)
+        self.addCleanup(editor.deleteLater)
+        editor.show()
+        c = editor.bar.control
+        editor.text.setPlainText("one two")
+        editor.text.selectAll()
+        c.PressButton("Bold")
+        self.assertEqual(editor.text.fontWeight(), QtGui.QFont.Weight.Bold)
+        c.PressButton("Center")
+        self.assertTrue(editor.text.alignment() & Qt.AlignmentFlag.AlignHCenter)
+        self.assertEqual((c.GetButtonOn("Left"), c.GetButtonOn("Center")), (0, 1))
+        c.PressButton("Cut")
+        self.assertEqual(editor.text.toPlainText(), "")
+        c.PressButton("Paste")
+        self.assertEqual(editor.text.toPlainText(), "one two")
+        # A new palette: the toolbar is defined again with its buttons as they were.
+        app.setPalette(QtGui.QPalette(QtGui.QColor(0xD0D0D0)))
+        self.addCleanup(app.setPalette, dark_palette())
+        self.assertTrue(wait_until(pump, lambda: editor.bar.grab().toImage().pixel(1, 1) & 0xFFFFFF == 0xD0D0D0))
+        self.assertEqual((c.GetButtonOn("Bold"), c.GetButtonOn("Center")), (1, 1))
+        c.PressButton("New")
+        self.assertEqual(editor.text.toPlainText(), "")
+
+
 def run_program(code: str) -> subprocess.CompletedProcess:
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen",
                PYTHONPATH=os.path.join(SOURCE_DIR, "bindings", "python") + os.pathsep + os.path.dirname(__file__))

@@ -298,6 +298,33 @@ class Overflow(TkWidgetTest):
         self.until(lambda: not self.bar._overflow.winfo_ismapped(), "the overflow button hides")
 
 
+class Pad(unittest.TestCase):
+    """examples/python/tk_pad.py: its toolbar acts on the text and follows it."""
+
+    def test_the_toolbar_edits_and_follows_the_colours(self) -> None:
+        import tk_pad
+        from support import ART_DIR
+        window = tkinter.Toplevel(root)
+        self.addCleanup(window.destroy)
+        pad = tk_pad.Pad(window, ART_DIR)
+        c = pad.bar.control
+        pad.text.insert("1.0", "one two")
+        pad.text.tag_add("sel", "1.0", "end-1c")
+        c.PressButton("Bold")
+        self.assertIn("bold", pad.text.tag_names("1.0"))
+        c.PressButton("Center")
+        self.assertIn("center", pad.text.tag_names("1.0"))
+        self.assertEqual((c.GetButtonOn("Left"), c.GetButtonOn("Center")), (0, 1))
+        root.option_add("*Background", "#a0a0a0")
+        self.addCleanup(Colours.restore_colours)
+        tessel.tk.theme_changed()
+        self.assertEqual((c.GetButtonOn("Bold"), c.GetButtonOn("Center")), (1, 1))
+        c.PressButton("Cut")
+        self.assertEqual(pad.text.get("1.0", "end-1c"), "")
+        c.PressButton("Paste")
+        self.assertEqual(pad.text.get("1.0", "end-1c"), "one two")
+
+
 def run_program(code: str, *args: str, **env: str) -> subprocess.CompletedProcess:
     environment = dict(os.environ, PYTHONPATH=os.path.join(SOURCE_DIR, "bindings", "python") + os.pathsep +
                        os.path.dirname(__file__), **env)
