@@ -1,0 +1,151 @@
+"""The programs of docs/python.md's "Inside a ..." sections run as printed:
+each is taken from the page and run on an X server of its own with the
+examples' art, then driven with real keys (xdotool): Tab enters the
+toolbar, Right and Space press Next (it prints "Next pressed"), End and
+Space press Quit, which ends the program.
+
+With TESSEL_PICTURES=DIR each window is photographed once Next is pressed,
+as DIR/python-qt.png, python-gtk.png and python-tk.png (make docs draws the
+page's pictures so)."""
+from __future__ import annotations
+
+import importlib.util
+import os
+import re
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from support import ART_DIR, SKIPPED, SOURCE_DIR, start_xvfb
+
+for tool in ("xdotool", "Xvfb"):
+    if shutil.which(tool) is None:
+        print(f"skipped: {tool} is not installed")
+        sys.exit(SKIPPED)
+start_xvfb()
+
+# picture name: the section's title, the module its toolkit needs
+PROGRAMS = {
+    "python-qt": ("Inside a PyQt or PySide application", "PyQt6"),
+    "python-gtk": ("Inside a GTK application", "gi"),
+    "python-tk": ("Inside a Tkinter application", "tkinter"),
+}
+TITLE = "Hello, Tessel"
+
+
+def program_of(section: str) -> str:
+    """The first Python block of a section of docs/python.md."""
+    with open(os.path.join(SOURCE_DIR, "docs", "python.md"), encoding="utf-8") as f:
+        page = f.read()
+    body = page.split(f"\n## {section}\n", 1)[1].split("\n## ", 1)[0]
+    found = re.search(r"^```python\n(.*?)^```$", body, re.S | re.M)
+    if found is None:
+        raise AssertionError(f"the section {section!r} has no Python program")
+    return found.group(1)
+
+
+def xdotool(*args: object) -> str:
+    return subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True).stdout.strip()
+
+
+class Running:
+    """A program, its output read line by line without blocking."""
+
+    def __init__(self, path: str) -> None:
+        env = dict(os.environ, PYTHONPATH=os.path.join(SOURCE_DIR, "bindings", "python"), QT_QPA_PLATFORM="xcb",
+                   PYTHONDONTWRITEBYTECODE="1", PYTHONUNBUFFERED="1")
+        self.process = subprocess.Popen([sys.executable, path, ART_DIR], env=env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
+        self.lines: list = []
+
+    def wait_for(self, line: str, seconds: float = 20) -> bool:
+        deadline = time.monotonic() + seconds
+        while line not in self.lines:
+            left = deadline - time.monotonic()
+            if self.process.poll() is not None:
+                # Ended: what it printed is all there is.
+                self.lines.extend(text.strip() for text in self.process.stdout.readlines())
+                return line in self.lines
+            if left <= 0:
+                return False
+            ready, _, _ = select.select([self.process.stdout], [], [], left)
+            if ready:
+                text = self.process.stdout.readline()
+                if text:
+                    self.lines.append(text.strip())
+        return True
+
+    def end(self) -> None:
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait(timeout=10)
+
+
+def window_of(title: str, seconds: float = 20) -> str:
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        found = xdotool("search", "--onlyvisible", "--name", f"^{title}$").split()
+        if found:
+            return found[0]
+    return ""
+
+
+def focus(window: str, seconds: float = 20) -> None:
+    """Gives the window the X server's input focus, and waits until it has it."""
+    deadline = time.monotonic() + seconds
+    while xdotool("getwindowfocus") != window and time.monotonic() < deadline:
+        xdotool("windowfocus", "--sync", window)
+
+
+class DocPrograms(unittest.TestCase):
+    def test_each_program_runs_as_printed(self) -> None:
+        pictures = os.environ.get("TESSEL_PICTURES")
+        for picture, (section, module) in PROGRAMS.items():
+            with self.subTest(section):
+                if importlib.util.find_spec(module) is None:
+                    self.skipTest(f"{module} is not installed")
+                with tempfile.TemporaryDirectory() as folder:
+                    path = os.path.join(folder, "hello.py")
+                    with open(path, "w", encoding="utf-8") as f:
+                        f.write(program_of(section))
+                    running = Running(path)
+                    self.addCleanup(running.end)
+                    window = window_of(TITLE)
+                    self.assertTrue(window, f"no window {TITLE!r}: {running.process.stderr.read()}"
+                                    if running.process.poll() is not None else f"no window {TITLE!r}")
+                    focus(window)
+                    for key in ("Tab", "Right", "space"):
+                        xdotool("key", key)
+                    self.assertTrue(running.wait_for("Next pressed"), running.lines)
+                    if pictures:
+                        self.photograph(window, os.path.join(pictures, picture + ".png"))
+                    for key in ("End", "space"):
+                        xdotool("key", key)
+                    self.assertTrue(running.wait_for("Quit pressed"), running.lines)
+                    self.assertEqual(running.process.wait(timeout=20), 0, running.process.stderr.read())
+                    xdotool("mousemove", 1000, 700)
+
+    @staticmethod
+    def photograph(window: str, path: str) -> None:
+        geometry = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", window).splitlines())
+        crop = f"{geometry['WIDTH']}x{geometry['HEIGHT']}+{geometry['X']}+{geometry['Y']}"
+        # The program has drawn the press once the screen shows the same twice running.
+        shots = []
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            shot = subprocess.run(["import", "-window", "root", "-crop", crop, "+repage", "png:-"],
+                                  capture_output=True).stdout
+            if shots and shot == shots[-1]:
+                break
+            shots.append(shot)
+        with open(path, "wb") as f:
+            f.write(shots[-1])
+        print("wrote", path)
+
+
+if __name__ == "__main__":
+    unittest.main()
