@@ -8,7 +8,9 @@ PREFIX ?= /usr/local
 # toolkit is installed.
 SHIPPED = tessel tessel_ocx tessel_embed
 SHIPPED += $(if $(shell pkg-config --exists Qt6Widgets && echo yes),tessel_qt6 qt_editor)
+SHIPPED += $(if $(shell pkg-config --exists Qt5Widgets && echo yes),tessel_qt5 qt5_editor)
 SHIPPED += $(if $(shell pkg-config --exists gtk4 && echo yes),tessel_gtk tessel_gtk_viewer)
+SHIPPED += $(if $(shell pkg-config --exists gtk+-3.0 && echo yes),tessel_gtk3 tessel_gtk3_viewer)
 
 .PHONY: all deps deps-build configure build demo test test-release test-asan bench fuzz install deb clean docs
 
@@ -62,6 +64,7 @@ test: test-release test-asan
 bench: build
 	@# The machines are shared: each figure is the median of five runs.
 	@for b in build/bin/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "_median|^Benchmark"; done
+	@if [ -x build/bin/app_startup ]; then echo "== build/bin/app_startup"; build/bin/app_startup; fi
 	@if [ -f bench/bench_python.py ] && [ -x /usr/bin/python3 ]; then echo "== bench/bench_python.py"; TESSEL_BUILD_DIR=build /usr/bin/python3 bench/bench_python.py; fi
 
 # The guide's pictures, drawn again by their scripts (each names its screen
@@ -76,6 +79,7 @@ docs: build
 	  build/bin/tessel run --headless --screen $$size --scale $${scale:-1} --png $${s%.lua}.png $$s "$$art"; \
 	done
 	build/bin/reference_facts --check docs/reference.md
+	@echo "drawing docs/pictures/one-way.svg"; python3 docs/pictures/one-way.py
 	@if [ -x build/bin/qt_editor ]; then echo "drawing docs/pictures/qt-editor.png"; \
 	  QT_QPA_PLATFORM=offscreen build/bin/qt_editor build/examples-art docs/pictures/qt-editor.html --grab docs/pictures/qt-editor.png; fi
 	@# The Python widgets' pictures: the programs of docs/python.md, run on an X server of their own.

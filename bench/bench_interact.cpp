@@ -175,6 +175,27 @@ void BM_RadioClickAfterGroups(benchmark::State& state) {
 }
 BENCHMARK(BM_RadioClickAfterGroups)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+// Clicks on two members of a form of 40 after N SetButtonGroup calls that each
+// name the first of them and one of the 39 others: every click releases mates
+// that share thousands of groups with it. The time a click takes stays flat as
+// N grows.
+void BM_RadioClickOnMemberOfNGroups(benchmark::State& state) {
+    const int calls = int(state.range(0));
+    Host host([calls](CTesselCtrl& c) {
+        c.AddButton("A", "5,m.bmp,10,10");
+        c.AddButton("B0", "5,m.bmp,60,10");
+        for (int i = 1; i < 39; ++i) c.AddButton("B" + std::to_string(i), "0,,390,190,8,8");
+        for (int k = 0; k < calls; ++k) c.SetButtonGroup("A;B" + std::to_string(k % 39));
+    });
+    bool onA = false;
+    for (auto _ : state) {
+        onA = !onA;
+        host.Click(onA ? 34 : 84, 34);
+    }
+    if (host.Ctrl->GetButtonOn("A") == host.Ctrl->GetButtonOn("B0")) state.SkipWithError("not one radio on");
+}
+BENCHMARK(BM_RadioClickOnMemberOfNGroups)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
 // One SetButtonGroup of the first N of 80 000 defined names; the time per name
 // stays flat when the cost is linear in the string's length.
 void BM_SetButtonGroupOfNames(benchmark::State& state) {

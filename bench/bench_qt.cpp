@@ -1,9 +1,12 @@
 // The Qt widget beside the headless host, in one run, for a 40-button
 // toolbar: a hover from the mouse event to the widget's updated backing
 // store (Qt's offscreen platform), beside the headless host's hover; how many
-// pixels each hover repaints; and the resident memory that a shown
-// TesselWidget with 40 buttons adds over an empty QWidget (a fresh process
-// each time, so that nothing is warm).
+// pixels each hover repaints; the resident memory that a shown TesselWidget
+// with 40 buttons adds over an empty QWidget (a fresh process each time, so
+// that nothing is warm); a one-row 40-button widget resized across its
+// width in 1-pixel steps (the overflow at each step) beside a QToolBar of 40
+// actions resized the same way; and the example editor's theme switch, from
+// the palette change to the redefined toolbar's first paint.
 //
 //   build/bin/bench_qt
 //   build/bin/bench_qt --idle-cpu [SECONDS]   an idle shown toolbar's process CPU time (not a benchmark)
@@ -14,14 +17,17 @@
 #include <tessel/qt/TesselWidget.h>
 #include <tessel/tessel.hpp>
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -191,13 +197,103 @@ void BM_HoverQtWidgetEventSent(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         const QPointF at = Centre(10 + (i++ & 1));
-        QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, at, QPointF(bar->mapToGlobal(at.toPoint())), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(bar, &move);
         QCoreApplication::sendPostedEvents();
     }
     Settle();
 }
 BENCHMARK(BM_HoverQtWidgetEventSent);
+
+// Resizing across the width in 1-pixel steps, from the whole width down to
+// the narrowest and back: each iteration one step, its layout and the paint
+// of the window it causes.
+template <class Resize>
+void ResizeSteps(benchmark::State& state, QWidget& window, int widestPx, int narrowestPx, Resize resize) {
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) state.SkipWithError("the window was not exposed");
+    Settle();
+    int widthPx = widestPx, step = -1;
+    for (auto _ : state) {
+        resize(widthPx);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (widthPx + step < narrowestPx || widthPx + step > widestPx) step = -step;
+        widthPx += step;
+    }
+    state.counters["steps_across"] = double(widestPx - narrowestPx);
+}
+
+// 40 buttons of 24 x 24 in one row.
+constexpr int RowWidthPx = Buttons * Pitch + 4;
+
+void BuildRow(tessel::Control c, const std::string& dir) {
+    c.Set("BitmapPath", dir);
+    c.Call("StartForm", {"Row"});
+    for (int i = 0; i < Buttons; ++i) {
+        const std::string name = "b" + std::to_string(i);
+        c.Call("AddButton", {name, "2," + name + ".bmp," + std::to_string(4 + i * Pitch) + ",4"});
+    }
+    c.Call("EndForm");
+    c.Call("OpenForm", {"Row"});
+}
+
+void BM_ResizeQtWidget40Buttons(benchmark::State& state) {
+    Art art;
+    QApplication app(Argc, Argv);
+    QWidget window;
+    tessel::ControlOptions size;
+    size.WidthPx = RowWidthPx;
+    size.HeightPx = 32;
+    auto* bar = new tessel::TesselWidget(size, &window);
+    BuildRow(bar->control(), art.Dir);
+    window.resize(RowWidthPx, 32);
+    ResizeSteps(state, window, RowWidthPx, bar->minimumSizeHint().width(), [&](int w) { bar->resize(w, 32); });
+}
+BENCHMARK(BM_ResizeQtWidget40Buttons);
+
+void BM_ResizeQToolBar40Actions(benchmark::State& state) {
+    QApplication app(Argc, Argv);
+    QWidget window;
+    auto* tools = new QToolBar(&window);
+    QPixmap icon(24, 24);
+    icon.fill(Qt::darkCyan);
+    for (int i = 0; i < Buttons; ++i) tools->addAction(QIcon(icon), QString("Button %1").arg(i));
+    const int widest = tools->sizeHint().width();
+    window.resize(widest, tools->sizeHint().height());
+    tools->resize(widest, tools->sizeHint().height());
+    ResizeSteps(state, window, widest, tools->minimumSizeHint().width(),
+                [&](int w) { tools->resize(w, tools->height()); });
+}
+BENCHMARK(BM_ResizeQToolBar40Actions);
+
+// The example editor's own measure (qt_editor --theme-switches), in a child
+// process: the median of its switches after the first.
+void BM_ThemeSwitchInTheEditor(benchmark::State& state) {
+#ifndef TESSEL_QT_EDITOR
+#define TESSEL_QT_EDITOR "qt_editor"
+#endif
+    const std::string editor = std::string(TESSEL_BINARY_DIR) + "/bin/" TESSEL_QT_EDITOR;
+    const std::string art = std::string(TESSEL_BINARY_DIR) + "/examples-art";
+    double medianMs = 0;
+    for (auto _ : state) {
+        FILE* child = popen(("'" + editor + "' '" + art + "' --theme-switches 21 2>/dev/null").c_str(), "r");
+        std::vector<double> ms;
+        double one = 0;
+        while (child != nullptr && std::fscanf(child, "theme switch: %lf ms\n", &one) == 1) ms.push_back(one);
+        if (child != nullptr) pclose(child);
+        if (ms.size() < 2) {
+            state.SkipWithError("the editor measured no theme switch");
+            break;
+        }
+        ms.erase(ms.begin());
+        std::sort(ms.begin(), ms.end());
+        medianMs = ms[ms.size() / 2];
+    }
+    state.counters["switch_ms"] = medianMs;
+}
+BENCHMARK(BM_ThemeSwitchInTheEditor)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 long ResidentKiB() {
     std::ifstream statm("/proc/self/statm");

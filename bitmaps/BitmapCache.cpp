@@ -16,26 +16,33 @@ namespace {
 
 using Entry = platform::gdi::KeptPicture;
 
-std::size_t BytesOf(const Entry& entry) { return entry.Dib.size() + entry.Kept->Bytes(); }
-
 // Whether the cache is used; the pictures themselves are the process's.
 BitmapCacheUse Use = BitmapCacheUse::On;
 
 platform::gdi::KeptPictures& TheCache() { return platform::gdi::ProcessKeptPictures(); }
 
+platform::gdi::FileIdentity IdentityOf(const platform::FileStamp& stamp) { return {stamp.Device, stamp.Inode}; }
+
 void Drop(Entry* entry) {
     platform::gdi::KeptPictures& cache = TheCache();
-    for (auto it = cache.Pictures.begin(); it != cache.Pictures.end(); ++it) {
-        if (it->get() == entry) {
-            cache.Bytes -= BytesOf(*entry);
-            cache.Pictures.erase(it);
-            return;
-        }
+    cache.Bytes -= platform::gdi::KeptPictureBytes(*entry);
+    if (entry->FromFile) {
+        cache.ByFile.erase(IdentityOf(entry->Stamp));
+    } else {
+        auto [from, to] = cache.BySample.equal_range(entry->Sample);
+        for (auto it = from; it != to; ++it)
+            if (it->second == entry) {
+                cache.BySample.erase(it);
+                break;
+            }
     }
+    cache.Pictures.erase(entry->Place);
 }
 
+// A use: the entry goes to the end of the list, the least used stay in front.
 HBITMAP CopyOf(Entry& entry) {
-    entry.LastUse = ++TheCache().Uses;
+    platform::gdi::KeptPictures& cache = TheCache();
+    cache.Pictures.splice(cache.Pictures.end(), cache.Pictures, entry.Place);
     return platform::gdi::CopyKeptBitmap(*entry.Kept);
 }
 
@@ -45,20 +52,29 @@ HBITMAP Keep(HBITMAP decoded, std::unique_ptr<Entry> entry) {
     platform::gdi::KeptPictures& cache = TheCache();
     entry->Kept = platform::gdi::KeepBitmap(decoded);
     if (!entry->Kept) return decoded;
-    const std::size_t bytes = BytesOf(*entry);
+    const std::size_t bytes = platform::gdi::KeptPictureBytes(*entry);
     if (bytes > MaxBitmapCacheBytes) {
         // Too large to keep: the picture goes back into a handle of its own.
         return platform::gdi::CopyKeptBitmap(*entry->Kept);
     }
-    while (!cache.Pictures.empty() && cache.Bytes + bytes > MaxBitmapCacheBytes) {
-        Entry* oldest = cache.Pictures.front().get();
-        for (const auto& e : cache.Pictures)
-            if (e->LastUse < oldest->LastUse) oldest = e.get();
-        Drop(oldest);
+    while (!cache.Pictures.empty() && cache.Bytes + bytes > MaxBitmapCacheBytes) Drop(cache.Pictures.front().get());
+    Entry* kept = entry.get();
+    try {
+        kept->Place = cache.Pictures.insert(cache.Pictures.end(), std::move(entry));
+        try {
+            if (kept->FromFile) cache.ByFile[IdentityOf(kept->Stamp)] = kept;
+            else cache.BySample.emplace(kept->Sample, kept);
+        } catch (const std::bad_alloc&) {
+            std::unique_ptr<Entry> back = std::move(*kept->Place);
+            cache.Pictures.erase(kept->Place);
+            return platform::gdi::CopyKeptBitmap(*back->Kept);
+        }
+    } catch (const std::bad_alloc&) {
+        // Not kept: the entry is still ours (insert failed before it moved).
+        return entry ? platform::gdi::CopyKeptBitmap(*entry->Kept) : nullptr;
     }
     cache.Bytes += bytes;
-    cache.Pictures.push_back(std::move(entry));
-    return CopyOf(*cache.Pictures.back());
+    return platform::gdi::CopyKeptBitmap(*kept->Kept);
 }
 
 // A hash of the size and of 64 words spread over the bytes, to pass over most
@@ -85,6 +101,8 @@ void SetBitmapCache(BitmapCacheUse use) {
     platform::gdi::KeptPictures& cache = TheCache();
     Use = use;
     if (use == BitmapCacheUse::Off) {
+        cache.ByFile.clear();
+        cache.BySample.clear();
         cache.Pictures.clear();
         cache.Bytes = 0;
     }
@@ -98,8 +116,8 @@ HBITMAP FileBitmap(HDC dc, CFile& file) {
     const bool stamped = file.GetStamp(&stamp) != FALSE;
     Entry* known = nullptr;
     if (stamped) {
-        for (const auto& e : cache.Pictures)
-            if (e->FromFile && e->Stamp.Device == stamp.Device && e->Stamp.Inode == stamp.Inode) known = e.get();
+        const auto found = cache.ByFile.find(IdentityOf(stamp));
+        if (found != cache.ByFile.end()) known = found->second;
     }
     if (known && (known->Stamp != stamp || !platform::gdi::KeptBitmapSuits(dc, *known->Kept))) {
         Drop(known);
@@ -122,8 +140,9 @@ HBITMAP FileBitmap(HDC dc, CFile& file) {
             known->ReadAtNs = readAtNs;
             known->Settled = platform::StampSettled(stamp, readAtNs);
             if (known->Settled) {
-                cache.Bytes -= known->Dib.size();
+                cache.Bytes -= platform::gdi::KeptPictureBytes(*known);
                 known->Dib = {};
+                cache.Bytes += platform::gdi::KeptPictureBytes(*known);
             }
             return CopyOf(*known);
         }
@@ -150,10 +169,11 @@ HBITMAP DibBitmap(HDC dc, HGLOBAL dib) {
         GlobalLockGuard lock(dib);
         if (!lock.Data()) return DibToBitmap(dc, dib);
         sample = SampleOf(static_cast<const std::uint8_t*>(lock.Data()), lock.Bytes());
-        for (const auto& e : cache.Pictures) {
-            if (!e->FromFile && e->Sample == sample && SameBytes(e->Dib, lock.Data(), lock.Bytes()) &&
-                platform::gdi::KeptBitmapSuits(dc, *e->Kept))
-                return CopyOf(*e);
+        auto [from, to] = cache.BySample.equal_range(sample);
+        for (auto it = from; it != to; ++it) {
+            Entry& e = *it->second;
+            if (SameBytes(e.Dib, lock.Data(), lock.Bytes()) && platform::gdi::KeptBitmapSuits(dc, *e.Kept))
+                return CopyOf(e);
         }
     }
     const HBITMAP decoded = DibToBitmap(dc, dib);

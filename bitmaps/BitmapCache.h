@@ -1,5 +1,6 @@
 // The bitmaps of files and bundle entries, decoded once and shared: every
-// button made from the same file gets a copy of one decoded picture.
+// button made from the same file gets a copy of one decoded picture, which
+// shares its pixels.
 //
 // A file is known by its stamp (device, inode, size and both times to the
 // nanosecond, platform/files/FileStamp.h), taken from the opened file at each
@@ -10,7 +11,11 @@
 // Only displays of more than 256 colours are served, where a DIB decodes the
 // same whatever palette is selected; on a palette display every load decodes.
 // The pictures are kept outside the handle table and let go, the least used
-// first, beyond MaxBitmapCacheBytes.
+// first, beyond MaxBitmapCacheBytes, which counts each picture's own records
+// as well as its pixels and bytes. A load finds its picture in one look-up
+// (a file by its device and inode, a bundle entry by a hash of its bytes), so
+// it costs the same however many pictures are kept; every button made from
+// one picture shares its pixels until one of them is drawn into.
 #pragma once
 
 #include <cstddef>

@@ -9,11 +9,15 @@
 #include "platform/files/File.h"
 
 HBITMAP CTesselCtrl::LoadBitmapFile(HDC dc, const std::string& path) {
+    CFile file;
+    // A file that exists but cannot be opened loads as no bitmap.
+    if (!file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite)) return nullptr;
+    return LoadBitmapFile(dc, file);
+}
+
+HBITMAP CTesselCtrl::LoadBitmapFile(HDC dc, CFile& file) {
     OwnedGlobal dib;
     {
-        CFile file;
-        // A file that exists but cannot be opened loads as no bitmap.
-        if (!file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite)) return nullptr;
         // Such a display takes no palette: the wish is dropped, as at every load,
         // and the file is read and decoded once while its stamp stays.
         if (bitmaps::BitmapCacheServes(dc)) {

@@ -9,6 +9,7 @@
 #include <cctype>
 
 #include "bitmaps/Dib.h"
+#include "platform/files/File.h"
 #include "control/TesselCtrl.h"
 #include "render/Blit.h"
 
@@ -82,7 +83,18 @@ HBITMAP CTesselCtrl::LoadNamedBitmap(HDC dc, const std::string& name) {
     HBITMAP art;
     if (!BitmapResource.empty()) art = BundleImage ? BundleBitmap(dc, name) : ReloadBundleBitmap(dc, name);
     if (!art) {
-        if (FileExists(name)) {
+        // A name that opens is a file that exists, and one that does not open
+        // because nothing of that name is there is none: the open answers
+        // FileExists, and what it opened is read. Any other failure asks
+        // FileExists itself.
+        CFile file;
+        CFileException error;
+        const bool opened = file.Open(name.c_str(), CFile::modeRead | CFile::shareDenyWrite, &error) != FALSE;
+        const bool absent = !opened && (error.m_cause == CFileException::fileNotFound ||
+                                        error.m_cause == CFileException::badPath);
+        if (opened) {
+            art = LoadBitmapFile(dc, file);
+        } else if (!absent && FileExists(name)) {
             art = LoadBitmapFile(dc, name);
         } else {
             const HINSTANCE module(static_cast<std::uint32_t>(hInstanceBitmapResource));

@@ -51,6 +51,10 @@ void CTesselCtrl::FreeState() {
     Groups.Clear();
     if (TipTimerId > 0) ::KillTimer(m_hWnd, static_cast<std::uintptr_t>(TipTimerId));
     ::KillTimer(m_hWnd, TrackTimer);
+    // A tooltip showing goes with the state it was shown from: its font was
+    // released above, and nothing would take it down later.
+    ::ShowWindow(TipWindow.GetSafeHwnd(), SW_HIDE);
+    TipWindow.Font = nullptr;
     ClearSymbols();
     ClearBundleIndex();
     if (BundleImage) GlobalFree(BundleImage);

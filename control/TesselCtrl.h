@@ -30,6 +30,8 @@
 
 constexpr int MaxSlots = 40;
 
+class CFile;
+
 // The open form's slots, numbered 1 to 40 (index 0 is unused), one array a field.
 struct OpenFormSlotArrays {
     std::array<std::string, MaxSlots + 1> LabelText;
@@ -249,6 +251,8 @@ public:
 
     // ---- Bitmap sources (bitmaps/) ----
     HBITMAP LoadBitmapFile(HDC dc, const std::string& path);
+    // The same for a file already opened for reading (from its start).
+    HBITMAP LoadBitmapFile(HDC dc, CFile& file);
     HPALETTE SelectLoadPalette(HDC dc, HGLOBAL dib);
     bool OpenBundle();
     HBITMAP BundleBitmap(HDC dc, const std::string& name);

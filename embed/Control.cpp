@@ -102,8 +102,10 @@ Control Host::CreateControl(const ControlOptions& options) {
     {
         ControlCode scope(host);
         platform::PumpMessages();
-        // A surface host gives each control a form of its own.
-        HWND form = host.Surf ? host.Surf->NewForm(1, 1) : host.Sess->Form();
+        // A surface host gives each control a form of its own; the others
+        // put it on theirs.
+        const bool ownForm = host.Surf && !host.Desk;
+        HWND form = ownForm ? host.Surf->NewForm(1, 1) : host.Sess->Form();
         control->Object = factory->CreateObject();
         control->Ctl = dynamic_cast<COleControl*>(control->Object.get());
         if (control->Ctl == nullptr) {
@@ -135,16 +137,18 @@ Control Host::CreateControl(const ControlOptions& options) {
                     if (heightPx < 0) heightPx = cy;
                 }
                 RECT rect{options.X, options.Y, options.X + widthPx, options.Y + heightPx};
-                if (host.Surf) rect = RECT{0, 0, widthPx, heightPx};
+                if (ownForm) rect = RECT{0, 0, widthPx, heightPx};
                 if (!ctl->CreateControlWindow(form, rect)) error = "the control's window could not be made";
             }
         }
         if (!error.empty()) {
             control->Ctl = nullptr;
             control->Object.reset();
-            if (host.Surf && form) DestroyWindow(form);
+            if (ownForm && form) DestroyWindow(form);
         } else {
-            if (host.Surf) control->Surf = host.Surf->Attach(form, HWND(std::uint32_t(control->Ctl->GetHwnd())));
+            if (host.Surf)
+                control->Surf = host.Surf->Attach(form, HWND(std::uint32_t(control->Ctl->GetHwnd())),
+                                                  ownForm ? embed::SurfaceKind::OwnForm : embed::SurfaceKind::HostsForm);
             control->Owner = &host;
             control->Module = std::move(module);
             control->Serial = host.NextSerial++;

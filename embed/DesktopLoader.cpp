@@ -47,10 +47,10 @@ StartDesktopFunction FindEntryPoint(std::string* why) {
 
 }  // namespace
 
-std::unique_ptr<DesktopHost> LoadDesktop(const DesktopSettings& settings, std::string* why) {
+std::unique_ptr<DesktopHost> LoadDesktop(const DesktopSettings& settings, DesktopSite* site, std::string* why) {
     const StartDesktopFunction start = FindEntryPoint(why);
     if (start == nullptr) return nullptr;
-    return std::unique_ptr<DesktopHost>(start(&settings, why));
+    return std::unique_ptr<DesktopHost>(start(&settings, site, why));
 }
 
 }  // namespace embed::desktop

@@ -8,22 +8,24 @@
 #include <cstring>
 #include <filesystem>
 
+#include "embed/DesktopForm.h"
 #include "embed/HostImpl.h"
 #include "embed/SurfaceHost.h"
 #include "embed/Values.h"
 #include "platform/files/File.h"
 #include "platform/framework/Log.h"
+#include "platform/framework/Dialog.h"
 #include "platform/framework/MessageBox.h"
+#include "platform/framework/MessageBoxDialog.h"
 #include "platform/framework/Picture.h"
+#include "platform/framework/Text.h"
 #include "platform/framework/Module.h"
 #include "platform/gdi/HandleTable.h"
 #include "platform/gdi/Objects.h"
 #include "platform/gdi/Surface.h"
 #include "platform/window/MessageLoop.h"
 #include "platform/wingdi.h"
-#ifdef TESSEL_HAVE_DESKTOP
 #include "embed/desktop/DesktopHost.h"
-#endif
 
 namespace embed {
 
@@ -95,17 +97,33 @@ void Host::Impl::RunHandler(const std::function<void()>& handler) {
     }
 }
 
+bool Host::Impl::ShowsDialogs() const { return Desk != nullptr || (Surf && DialogHandler); }
+
 void Host::Impl::InstallPresenter() {
     SetMessageBoxPresenter([this](MessageBoxRequest& box) {
         if (!QuietBoxes) platform::Log(platform::LogLevel::Info, "message box: " + box.Text);
         bool answered = false;
         if (BoxHandler) RunHandler([&] { answered = BoxHandler(box.Text); });
-#ifdef TESSEL_HAVE_DESKTOP
-        // On the desktop a box that no handler answers is a real window that
-        // the user closes.
-        if (!answered && !TearingDown && !HandlerError && Desk) Desk->PresentMessageBox(box);
-#endif
+        // A box that no handler answers is a dialog of its own where the host
+        // shows dialogs: on the desktop a real window that the person closes.
+        if (!answered && !TearingDown && !HandlerError && ShowsDialogs()) ShowMessageBoxDialog(box);
         box.Close(IDOK);
+    });
+    SetDialogPresenter([this](CDialog& dialog) {
+        if (!ShowsDialogs() || TearingDown || HandlerError) {
+            DefaultDialogPresenter(dialog);
+            return;
+        }
+        platform::Log(platform::LogLevel::Info, "dialog: " + AnsiToUtf8(dialog.Template().Caption));
+        const tessel::Surface surface = embed::DialogSurface(*this, dialog);
+        // The desktop shows it and its wait runs the dialog's modal loop; an
+        // application's handler shows it and runs its own loop until it closes.
+        if (Desk) {
+            Desk->ShowDialog(surface);
+            return;
+        }
+        RunHandler([&] { DialogHandler(surface); });
+        if (dialog.IsOpen()) dialog.EndDialog(IDCANCEL);
     });
 }
 
@@ -129,6 +147,11 @@ void MoveIfElsewhere(HWND window, HWND parent, int x, int y) {
 
 void RecordOpened(const std::string& path, void* context) {
     auto& host = *static_cast<Host::Impl*>(context);
+    // An absolute path seen before needs no normalising again: a toolbar
+    // opens the same strip for each of its buttons.
+    const bool absolutePath = !path.empty() && path.front() == '/';
+    if (absolutePath && host.OpenedAsGiven.count(path) != 0) return;
+    if (absolutePath) host.OpenedAsGiven.insert(path);
     std::error_code ec;
     std::string absolute = std::filesystem::absolute(path, ec).lexically_normal().string();
     if (ec) absolute = path;
@@ -162,7 +185,7 @@ void Host::Impl::FitForm() {
     GetWindowRect(form, &rect);
     if (rect.right - rect.left != widthPx || rect.bottom - rect.top != heightPx)
         MoveWindow(form, rect.left, rect.top, widthPx, heightPx, TRUE);
-    Desk->LetDesktopPlace(form, true);
+    Desk->LetDesktopPlace(true);
 }
 
 void Host::Impl::UnfitControls() {
@@ -200,18 +223,18 @@ Host::Host(const HostOptions& options) : Data(std::make_unique<Impl>()) {
         Data->ScaleFactor = 1;
     } else if (!options.Headless) {
 #ifdef TESSEL_HAVE_DESKTOP
-        // The desktop starts before the session: it brings the real screen's size.
-        platform::DisplaySettings display = platform::GetDisplaySettings();
-        display.BitsPerPixel = options.DepthBits;
-        platform::SetDisplaySettings(display);
+        // The desktop starts before the session: it brings the real screen's
+        // size (the depth stays the host's: an 8-bit display is emulated on
+        // any desktop).
         std::string why;
         embed::desktop::DesktopSettings desktop;
         desktop.Scale = options.Scale;
-        Data->Desk = embed::desktop::LoadDesktop(desktop, &why);
+        Data->DeskSite = std::make_unique<embed::DesktopForm>(*Data);
+        Data->Desk = embed::desktop::LoadDesktop(desktop, Data->DeskSite.get(), &why);
         if (!Data->Desk) throw Error("no desktop: " + why);
         Data->ScaleFactor = Data->Desk->Scale();
-        settings.ScreenWidthPx = platform::GetDisplaySettings().WidthPx;
-        settings.ScreenHeightPx = platform::GetDisplaySettings().HeightPx;
+        settings.ScreenWidthPx = Data->Desk->ScreenWidthPx();
+        settings.ScreenHeightPx = Data->Desk->ScreenHeightPx();
 #else
         throw Error("no desktop: this build has no desktop backend");
 #endif
@@ -221,10 +244,13 @@ Host::Host(const HostOptions& options) : Data(std::make_unique<Impl>()) {
     // The form and its controls draw at the scale's device resolution.
     settings.Scale = Data->ScaleFactor;
     Data->Sess = std::make_unique<embed::Session>(settings);
-    if (options.Surface) Data->Surf = std::make_unique<embed::SurfaceHost>();
-#ifdef TESSEL_HAVE_DESKTOP
-    if (Data->Desk) Data->Desk->Install();
-#endif
+    // The desktop is a client of surface mode: its controls are surfaces on
+    // the host's form, and the wait for events is the desktop's.
+    if (options.Surface || Data->Desk) Data->Surf = std::make_unique<embed::SurfaceHost>();
+    if (Data->Desk) {
+        embed::desktop::DesktopHost* desk = Data->Desk.get();
+        Data->Surf->SetWaiter([desk](std::optional<std::uint64_t> deadlineMs) { return desk->WaitForEvents(deadlineMs); });
+    }
     Data->InstallPresenter();
     platform::SetFileOpenObserver(&RecordOpened, Data.get());
     // Run cannot return while a box is open inside it: an interrupt closes
@@ -258,6 +284,7 @@ void EndHost(tessel::Host::Impl& d) {
     for (std::uint32_t handle : d.Objects) ::DeleteObject(HGDIOBJ(handle));
     for (std::uint32_t module : d.Modules) FreeModule(HINSTANCE(module));
     SetMessageBoxPresenter({});
+    SetDialogPresenter({});
     d.Sess.reset();
     d.Desk.reset();
     d.Surf.reset();
@@ -305,9 +332,7 @@ void Host::PlaceForm(int x, int y, int widthPx, int heightPx, std::string_view t
         if (ok && !Data->FormPlaced) {
             Data->FormPlaced = true;
             Data->UnfitControls();
-#ifdef TESSEL_HAVE_DESKTOP
-            if (Data->Desk) Data->Desk->LetDesktopPlace(Data->Sess->Form(), false);
-#endif
+            if (Data->Desk) Data->Desk->LetDesktopPlace(false);
         }
         platform::PumpMessages();
     }
@@ -326,6 +351,7 @@ int Host::Scale() const { embed::CheckThread(); return Data->ScaleFactor; }
 std::vector<std::string> Host::TakeOpenedFiles() {
     embed::CheckThread();
     Data->OpenedSeen.clear();
+    Data->OpenedAsGiven.clear();
     return std::exchange(Data->OpenedFiles, {});
 }
 
@@ -459,7 +485,6 @@ void Host::Run() {
     while (!d.Stopping() && !platform::QuitRequested() && d.Sess->FormAlive() && !d.Interrupted.exchange(false) &&
            embed::DeferredEnd().get() != &d) {
         if (!platform::WaitAndPump()) break;
-#ifdef TESSEL_HAVE_DESKTOP
         // The real windows' keys go to the keyboard focus, each its own step.
         if (d.Desk)
             for (const std::string& key : d.Desk->TakeKeys()) {
@@ -467,7 +492,6 @@ void Host::Run() {
                 if (const std::optional<embed::KeyName> name = embed::ParseKeyName(key))
                     embed::SendKey(d, *name, nullptr);
             }
-#endif
         // The loop is one long call: what follows a step (the focus ring, the
         // accessible view's news) is looked after at each turn.
         embed::AfterStep(d);
@@ -478,9 +502,7 @@ void Host::Quit() { embed::CheckThread(); platform::RequestQuit(); }
 
 void Host::Interrupt() {
     Data->Interrupted = true;
-#ifdef TESSEL_HAVE_DESKTOP
     if (Data->Desk) Data->Desk->Wake();
-#endif
 }
 
 std::optional<std::uint32_t> Host::Pixel(int x, int y) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,12 @@
 #include "platform/framework/OleControl.h"
 #include "tessel/tessel.hpp"
 
+class CDialog;
 namespace embed::desktop {
 class DesktopHost;
 }
 namespace embed {
+class DesktopForm;
 class SurfaceHost;
 struct SurfaceState;
 }
@@ -47,15 +50,19 @@ struct tessel::Control::Impl {
 
 struct tessel::Host::Impl {
     embed::HostClaim Claim;  // first made, last given up: one host a process
-    std::unique_ptr<embed::desktop::DesktopHost> Desk;  // null while headless
+    std::unique_ptr<embed::DesktopForm> DeskSite;  // what the desktop asks of the host
+    std::unique_ptr<embed::desktop::DesktopHost> Desk;  // null but for a desktop host
     std::unique_ptr<embed::Session> Sess;
-    std::unique_ptr<embed::SurfaceHost> Surf;  // a surface host's backend, else null
+    // The backend of a surface host and of a desktop host (a client of
+    // surface mode itself), else null.
+    std::unique_ptr<embed::SurfaceHost> Surf;
     int ScaleFactor = 1;
     bool FormPlaced = false;  // PlaceForm was called: the form no longer fits its controls
     bool InRun = false;
     std::atomic<bool> Interrupted{false};
     std::vector<std::string> OpenedFiles;  // since the last TakeOpenedFiles, each once
     std::set<std::string> OpenedSeen;
+    std::unordered_set<std::string> OpenedAsGiven;  // the absolute paths of OpenedSeen, as opened
     std::vector<std::shared_ptr<tessel::Control::Impl>> Controls;
     std::vector<std::shared_ptr<tessel::Control::Impl>> PendingDestroy;
     std::set<std::uint32_t> Objects;  // bitmaps and palettes made for the script
@@ -74,11 +81,17 @@ struct tessel::Host::Impl {
 
     std::function<bool(const std::string&)> BoxHandler;
     bool QuietBoxes = false;
+    // Where a surface host's dialogs go as surfaces (OnDialog); a desktop
+    // host's go to the desktop.
+    std::function<void(tessel::Surface)> DialogHandler;
     std::uint32_t AmbientBack = 0x80000005;  // the BackColor new controls start from
 
     bool Stopping() const { return HandlerError != nullptr; }
     void DestroyPending();
     void InstallPresenter();
+    // Whether the host shows Tessel's own dialogs (the message box as one
+    // too) to a person: the desktop, or a surface host with OnDialog.
+    bool ShowsDialogs() const;
     // On the desktop, while the form is not placed and Run is not running:
     // makes the form's client area the bounding box of the controls.
     void FitForm();
@@ -104,6 +117,12 @@ void PointerPressed(tessel::Host::Impl& host);
 bool SendKey(tessel::Host::Impl& host, KeyName key, const tessel::Control::Impl* only);
 // The control loses the keyboard focus (its application moved it away).
 void DropFocus(tessel::Host::Impl& host, const tessel::Control::Impl& control);
+// The surface of a control of a host with surfaces (a surface host's, or the
+// desktop's own).
+tessel::Surface ControlSurface(const std::shared_ptr<tessel::Control::Impl>& control);
+// A surface for an open dialog (the host's surface host holds it while its
+// window lives).
+tessel::Surface DialogSurface(tessel::Host::Impl& host, CDialog& dialog);
 
 // While alive, marks a call into control code. When it closes it destroys the
 // controls whose end waited for it (outermost only) and rethrows a handler's

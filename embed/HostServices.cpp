@@ -8,9 +8,9 @@
 #include "platform/framework/Module.h"
 #include "platform/window/MessageLoop.h"
 #include "platform/wingdi.h"
-#ifdef TESSEL_HAVE_DESKTOP
+#include "embed/DesktopForm.h"
 #include "embed/desktop/DesktopHost.h"
-#endif
+#include "platform/framework/Dialog.h"
 
 namespace embed {
 
@@ -63,7 +63,9 @@ void Host::Shutdown() {
     d.Objects.clear();
     d.Modules.clear();
     SetMessageBoxPresenter({});
+    SetDialogPresenter({});
     d.BoxHandler = nullptr;
+    d.DialogHandler = nullptr;
     d.Sess->Close();
     d.Desk.reset();
     d.Surf.reset();

@@ -44,6 +44,9 @@ Session::Session(const SessionSettings& settings)
     // same every time; a desktop runs on real time.
     if (Kind == BackendKind::Headless) {
         platform::SetClock(&Virtual);
+        // The screen is what a headless host shows and reads: it is made
+        // first, and the windows after it.
+        platform::PrepareScreen();
     } else {
         platform::SetClock(&Monotonic);
     }

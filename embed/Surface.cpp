@@ -1,12 +1,22 @@
 // tessel::Surface and the surface host's side of tessel::Host: a control's
 // frame buffer, its pointer input and tooltip, and time from the
 // application's loop.
+#include <algorithm>
+
 #include "embed/HostImpl.h"
 #include "embed/SurfaceHost.h"
+#include "platform/framework/Dialog.h"
+#include "platform/framework/Text.h"
 #include "platform/window/MessageLoop.h"
 
+// A control's surface, through its control; or a dialog's, which belongs to
+// the host while the dialog is open.
 struct tessel::Surface::Impl {
     std::shared_ptr<tessel::Control::Impl> Control;
+    tessel::Host::Impl* DialogOwner = nullptr;
+    std::shared_ptr<embed::SurfaceState> Dialog;
+    // The surface's state, kept alive by the handle while a step runs.
+    const std::shared_ptr<embed::SurfaceState>& State() const { return Control ? Control->Surf : Dialog; }
 };
 
 namespace tessel {
@@ -20,16 +30,32 @@ struct LiveSurface {
     embed::SurfaceState& State;
 };
 
+bool IsAlive(const std::shared_ptr<Surface::Impl>& data) {
+    if (!data) return false;
+    // A dialog that ended is closed, though its window goes only once the
+    // call that opened it goes on.
+    if (data->Dialog)
+        return data->DialogOwner != nullptr && !data->DialogOwner->ShutDown && data->DialogOwner->Surf &&
+               data->Dialog->Alive() && (!data->Dialog->DialogOpen || data->Dialog->DialogOpen());
+    return data->Control && data->Control->Ctl != nullptr && data->Control->Owner != nullptr && data->Control->Surf &&
+           data->Control->Surf->Alive();
+}
+
 LiveSurface Live(const std::shared_ptr<Surface::Impl>& data) {
-    if (!data || !data->Control || data->Control->Ctl == nullptr || data->Control->Owner == nullptr ||
-        !data->Control->Surf || !data->Control->Surf->Alive())
-        throw Error("the control is destroyed");
-    return LiveSurface{*data->Control->Owner, *data->Control->Surf};
+    if (!IsAlive(data)) throw Error(data && data->Dialog ? "the dialog is closed" : "the control is destroyed");
+    return LiveSurface{data->Dialog ? *data->DialogOwner : *data->Control->Owner, *data->State()};
+}
+
+// The control behind a surface, for what only a control's surface does.
+const std::shared_ptr<Control::Impl>& ControlOf(const std::shared_ptr<Surface::Impl>& data, const char* what) {
+    if (!data->Control) throw Error(std::string(what) + " is for a control's surface, not a dialog's");
+    return data->Control;
 }
 
 embed::SurfaceHost& SurfacesOf(Host::Impl& host, const char* what) {
     if (host.ShutDown) throw Error("the host is shut down");
-    if (!host.Surf) throw Error(std::string(what) + " needs a surface host (HostOptions::Surface)");
+    // A desktop host's loop is its own.
+    if (!host.Surf || host.Desk) throw Error(std::string(what) + " needs a surface host (HostOptions::Surface)");
     return *host.Surf;
 }
 
@@ -62,7 +88,7 @@ void SendPointer(const std::shared_ptr<Surface::Impl>& data, UINT message, int x
     LiveSurface live = Live(data);
     // The surface may go inside the step (a handler destroying its control):
     // the state is kept alive by the handle until the step is over.
-    std::shared_ptr<embed::SurfaceState> keep = data->Control->Surf;
+    std::shared_ptr<embed::SurfaceState> keep = data->State();
     if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN)
         embed::PointerPressed(live.Owner);
     RunSurfaceStep(live.Owner, [&] { live.Owner.Surf->Pointer(*keep, message, x, y); });
@@ -73,20 +99,21 @@ void SendPointer(const std::shared_ptr<Surface::Impl>& data, UINT message, int x
 tessel::Surface Control::Surface() {
     embed::CheckThread();
     if (!Data || Data->Ctl == nullptr || Data->Owner == nullptr) throw Error("the control is destroyed (Surface)");
-    if (!Data->Surf) throw Error("the control's host is not a surface host: make the host with HostOptions::Surface");
-    return tessel::Surface(std::make_shared<tessel::Surface::Impl>(tessel::Surface::Impl{Data}));
+    // A desktop host's controls are surfaces too, but its own window's.
+    if (!Data->Surf || Data->Owner->Desk)
+        throw Error("the control's host is not a surface host: make the host with HostOptions::Surface");
+    return embed::ControlSurface(Data);
 }
 
 bool Surface::Alive() const {
     embed::CheckThread();
-    return Data && Data->Control && Data->Control->Ctl != nullptr && Data->Control->Owner != nullptr &&
-           Data->Control->Surf && Data->Control->Surf->Alive();
+    return IsAlive(Data);
 }
 
 FrameBuffer Surface::Read() {
     embed::CheckThread();
     LiveSurface live = Live(Data);
-    std::shared_ptr<embed::SurfaceState> keep = Data->Control->Surf;
+    std::shared_ptr<embed::SurfaceState> keep = Data->State();
     {
         // What this read's own pump paints is in what it hands out: no
         // callback for it.
@@ -128,7 +155,7 @@ void Surface::PointerUp(int x, int y, MouseButton button) {
 void Surface::PointerLeave() {
     embed::CheckThread();
     LiveSurface live = Live(Data);
-    std::shared_ptr<embed::SurfaceState> keep = Data->Control->Surf;
+    std::shared_ptr<embed::SurfaceState> keep = Data->State();
     RunSurfaceStep(live.Owner, [&] { live.Owner.Surf->Leave(*keep); });
 }
 
@@ -144,7 +171,7 @@ void Surface::Place(int screenX, int screenY, int screenWidthPx, int screenHeigh
     if (screenWidthPx < 1 || screenWidthPx > 32767 || screenHeightPx < 1 || screenHeightPx > 32767)
         throw Error("the screen's width and height are 1 to 32767 pixels");
     LiveSurface live = Live(Data);
-    std::shared_ptr<embed::SurfaceState> keep = Data->Control->Surf;
+    std::shared_ptr<embed::SurfaceState> keep = Data->State();
     RunSurfaceStep(live.Owner, [&] { live.Owner.Surf->Place(*keep, screenX, screenY, screenWidthPx, screenHeightPx); });
 }
 
@@ -156,7 +183,7 @@ void Surface::SetScale(int scale) {
     live.State.Scale = scale;
     // The control's form (and with it the control) and its tooltip draw at
     // the scale's device resolution from now on.
-    std::shared_ptr<embed::SurfaceState> keep = Data->Control->Surf;
+    std::shared_ptr<embed::SurfaceState> keep = Data->State();
     RunSurfaceStep(live.Owner, [&] { live.Owner.Surf->Rescale(*keep); });
     // Everything is new at another scale: the next read hands out all of it.
     live.State.Pixels.MarkAll();
@@ -168,6 +195,23 @@ void Surface::SetScale(int scale) {
 }
 
 int Surface::Scale() const { return Live(Data).State.Scale; }
+
+Rect Surface::Bounds() const {
+    embed::CheckThread();
+    LiveSurface live = Live(Data);
+    const RECT r = live.Owner.Surf->ScreenRect(live.State);
+    return Rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+std::string Surface::Title() const {
+    embed::CheckThread();
+    LiveSurface live = Live(Data);
+    if (live.State.Kind != embed::SurfaceKind::Dialog) return {};
+    char text[1024];
+    const int length = GetWindowTextA(live.State.Window, text, int(sizeof text));
+    return AnsiToUtf8(std::string_view(text, std::size_t(std::max(length, 0))));
+}
+
 
 void Surface::OnPopup(std::function<void(const PopupState& popup)> callback) {
     embed::CheckThread();
@@ -183,7 +227,7 @@ PopupState Surface::Popup() const {
 FrameBuffer Surface::ReadPopup() {
     embed::CheckThread();
     LiveSurface live = Live(Data);
-    std::shared_ptr<embed::SurfaceState> keep = Data->Control->Surf;
+    std::shared_ptr<embed::SurfaceState> keep = Data->State();
     {
         ControlCode scope(live.Owner);
         platform::PumpMessages();
@@ -196,14 +240,14 @@ bool Surface::Key(std::string_view name) {
     const std::optional<embed::KeyName> key = embed::ParseKeyName(name);
     if (!key) throw Error("Unknown key: " + std::string(name) + " (the keys are " + embed::KeyNameList() + ")");
     LiveSurface live = Live(Data);
-    const std::shared_ptr<Control::Impl> keep = Data->Control;
+    const std::shared_ptr<Control::Impl> keep = ControlOf(Data, "Key");
     return embed::SendKey(live.Owner, *key, keep.get());
 }
 
 void Surface::FocusOut() {
     embed::CheckThread();
     LiveSurface live = Live(Data);
-    const std::shared_ptr<Control::Impl> keep = Data->Control;
+    const std::shared_ptr<Control::Impl> keep = ControlOf(Data, "FocusOut");
     embed::DropFocus(live.Owner, *keep);
 }
 
@@ -211,7 +255,7 @@ void Surface::SetVisibleSize(int widthPx, int heightPx) {
     embed::CheckThread();
     if (widthPx < -1 || heightPx < -1) throw Error("a visible size is -1 (all) or 0 and more pixels");
     LiveSurface live = Live(Data);
-    const std::shared_ptr<Control::Impl> keep = Data->Control;
+    const std::shared_ptr<Control::Impl> keep = ControlOf(Data, "SetVisibleSize");
     // A step of its own, so that the focus and its ring settle when it ends.
     ControlCode scope(live.Owner);
     keep->Keyboard.VisibleWidthPx = widthPx;
@@ -230,9 +274,32 @@ void Host::RunTimers() {
     RunSurfaceStep(*Data, [] {});
 }
 
+void Host::OnDialog(std::function<void(tessel::Surface dialog)> callback) {
+    embed::CheckThread();
+    SurfacesOf(*Data, "OnDialog");
+    Data->DialogHandler = std::move(callback);
+}
+
 void Host::OnTimersChanged(std::function<void()> callback) {
     embed::CheckThread();
     SurfacesOf(*Data, "OnTimersChanged").SetTimersCallback(std::move(callback));
 }
 
 }  // namespace tessel
+
+namespace embed {
+
+tessel::Surface ControlSurface(const std::shared_ptr<tessel::Control::Impl>& control) {
+    auto impl = std::make_shared<tessel::Surface::Impl>();
+    impl->Control = control;
+    return tessel::Surface(std::move(impl));
+}
+
+tessel::Surface DialogSurface(tessel::Host::Impl& host, CDialog& dialog) {
+    auto impl = std::make_shared<tessel::Surface::Impl>();
+    impl->DialogOwner = &host;
+    impl->Dialog = host.Surf->AttachDialog(dialog.GetSafeHwnd(), [&dialog] { return dialog.IsOpen(); });
+    return tessel::Surface(std::move(impl));
+}
+
+}  // namespace embed

@@ -1,5 +1,6 @@
 #include "embed/SurfaceHost.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "platform/gdi/Surface.h"
@@ -47,10 +48,13 @@ HWND SurfaceHost::NewForm(int widthPx, int heightPx) {
                            nullptr, nullptr, nullptr, nullptr);
 }
 
-std::shared_ptr<SurfaceState> SurfaceHost::Attach(HWND form, HWND window) {
+std::shared_ptr<SurfaceState> SurfaceHost::Attach(HWND form, HWND window, SurfaceKind kind) {
     auto surface = std::make_shared<SurfaceState>();
+    surface->Kind = kind;
     surface->Form = form;
     surface->Window = window;
+    // A control on the host's form draws at the scale the form has.
+    if (kind == SurfaceKind::HostsForm) surface->Scale = std::max(platform::WindowDeviceScale(window), 1);
     // Until the application places it, a surface is at (0, 0) of the screen
     // the host was made with.
     surface->ScreenWidthPx = platform::GetDisplaySettings().WidthPx;
@@ -60,9 +64,30 @@ std::shared_ptr<SurfaceState> SurfaceHost::Attach(HWND form, HWND window) {
     return surface;
 }
 
+std::shared_ptr<SurfaceState> SurfaceHost::AttachDialog(HWND dialog, std::function<bool()> open) {
+    auto surface = std::make_shared<SurfaceState>();
+    surface->Kind = SurfaceKind::Dialog;
+    surface->DialogOpen = std::move(open);
+    surface->Form = dialog;
+    surface->Window = dialog;
+    surface->Scale = platform::WindowDeviceScale(dialog);
+    surface->ScreenWidthPx = platform::GetDisplaySettings().WidthPx;
+    surface->ScreenHeightPx = platform::GetDisplaySettings().HeightPx;
+    ByWindow[dialog.Value] = surface;
+    return surface;
+}
+
+RECT SurfaceHost::ScreenRect(const SurfaceState& surface) const {
+    RECT client{};
+    POINT corner{0, 0};
+    if (!surface.Alive() || !GetClientRect(surface.Window, &client) || !ClientToScreen(surface.Window, &corner))
+        return RECT{};
+    return RECT{corner.x, corner.y, corner.x + client.right, corner.y + client.bottom};
+}
+
 void SurfaceHost::Release(SurfaceState& surface) {
     if (surface.Window) DestroyWindow(surface.Window);
-    if (surface.Form && IsWindow(surface.Form)) DestroyWindow(surface.Form);
+    if (surface.Kind == SurfaceKind::OwnForm && surface.Form && IsWindow(surface.Form)) DestroyWindow(surface.Form);
     surface.Form = nullptr;
     surface.OnDamage = nullptr;
     surface.OnPopup = nullptr;
@@ -127,7 +152,12 @@ void SurfaceHost::Pointer(SurfaceState& surface, UINT message, int x, int y) {
     UseScreenOf(surface);
     BringWindowToTop(surface.Form);
     PointerOn = &surface;
-    platform::InjectMouseTo(surface.Window, message, POINT{x, y}, POINT{surface.Origin.x + x, surface.Origin.y + y});
+    // Where the window lies on the screen is the window layer's to say: where
+    // the application placed a form of its own, where the host's form put a
+    // control, where a dialog placed itself.
+    POINT screen{x, y};
+    ClientToScreen(surface.Window, &screen);
+    platform::InjectMouseTo(surface.Window, message, POINT{x, y}, screen);
 }
 
 void SurfaceHost::Leave(SurfaceState& surface) {
@@ -149,7 +179,9 @@ void SurfaceHost::Place(SurfaceState& surface, int screenX, int screenY, int scr
     surface.Origin = POINT{screenX, screenY};
     surface.ScreenWidthPx = screenWidthPx;
     surface.ScreenHeightPx = screenHeightPx;
-    if (surface.Form) {
+    // A control on the host's form, or a dialog, stays where the window
+    // layer has it.
+    if (surface.Form && surface.Kind == SurfaceKind::OwnForm) {
         RECT rect{};
         GetWindowRect(surface.Form, &rect);
         if (rect.left != screenX || rect.top != screenY)
@@ -159,7 +191,8 @@ void SurfaceHost::Place(SurfaceState& surface, int screenX, int screenY, int scr
 }
 
 void SurfaceHost::Rescale(SurfaceState& surface) {
-    if (surface.Form) platform::SetWindowDeviceScale(surface.Form, surface.Scale);
+    // The host's form is the host's: its controls draw at the display's scale.
+    if (surface.Form && surface.Kind != SurfaceKind::HostsForm) platform::SetWindowDeviceScale(surface.Form, surface.Scale);
     if (surface.Tip) platform::SetWindowDeviceScale(surface.Tip, surface.Scale);
 }
 
@@ -205,13 +238,16 @@ void SurfaceHost::WindowCreated(HWND window) { (void)window; }
 void SurfaceHost::WindowDestroyed(HWND window) {
     const auto found = ByWindow.find(window.Value);
     if (found != ByWindow.end()) {
-        SurfaceState& surface = *found->second;
-        if (PointerOn == &surface) PointerOn = nullptr;
-        surface.Window = nullptr;
-        surface.Tip = nullptr;
-        surface.Pixels.Clear();
-        surface.PopupPixels.Clear();
+        std::shared_ptr<SurfaceState> surface = found->second;
+        if (PointerOn == surface.get()) PointerOn = nullptr;
+        surface->Window = nullptr;
+        surface->Tip = nullptr;
+        surface->DialogOpen = nullptr;
+        surface->Pixels.Clear();
+        surface->PopupPixels.Clear();
         ByWindow.erase(found);
+        // Whoever shows a dialog hears that it went.
+        if (surface->Kind == SurfaceKind::Dialog && !Silenced) Notify(surface->OnDamage);
         return;
     }
     if (SurfaceState* surface = SurfaceOf(window); surface != nullptr && surface->Tip == window) {
@@ -223,6 +259,12 @@ void SurfaceHost::WindowDestroyed(HWND window) {
 void SurfaceHost::WindowMoved(HWND window) {
     SurfaceState* surface = SurfaceOf(window);
     if (surface == nullptr) return;
+    if (window == surface->Window && surface->Kind != SurfaceKind::OwnForm) {
+        // On the host's form a control keeps the place it takes, and a dialog
+        // the place it took: whoever shows them looks again.
+        SignalDamage(*surface);
+        return;
+    }
     if (window == surface->Window) {
         // The form follows the control's size, so that the control's window
         // is all of it; a control that moves itself within its parent stays
@@ -287,6 +329,7 @@ void SurfaceHost::TimersChanged() {
 }
 
 bool SurfaceHost::WaitForEvents(std::optional<std::uint64_t> deadlineMs) {
+    if (Waiter) return Waiter(deadlineMs);
     if (!deadlineMs) return false;
     const std::uint64_t nowMs = platform::CurrentClock().NowMs();
     if (*deadlineMs > nowMs) std::this_thread::sleep_for(std::chrono::milliseconds(*deadlineMs - nowMs));

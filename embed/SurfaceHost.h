@@ -28,11 +28,19 @@
 
 namespace embed {
 
-// One control's surface.
+// Whose window a surface shows.
+enum class SurfaceKind {
+    OwnForm,     // a surface host's control, alone on a form of its own that follows it
+    HostsForm,   // a desktop host's control, at its place on the host's form
+    Dialog,      // an open dialog: a top-level window of its own
+};
+
+// One surface.
 struct SurfaceState {
-    HWND Form;    // the control's own top-level window
-    HWND Window;  // the control's window
-    HWND Tip;     // its tooltip, once it made one
+    SurfaceKind Kind = SurfaceKind::OwnForm;
+    HWND Form;    // the top-level window the surface's window lies in
+    HWND Window;  // the control's window, or the dialog's
+    HWND Tip;     // the control's tooltip, once it made one
     int Scale = 1;
     POINT Origin{0, 0};  // where the surface lies on the screen
     int ScreenWidthPx = 1024;
@@ -46,6 +54,7 @@ struct SurfaceState {
     std::function<void()> OnDamage;
     std::function<void(const tessel::PopupState&)> OnPopup;
     tessel::PopupState Popup;  // as last told
+    std::function<bool()> DialogOpen;  // a dialog's: whether it is still open (not yet ended)
     bool Alive() const { return bool(Window); }
 };
 
@@ -59,10 +68,21 @@ public:
     // A form for a new control of the size given, at (0, 0) of the default
     // screen; null when it cannot be made.
     HWND NewForm(int widthPx, int heightPx);
-    // The control's window was made on form: its surface from now on.
-    std::shared_ptr<SurfaceState> Attach(HWND form, HWND window);
-    // The control is gone (or its window could not be made): its form goes.
+    // The control's window was made on form: its surface from now on (kind
+    // OwnForm or HostsForm).
+    std::shared_ptr<SurfaceState> Attach(HWND form, HWND window, SurfaceKind kind = SurfaceKind::OwnForm);
+    // The dialog's window is open: its surface until the window goes, when the
+    // damage callback tells so once more.
+    std::shared_ptr<SurfaceState> AttachDialog(HWND dialog, std::function<bool()> open);
+    // The control is gone (or its window could not be made): its window goes,
+    // and the form with it when it was the control's own.
     void Release(SurfaceState& surface);
+    // Where the surface's window lies on the screen (logical pixels).
+    RECT ScreenRect(const SurfaceState& surface) const;
+    // While set, the wait for outside events is the desktop's (it shows what
+    // changed and turns real input into the surfaces' input); else this host
+    // only sleeps until the deadline.
+    void SetWaiter(std::function<bool(std::optional<std::uint64_t> deadlineMs)> waiter) { Waiter = std::move(waiter); }
 
     // Pointer input in surface coordinates: message is WM_MOUSEMOVE or a
     // button message.
@@ -94,7 +114,8 @@ public:
     void WorkPending(HWND window) override;
     void TimersChanged() override;
     // The application's loop brings every event: on the real clock this only
-    // sleeps until a deadline (Host::Wait), and with none nothing can come.
+    // sleeps until a deadline (Host::Wait), and with none nothing can come;
+    // under the desktop it is the desktop's wait.
     bool WaitForEvents(std::optional<std::uint64_t> deadlineMs) override;
 
 private:
@@ -108,6 +129,7 @@ private:
     std::map<std::uint32_t, std::shared_ptr<SurfaceState>> ByWindow;  // key: the control's window
     SurfaceState* PointerOn = nullptr;  // the surface the pointer was last on
     std::function<void()> OnTimers;
+    std::function<bool(std::optional<std::uint64_t>)> Waiter;
     std::optional<std::uint64_t> ToldDueMs;
     bool Silenced = false;
 };

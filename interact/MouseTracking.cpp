@@ -23,6 +23,7 @@
 #include <string>
 
 #include "control/TesselCtrl.h"
+#include "render/BlitScope.h"
 #include "interact/Looks.h"
 #include "render/Blit.h"
 
@@ -181,6 +182,8 @@ bool CTesselCtrl::HitTestShape(int slot, int x, int y) {
 // ---- [Tracking] -------------------------------------------------------------
 
 bool CTesselCtrl::TrackMouse(int x, int y, PointerAction action) {
+    // The slot left and the slot entered are drawn with one set of memory contexts.
+    const render::BlitScope blitScope;
     const int hit = HitTestSlots(x, y);
     bool result = false;
     if (action == PointerDown) MouseDownFlag = TRUE;

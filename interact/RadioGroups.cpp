@@ -30,25 +30,24 @@ bool GroupIndex::Refresh(const GroupListText& listText) {
         // between two neighbouring ";" of a segment. An append leaves every
         // segment read so far as it was, so the reading goes on where it stopped.
         std::size_t from = ParsedTo;
-        int segment = NextSegment;
+        std::vector<int> members;
         for (;;) {
             const std::size_t open = list.find('<', from);
             if (open == std::string::npos) break;
             const std::size_t close = list.find('>', open + 1);
             if (close == std::string::npos) break;
+            members.clear();
             std::size_t semicolon = list.find(';', open + 1);
             while (semicolon < close) {
                 const std::size_t next = list.find(';', semicolon + 1);
                 if (next >= close) break;
-                std::vector<int>& segments = SegmentsOf[list.substr(semicolon + 1, next - semicolon - 1)];
-                if (segments.empty() || segments.back() != segment) segments.push_back(segment);
+                members.push_back(IdOf(list.substr(semicolon + 1, next - semicolon - 1)));
                 semicolon = next;
             }
-            ++segment;
+            AddSegment(members);
             from = close + 1;
         }
         ParsedTo = from;
-        NextSegment = segment;
         IndexedRewrites = listText.RewriteCount();
         IndexedLength = list.size();
         Built = true;
@@ -59,14 +58,50 @@ bool GroupIndex::Refresh(const GroupListText& listText) {
     }
 }
 
+int GroupIndex::IdOf(std::string token) {
+    const auto [it, added] = Ids.try_emplace(std::move(token), int(Ids.size()));
+    return it->second;
+}
+
+namespace {
+
+std::uint64_t PairOf(int a, int b) {
+    const auto low = std::uint32_t(std::min(a, b));
+    const auto high = std::uint32_t(std::max(a, b));
+    return std::uint64_t(low) << 32 | high;
+}
+
+}  // namespace
+
+void GroupIndex::AddSegment(std::vector<int>& members) {
+    std::sort(members.begin(), members.end());
+    members.erase(std::unique(members.begin(), members.end()), members.end());
+    if (members.size() <= MostPairedMembers) {
+        for (std::size_t i = 0; i < members.size(); ++i)
+            for (std::size_t j = i; j < members.size(); ++j) MatePairs.insert(PairOf(members[i], members[j]));
+        return;
+    }
+    const auto [it, added] = WideNumbers.try_emplace(members, int(Wide.size()));
+    if (!added) return;
+    Wide.push_back(&it->first);
+    for (const int member : members) WideOf[member].push_back(it->second);
+}
+
 bool GroupIndex::ShareSegment(std::string_view tokenA, std::string_view tokenB) const {
-    const auto a = SegmentsOf.find(std::string(tokenA));
-    const auto b = SegmentsOf.find(std::string(tokenB));
-    if (a == SegmentsOf.end() || b == SegmentsOf.end()) return false;
-    const std::vector<int>& fewer = a->second.size() <= b->second.size() ? a->second : b->second;
-    const std::vector<int>& more = a->second.size() <= b->second.size() ? b->second : a->second;
+    const auto a = Ids.find(std::string(tokenA));
+    const auto b = Ids.find(std::string(tokenB));
+    if (a == Ids.end() || b == Ids.end()) return false;
+    if (MatePairs.count(PairOf(a->second, b->second)) != 0) return true;
+    const auto wideA = WideOf.find(a->second);
+    const auto wideB = WideOf.find(b->second);
+    if (wideA == WideOf.end() || wideB == WideOf.end()) return false;
+    // The wide segments of the one in fewer, each searched for the other.
+    const bool aFewer = wideA->second.size() <= wideB->second.size();
+    const std::vector<int>& fewer = aFewer ? wideA->second : wideB->second;
+    const int other = aFewer ? b->second : a->second;
     for (const int segment : fewer)
-        if (std::binary_search(more.begin(), more.end(), segment)) return true;
+        if (std::binary_search(Wide[std::size_t(segment)]->begin(), Wide[std::size_t(segment)]->end(), other))
+            return true;
     return false;
 }
 
@@ -74,8 +109,11 @@ void GroupIndex::Clear() {
     Built = false;
     IndexedLength = 0;
     ParsedTo = 0;
-    NextSegment = 0;
-    SegmentsOf.clear();
+    Ids.clear();
+    MatePairs.clear();
+    WideNumbers.clear();
+    Wide.clear();
+    WideOf.clear();
 }
 
 }  // namespace interact

@@ -1,13 +1,16 @@
-// The index of the radio group list: for each group token, the segments of the
-// list ("<" up to the next ">") that hold it, so that a click finds a button's
-// group mates without scanning the whole list once per slot.
+// The index of the radio group list: for each group token, its mates (the
+// tokens that share a segment of the list, "<" up to the next ">", with it), so
+// that whether two buttons share a group is one look-up, however many groups
+// name them.
 #pragma once
 
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace interact {
@@ -63,14 +66,29 @@ public:
     bool ShareSegment(std::string_view tokenA, std::string_view tokenB) const;
     void Clear();
 
+    // Segments of more distinct tokens than this are kept whole rather than
+    // as pairs, so that one call naming thousands of buttons does not make
+    // millions of pairs.
+    static constexpr std::size_t MostPairedMembers = 32;
+
 private:
+    void AddSegment(std::vector<int>& members);
+    int IdOf(std::string token);
+
     bool Built = false;
     std::uint64_t IndexedRewrites = 0;  // the list's RewriteCount when indexed
     std::size_t IndexedLength = 0;      // its length then
     std::size_t ParsedTo = 0;           // just past the last whole segment read
-    int NextSegment = 0;
-    // Segment numbers, ascending, of each token.
-    std::unordered_map<std::string, std::vector<int>> SegmentsOf;
+    std::unordered_map<std::string, int> Ids;  // a number for each token seen
+    // Each pair of tokens of a narrow segment, the lower number in the high
+    // half; a token with itself too.
+    std::unordered_set<std::uint64_t> MatePairs;
+    // The wide segments, each its members' numbers in ascending order and
+    // kept once however often it was made; and for each token the wide
+    // segments that hold it.
+    std::map<std::vector<int>, int> WideNumbers;
+    std::vector<const std::vector<int>*> Wide;
+    std::unordered_map<int, std::vector<int>> WideOf;
 };
 
 }  // namespace interact

@@ -169,6 +169,9 @@ int GetDeviceCaps(HDC dc, int index);
 // display format for a display or window context); null for a size of 0 or
 // beyond the limits.
 HBITMAP CreateCompatibleBitmap(HDC dc, int widthPx, int heightPx);
+// The same whose pixels are left as the memory held them, for a caller that
+// fills it whole before anything reads it (so it is not written twice).
+HBITMAP CreateCompatibleBitmapToFill(HDC dc, int widthPx, int heightPx);
 // A device bitmap from a DIB's header and bits. The platform call trusts the
 // header alone; ours bounds every read instead: info (the header with its masks
 // and colour table) and bits must each lie inside a live GlobalAlloc block, and

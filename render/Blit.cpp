@@ -35,6 +35,14 @@ SIZE BitmapSize(HBITMAP bitmap) {
     return {info.bmWidth, info.bmHeight};
 }
 
+bool CoversAsItIs(HDC dc, HBITMAP bitmap, int widthPx, int heightPx) {
+    const SIZE size = BitmapSize(bitmap);
+    if (size.cx != widthPx || size.cy != heightPx || BitmapHasAlpha(bitmap)) return false;
+    PooledDc held(dc);
+    ScopedSelect selected(held, bitmap);
+    return GetDeviceScale(held) == GetDeviceScale(dc) && GetDeviceCaps(held, BITSPIXEL) == GetDeviceCaps(dc, BITSPIXEL);
+}
+
 BOOL DrawBitmap(HDC dc, HBITMAP bitmap, int x, int y) {
     PooledDc source(dc);
     ScopedSelect selected(source, bitmap);
@@ -96,13 +104,20 @@ void PasteBitmap(HDC dc, HBITMAP source, HBITMAP target, int x, int y, int width
 }
 
 HBITMAP SolidBitmap(HDC dc, COLORREF color, int widthPx, int heightPx) {
-    const HBITMAP bitmap = CreateCompatibleBitmap(dc, widthPx, heightPx);
+    // Filled whole at once: the pixels are written once, not zeroed first.
+    HBITMAP bitmap = CreateCompatibleBitmapToFill(dc, widthPx, heightPx);
+    bool filled = false;
     {
         PooledDc target(dc);
         ScopedSelect selected(target, bitmap);
         ScopedBrush brush(CreateSolidBrush(color));
         const RECT all{0, 0, widthPx, heightPx};
-        FillRect(target, &all, brush);
+        filled = FillRect(target, &all, brush) != 0;
+    }
+    if (bitmap && !filled) {
+        // Whatever stopped the fill, the bitmap shows no stale memory.
+        DeleteObject(bitmap);
+        bitmap = CreateCompatibleBitmap(dc, widthPx, heightPx);
     }
     return bitmap;
 }

@@ -37,6 +37,10 @@ HBITMAP CropBitmap(HDC dc, HBITMAP bitmap, RECT rect);
 void PasteBitmap(HDC dc, HBITMAP source, HBITMAP target, int x, int y, int widthPx, int heightPx);
 // A new bitmap of widthPx x heightPx filled with color.
 HBITMAP SolidBitmap(HDC dc, COLORREF color, int widthPx, int heightPx);
+// True when bitmap is of dc's kind (its pixel format and device scale),
+// widthPx x heightPx and opaque: pasted whole into a new bitmap of that kind
+// and size, it would cover every pixel as it is.
+bool CoversAsItIs(HDC dc, HBITMAP bitmap, int widthPx, int heightPx);
 // Draws image through mask over background to dc at (x, y), in one transfer. The
 // background bitmap is laid out in dc's coordinates (the composed background).
 void DrawMasked(HDC dc, HBITMAP image, HBITMAP mask, HBITMAP background, int x, int y);

@@ -340,6 +340,8 @@ void CTesselCtrl::DrawSlot(HDC dc, int slot, int visual) {
 // ---- PaintSlot and RepaintSlot ----------------------------------------------------
 
 void CTesselCtrl::PaintSlot(int slot, int visual) {
+    // What lies under the label and the button share one set of memory contexts.
+    const render::BlitScope blitScope;
     const HDC dc = ::GetDC(m_hWnd);
     RestoreUnderLabel(dc, slot);
     DrawSlot(dc, slot, visual);
@@ -356,6 +358,7 @@ void CTesselCtrl::RepaintSlot(int slot) {
         const SymbolRecord* record = FindRecord(OpenFormSlots.Key[i]);
         if (record != nullptr && record->On != 0) visual = VisualOn;
     }
+    const render::BlitScope blitScope;
     const HDC dc = ::GetDC(m_hWnd);
     RestoreUnderLabel(dc, slot);
     DrawSlot(dc, slot, visual);

@@ -98,6 +98,9 @@ bool CTesselCtrl::ComposeBackground() {
         SetControlSize(widthPx, heightPx);
     }
     const WindowDc dc(m_hWnd);
+    // A wallpaper of the control's size and of the window's kind, opaque, is
+    // the composition itself: the back colour would be painted over whole.
+    if (ComposedBackground && render::CoversAsItIs(dc, ComposedBackground, widthPx, heightPx)) return true;
     render::ScopedBitmap canvas(render::SolidBitmap(dc, TranslateColor(GetBackColor(), nullptr), widthPx, heightPx));
     if (ComposedBackground) {
         // Whatever the old bitmap held reappears at the top-left corner, cut to

@@ -223,6 +223,14 @@ static void surface(void) {
     CHECK_RC(host, tessel_surface_down(bar, 5, 5, 9), TESSEL_MISUSE);
     CHECK_RC(host, tessel_surface_move(bar, 40000, 5), TESSEL_MISUSE);
     CHECK_RC(host, tessel_surface_read(bar, NULL), TESSEL_MISUSE);
+    /* The screen a surface lies on: each side 1 to 32767, the place inside
+     * the coordinates' range. */
+    CHECK_RC(host, tessel_surface_place(bar, 0, 0, 800, 0), TESSEL_MISUSE);
+    CHECK_RC(host, tessel_surface_place(bar, 0, 0, 800, 32768), TESSEL_MISUSE);
+    CHECK_RC(host, tessel_surface_place(bar, 0, 0, 0, 600), TESSEL_MISUSE);
+    CHECK_RC(host, tessel_surface_place(bar, 0, 0, -5, 600), TESSEL_MISUSE);
+    CHECK_RC(host, tessel_surface_place(bar, 0, 40000, 800, 600), TESSEL_MISUSE);
+    CHECK(strstr(tessel_errmsg(host), "out of range") != NULL);
 
     /* A usage error: its box and the error reach the log. */
     tessel_value args[2] = {tessel_string("C"), tessel_string("2,missing.bmp,0,0")};

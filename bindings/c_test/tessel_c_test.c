@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <tessel/tessel.h>
 
@@ -107,7 +108,7 @@ static void keyboard_and_view(tessel_host* host) {
     args[1] = tessel_string("0,,10,10,20,20");
     CHECK_RC(host, tessel_call(bar, "AddButton", args, 2, NULL), TESSEL_OK);
     args[0] = tessel_string("Next");
-    args[1] = tessel_string("0,,40,10,20,20");
+    args[1] = tessel_string("0,,40,10,20,14");
     CHECK_RC(host, tessel_call(bar, "AddButton", args, 2, NULL), TESSEL_OK);
     args[0] = tessel_string("Next");
     args[1] = tessel_string("Goes on");
@@ -120,7 +121,15 @@ static void keyboard_and_view(tessel_host* host) {
     int count = 0;
     CHECK_RC(host, tessel_buttons(bar, &buttons, &count), TESSEL_OK);
     CHECK(count == 2 && strcmp(buttons[1].name, "Next") == 0 && buttons[1].kind == TESSEL_PUSH);
-    CHECK(count == 2 && buttons[1].rect.x == 40 && buttons[1].rect.width == 20 && buttons[1].reacts == 1);
+    CHECK(count == 2 && buttons[1].rect.x == 40 && buttons[1].rect.y == 10 && buttons[1].rect.width == 20 &&
+          buttons[1].rect.height == 14 && buttons[1].reacts == 1);
+    CHECK(count == 2 && buttons[0].on == 0 && buttons[1].on == 0);
+    /* The on flag as the control holds it, whatever the button's kind. */
+    args[0] = tessel_string("First");
+    args[1] = tessel_integer(1);
+    CHECK_RC(host, tessel_call(bar, "SetButtonOn", args, 2, NULL), TESSEL_OK);
+    CHECK_RC(host, tessel_buttons(bar, &buttons, &count), TESSEL_OK);
+    CHECK(count == 2 && buttons[0].on == 1 && buttons[1].on == 0);
     CHECK(count == 2 && strcmp(buttons[1].tooltip, "Goes on") == 0 && strcmp(buttons[1].label, "") == 0);
 
     struct seen s = {0};
@@ -381,6 +390,35 @@ static void objects(tessel_host* host) {
     CHECK(bitmap == 0);
     CHECK(tessel_picture_width(NULL) == 0 && tessel_picture_retain(NULL) == NULL);
     tessel_picture_release(NULL);
+
+    /* A picture lives while it has an owner and goes at its last release,
+     * and its bitmap with it: the count of graphics objects says so. */
+    char path[] = "/tmp/tessel_c_pictureXXXXXX";
+    int fd = mkstemp(path);
+    CHECK(fd >= 0);
+    if (fd < 0) return;
+    /* A 1 x 1 24-bit bitmap file. */
+    static const unsigned char bmp[58] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0,
+                                          1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                          0, 0, 0, 0, 0, 0, 0, 0, 0, 0x30, 0x60, 0x90, 0};
+    CHECK(write(fd, bmp, sizeof bmp) == (ssize_t)sizeof bmp);
+    close(fd);
+    tessel_resources before, now;
+    CHECK_RC(host, tessel_host_resources(host, &before), TESSEL_OK);
+    picture = NULL;
+    CHECK_RC(host, tessel_load_picture(host, path, &picture), TESSEL_OK);
+    remove(path);
+    CHECK(picture != NULL && tessel_picture_width(picture) == 1 && tessel_picture_height(picture) == 1);
+    CHECK_RC(host, tessel_host_resources(host, &now), TESSEL_OK);
+    CHECK(now.gdi_objects == before.gdi_objects + 1);
+    CHECK(tessel_picture_retain(picture) == picture);
+    tessel_picture_release(picture);
+    CHECK_RC(host, tessel_host_resources(host, &now), TESSEL_OK);
+    CHECK(now.gdi_objects == before.gdi_objects + 1); /* one owner left */
+    CHECK(tessel_picture_width(picture) == 1);
+    tessel_picture_release(picture);
+    CHECK_RC(host, tessel_host_resources(host, &now), TESSEL_OK);
+    CHECK(now.gdi_objects == before.gdi_objects);
 }
 
 /* ---- Colours ----------------------------------------------------------------- */

@@ -11,11 +11,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "embed/desktop/MessageBoxWindow.h"
-#include "embed/desktop/SdlMirrors.h"
-#include "platform/framework/Dialog.h"
-#include "platform/framework/MessageBox.h"
-#include "platform/gdi/Surface.h"
+#include "embed/desktop/SurfaceWindows.h"
 
 namespace embed::desktop {
 namespace {
@@ -42,14 +38,11 @@ Uint32 WakeEventType() {
 
 int ScaleForDpi(float dpi) { return dpi >= 144.0f ? 2 : 1; }
 
-DesktopSession::DesktopSession(int scale) : ScaleFactor(scale), Mirrors(std::make_unique<SdlMirrors>(scale)) {}
+DesktopSession::DesktopSession(DesktopSite& site, int scale)
+    : Site(site), ScaleFactor(scale), Windows(std::make_unique<SurfaceWindows>(site, scale)) {}
 
 DesktopSession::~DesktopSession() {
-    if (&platform::CurrentBackend() == this) platform::SetBackend(nullptr);
-    if (&platform::CurrentClock() == &RealClock) platform::SetClock(nullptr);
-    SetDialogPresenter({});
-    SetMessageBoxPresenter({});
-    Mirrors.reset();
+    Windows.reset();
     if (WakeFd >= 0) close(WakeFd);
     if (StartedSdl) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -57,15 +50,9 @@ DesktopSession::~DesktopSession() {
     }
 }
 
-void DesktopSession::WindowCreated(HWND window) { Mirrors->WindowCreated(window); }
-void DesktopSession::WindowDestroyed(HWND window) { Mirrors->WindowDestroyed(window); }
-void DesktopSession::WindowMoved(HWND window) { Mirrors->WindowChanged(window); }
-void DesktopSession::WindowShown(HWND window, bool) { Mirrors->WindowChanged(window); }
-std::vector<std::string> DesktopSession::TakeKeys() { return Mirrors->TakeKeys(); }
-
-void DesktopSession::SurfaceUpdated(HWND window, const RECT& changedPx) { Mirrors->SurfaceUpdated(window, changedPx); }
-void DesktopSession::LetDesktopPlace(HWND window, bool lets) { Mirrors->LetDesktopPlace(window, lets); }
-void DesktopSession::PresentMessageBox(MessageBoxRequest& box) { desktop::PresentMessageBox(box); }
+std::vector<std::string> DesktopSession::TakeKeys() { return Windows->TakeKeys(); }
+void DesktopSession::LetDesktopPlace(bool lets) { Windows->LetDesktopPlace(lets); }
+void DesktopSession::ShowDialog(tessel::Surface dialog) { Windows->ShowDialog(std::move(dialog)); }
 
 void DesktopSession::Wake() {
     if (WakeFd >= 0) {
@@ -82,17 +69,17 @@ void DesktopSession::Wake() {
 }
 
 bool DesktopSession::WaitForEvents(std::optional<std::uint64_t> deadlineMs) {
-    Mirrors->PresentAll();
+    Windows->PresentAll();
     SDL_Event event;
     bool delivered = false;
     // A wake from another thread counts as an event: the caller looks again.
-    const auto handle = [&](const SDL_Event& e) { return e.type == WakeEventType() || Mirrors->HandleEvent(e); };
+    const auto handle = [&](const SDL_Event& e) { return e.type == WakeEventType() || Windows->HandleEvent(e); };
     while (SDL_PollEvent(&event) != 0) delivered = handle(event) || delivered;
-    if (delivered || platform::QuitRequested()) return true;
+    if (delivered || Site.QuitRequested()) return true;
 
     int timeoutMs = -1;  // no timer runs: only the person can wake the loop
     if (deadlineMs) {
-        const std::uint64_t nowMs = platform::CurrentClock().NowMs();
+        const std::uint64_t nowMs = Site.NowMs();
         if (*deadlineMs <= nowMs) return true;
         // One millisecond more, so that the loop wakes after the timer fell due
         // rather than just before it and then spins.
@@ -145,7 +132,7 @@ void DesktopSession::FindX11Connection() {
     SDL_DestroyWindow(probe);
 }
 
-std::unique_ptr<DesktopSession> TryStartDesktop(std::string* why, const DesktopSettings& settings) {
+std::unique_ptr<DesktopSession> TryStartDesktop(DesktopSite& site, const DesktopSettings& settings, std::string* why) {
     std::string ignored;
     if (why == nullptr) why = &ignored;
     if (settings.Scale < 0 || settings.Scale > 4) {
@@ -193,33 +180,25 @@ std::unique_ptr<DesktopSession> TryStartDesktop(std::string* why, const DesktopS
         float vertical = 0;
         scale = SDL_GetDisplayDPI(0, &diagonal, &horizontal, &vertical) == 0 ? ScaleForDpi(horizontal) : 1;
     }
-    std::unique_ptr<DesktopSession> session(new DesktopSession(scale));
+    std::unique_ptr<DesktopSession> session(new DesktopSession(site, scale));
     session->Driver = driver;
     session->StartedSdl = true;
-    // The screen's metrics are the real display's in unscaled pixels; the depth
-    // stays the host's setting, since an 8-bit display is emulated on any
-    // desktop.
-    platform::DisplaySettings display = platform::GetDisplaySettings();
-    display.WidthPx = std::max(mode.w / scale, 1);
-    display.HeightPx = std::max(mode.h / scale, 1);
-    display.Scale = scale;
-    platform::SetDisplaySettings(display);
+    // The screen the host sees is the real display's in unscaled pixels.
+    session->ScreenWidth = std::max(mode.w / scale, 1);
+    session->ScreenHeight = std::max(mode.h / scale, 1);
     session->FindX11Connection();
-    session->Install();
     return session;
 }
 
 // The entry point that libtessel finds with dlsym.
 extern "C" __attribute__((visibility("default"))) DesktopHost* tessel_desktop_start(const DesktopSettings* settings,
+                                                                                    DesktopSite* site,
                                                                                     std::string* why) {
-    return TryStartDesktop(why, settings != nullptr ? *settings : DesktopSettings{}).release();
-}
-
-void DesktopSession::Install() {
-    platform::SetClock(&RealClock);
-    platform::SetBackend(this);
-    SetMessageBoxPresenter(&desktop::PresentMessageBox);
-    SetDialogPresenter(&PresentDialog);
+    if (site == nullptr) {
+        if (why != nullptr) *why = "the desktop needs its host";
+        return nullptr;
+    }
+    return TryStartDesktop(*site, settings != nullptr ? *settings : DesktopSettings{}, why).release();
 }
 
 }  // namespace embed::desktop

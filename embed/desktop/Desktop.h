@@ -1,59 +1,42 @@
-// The desktop backend of the tessel program: the window layer shown in real
-// windows through SDL2, fed by the real pointer and running on real time.
-//
-// A host starts it before it makes any window, keeps the session for the run
-// and, once the script has run, waits and pumps (platform::WaitAndPump) until
-// the form is closed or a quit is requested. The same scripts run
-// under it as headless; only the windows, the pointer and the clock are real.
+// The desktop of the tessel program: SDL2's video on a real display, the
+// real windows of the host's form, tooltips and dialogs (SurfaceWindows), and
+// the wait for real events, which the host's loop waits in.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "embed/desktop/DesktopHost.h"
-#include "platform/window/Backend.h"
-#include "platform/window/MessageLoop.h"
 
 namespace embed::desktop {
 
-class SdlMirrors;
+class SurfaceWindows;
 
-// The running desktop: SDL's video, the real windows, the clock and the
-// presenters. While it lives it is the window layer's backend; destroying it
-// closes its real windows and puts back the headless backend, the default
-// clock and the default presenters (those it installed).
-class DesktopSession : public platform::WindowBackend, public DesktopHost {
+class DesktopSession : public DesktopHost {
 public:
-    ~DesktopSession() override;
+    ~DesktopSession() override;  // closes the real windows and SDL's video
     DesktopSession(const DesktopSession&) = delete;
     DesktopSession& operator=(const DesktopSession&) = delete;
 
-    void WindowCreated(HWND window) override;
-    void WindowDestroyed(HWND window) override;
-    void WindowMoved(HWND window) override;
-    void WindowShown(HWND window, bool visible) override;
-    void SurfaceUpdated(HWND window, const RECT& changedPx) override;
-    // Shows what changed, then sleeps in SDL until a real event arrives or the
-    // clock reaches the deadline; the events become the layer's input. Always
-    // true: a person can always do something more.
-    bool WaitForEvents(std::optional<std::uint64_t> deadlineMs) override;
-
-    void Install() override;
-    void PresentMessageBox(MessageBoxRequest& box) override;
     int Scale() const override { return ScaleFactor; }
-    void LetDesktopPlace(HWND window, bool lets) override;
+    int ScreenWidthPx() const override { return ScreenWidth; }
+    int ScreenHeightPx() const override { return ScreenHeight; }
+    void LetDesktopPlace(bool lets) override;
+    void ShowDialog(tessel::Surface dialog) override;
+    bool WaitForEvents(std::optional<std::uint64_t> deadlineMs) override;
     void Wake() override;
     std::vector<std::string> TakeKeys() override;
 
     // "x11" or "wayland".
     const std::string& VideoDriver() const { return Driver; }
-    // The real windows (tests and diagnostics).
-    SdlMirrors& Windows() { return *Mirrors; }
+
 private:
-    friend std::unique_ptr<DesktopSession> TryStartDesktop(std::string* why, const DesktopSettings& settings);
-    explicit DesktopSession(int scale);
+    friend std::unique_ptr<DesktopSession> TryStartDesktop(DesktopSite& site, const DesktopSettings& settings,
+                                                           std::string* why);
+    DesktopSession(DesktopSite& site, int scale);
 
     // On X11 the wait is a poll of the X connection and of WakeFd, never
     // SDL's own wait: that one wakes itself by sending a message to the newest
@@ -62,25 +45,24 @@ private:
     void FindX11Connection();
     bool WaitOnX11(int timeoutMs);
 
+    DesktopSite& Site;
     std::string Driver;
     int ScaleFactor = 1;
+    int ScreenWidth = 1;
+    int ScreenHeight = 1;
     void* XDisplay = nullptr;
     int XFd = -1;
     int (*XEventsQueued)(void* display, int mode) = nullptr;
     int WakeFd = -1;  // an eventfd that Wake writes
-    platform::MonotonicClock RealClock;
-    std::unique_ptr<SdlMirrors> Mirrors;
+    std::unique_ptr<SurfaceWindows> Windows;
     bool StartedSdl = false;
 };
 
 // Starts the desktop when a real display is reachable through SDL (X11 or
-// Wayland): sets the display's size from the real screen (keeping the depth
-// already set, so that 8 bits is emulated), installs the monotonic clock, the
-// backend and the desktop's message-box and dialog presenters. With a scale N
-// the windows show N times larger, and the screen the layer sees is the real
-// one divided by N. Returns null, with the reason in *why, when no desktop can
-// be had; nothing is changed then.
-std::unique_ptr<DesktopSession> TryStartDesktop(std::string* why, const DesktopSettings& settings = {});
+// Wayland): with a scale N the windows show N times larger, and the screen
+// the host sees is the real one divided by N. Returns null, with the reason
+// in *why, when no desktop can be had.
+std::unique_ptr<DesktopSession> TryStartDesktop(DesktopSite& site, const DesktopSettings& settings, std::string* why);
 
 // The scale that "auto" gives for a display of so many dots per inch.
 int ScaleForDpi(float dpi);

@@ -1,5 +1,7 @@
-/* An image viewer whose toolbar is a Tessel control in a GTK 4 window:
- * open, zoom in and out, fit, rotate, previous and next image.
+/* An image viewer whose toolbar is a Tessel control in a GTK window:
+ * open, zoom in and out, fit, rotate, previous and next image. One source
+ * for GTK 4 and GTK 3: the Tessel calls are the same, and the few GTK calls
+ * that differ are the block below.
  *
  *   viewer ARTDIR [IMAGE...]
  *
@@ -11,6 +13,15 @@
 #include <string.h>
 
 #include <tessel/gtk/tessel-gtk.h>
+
+#if !GTK_CHECK_VERSION(4, 0, 0)
+/* GTK 4's names for GTK 3's calls; GTK 3's widgets are shown with the window. */
+#define gtk_init() gtk_init(NULL, NULL)
+#define gtk_window_new() gtk_window_new(GTK_WINDOW_TOPLEVEL)
+#define gtk_box_append(box, child) gtk_box_pack_start(box, child, gtk_widget_get_vexpand(child), TRUE, 0)
+#define gtk_window_set_child(window, child) gtk_container_add(GTK_CONTAINER(window), child)
+#define gtk_window_present(window) (gtk_widget_show_all(GTK_WIDGET(window)), gtk_window_present(window))
+#endif
 
 typedef struct {
     GtkWidget* window;
@@ -25,6 +36,7 @@ typedef struct {
 
 /* ---- The image ------------------------------------------------------------ */
 
+#if GTK_CHECK_VERSION(4, 0, 0)
 /* GdkTexture reads PNG, JPEG and TIFF itself and every other format that
  * gdk-pixbuf knows; its default memory layout is Cairo's ARGB32. */
 static cairo_surface_t* LoadImage(GFile* file, GError** error) {
@@ -37,6 +49,20 @@ static cairo_surface_t* LoadImage(GFile* file, GError** error) {
     g_object_unref(texture);
     return image;
 }
+#else
+/* gdk-pixbuf reads every format it knows (a stream: the file need not be
+ * local); GDK makes the Cairo surface. */
+static cairo_surface_t* LoadImage(GFile* file, GError** error) {
+    GFileInputStream* stream = g_file_read(file, NULL, error);
+    if (stream == NULL) return NULL;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_stream(G_INPUT_STREAM(stream), NULL, error);
+    g_object_unref(stream);
+    if (pixbuf == NULL) return NULL;
+    cairo_surface_t* image = gdk_cairo_surface_create_from_pixbuf(pixbuf, 1, NULL);
+    g_object_unref(pixbuf);
+    return image;
+}
+#endif
 
 static void ShowTitle(Viewer* v) {
     if (v->files->len == 0) {
@@ -85,6 +111,13 @@ static void Draw(GtkDrawingArea* area, cairo_t* cr, int width, int height, gpoin
     cairo_pattern_set_filter(cairo_get_source(cr), v->zoom >= 2 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
     cairo_paint(cr);
 }
+
+#if !GTK_CHECK_VERSION(4, 0, 0)
+static gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer data) {
+    Draw(GTK_DRAWING_AREA(area), cr, gtk_widget_get_allocated_width(area), gtk_widget_get_allocated_height(area), data);
+    return TRUE;
+}
+#endif
 
 /* ---- Opening ---------------------------------------------------------------- */
 
@@ -194,21 +227,11 @@ static int OnButtonPress(void* user, const char* event, const tessel_value* args
     return 0;
 }
 
-static GtkWidget* MakeToolbar(Viewer* v, const char* art, GError** error) {
-    tessel_control_options options = TESSEL_CONTROL_OPTIONS_INIT;
-    options.width = 4 + 40 * (int)G_N_ELEMENTS(Buttons);
-    options.height = 40;
-    GtkWidget* widget = tessel_gtk_widget_new(&options, error);
-    if (widget == NULL) return NULL;
-    tessel_control* bar = tessel_gtk_widget_get_control(widget);
-    tessel_value value = tessel_string(art);
-    tessel_set(bar, "BitmapPath", &value);
-    value = tessel_integer(0x5A4A3C); /* 0x00BBGGRR */
-    tessel_set(bar, "BackColor", &value);
-    value = tessel_boolean(1);
-    tessel_set(bar, "ShowToolTip", &value);
-    /* The background is composed at the first paint; a reset composes it
-     * again in the new back colour. */
+/* Defines the toolbar. BackColor is left alone: the widget gives the
+ * window's background, which follows the theme. The control composes its
+ * background when the toolbar is first drawn, so after a theme change the
+ * toolbar is defined again from a reset, its buttons' on flags kept. */
+static void DefineToolbar(tessel_control* bar, const int* on) {
     tessel_call(bar, "ResetControl", NULL, 0, NULL);
     Call(bar, "StartForm", "Main", NULL);
     for (size_t i = 0; i < G_N_ELEMENTS(Buttons); ++i) {
@@ -220,7 +243,40 @@ static GtkWidget* MakeToolbar(Viewer* v, const char* art, GError** error) {
     }
     Call(bar, "EndForm", NULL, NULL);
     Call(bar, "OpenForm", "Main", NULL);
+    for (size_t i = 0; on != NULL && i < G_N_ELEMENTS(Buttons); ++i) {
+        if (!on[i]) continue;
+        tessel_value args[2] = {tessel_string(Buttons[i].name), tessel_integer(1)};
+        tessel_call(bar, "SetButtonOn", args, 2, NULL);
+    }
+}
+
+/* "palette-changed": the theme changed (dark or light, another theme). */
+static void OnPaletteChanged(GtkWidget* widget, gpointer data) {
+    (void)data;
+    tessel_control* bar = tessel_gtk_widget_get_control(widget);
+    int on[G_N_ELEMENTS(Buttons)] = {0};
+    for (size_t i = 0; i < G_N_ELEMENTS(Buttons); ++i) {
+        const tessel_value name = tessel_string(Buttons[i].name);
+        tessel_value result;
+        if (tessel_call(bar, "GetButtonOn", &name, 1, &result) == TESSEL_OK) on[i] = result.integer > 0;
+    }
+    DefineToolbar(bar, on);
+}
+
+static GtkWidget* MakeToolbar(Viewer* v, const char* art, GError** error) {
+    tessel_control_options options = TESSEL_CONTROL_OPTIONS_INIT;
+    options.width = 4 + 40 * (int)G_N_ELEMENTS(Buttons);
+    options.height = 40;
+    GtkWidget* widget = tessel_gtk_widget_new(&options, error);
+    if (widget == NULL) return NULL;
+    tessel_control* bar = tessel_gtk_widget_get_control(widget);
+    tessel_value value = tessel_string(art);
+    tessel_set(bar, "BitmapPath", &value);
+    value = tessel_boolean(1);
+    tessel_set(bar, "ShowToolTip", &value);
+    DefineToolbar(bar, NULL);
     tessel_on(bar, "ButtonPress", OnButtonPress, v);
+    g_signal_connect(widget, "palette-changed", G_CALLBACK(OnPaletteChanged), NULL);
     return widget;
 }
 
@@ -250,18 +306,16 @@ int main(int argc, char** argv) {
     }
     viewer.area = gtk_drawing_area_new();
     gtk_widget_set_vexpand(viewer.area, TRUE);
+#if GTK_CHECK_VERSION(4, 0, 0)
     gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(viewer.area), Draw, &viewer, NULL);
-    /* The toolbar's row takes the toolbar's back colour right across. */
-    GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css, ".toolbar-row { background: #3c4a5a; }", -1);
-    gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(css),
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
-    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-    gtk_widget_add_css_class(row, "toolbar-row");
-    gtk_box_append(GTK_BOX(row), toolbar);
+#else
+    g_signal_connect(viewer.area, "draw", G_CALLBACK(OnDraw), &viewer);
+#endif
+    /* In a narrow window the buttons that do not fit are in the toolbar's
+     * overflow menu. */
+    gtk_widget_set_halign(toolbar, GTK_ALIGN_START);
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_box_append(GTK_BOX(box), row);
+    gtk_box_append(GTK_BOX(box), toolbar);
     gtk_box_append(GTK_BOX(box), viewer.area);
     gtk_window_set_child(GTK_WINDOW(viewer.window), box);
 

@@ -1,17 +1,25 @@
 // A small text editor whose tool bar is a Tessel toolbar in a TesselWidget:
 // New, Open, Save, Cut, Copy, Paste, Bold (a toggle) and the three
 // alignments (a radio group), each wired to the QTextEdit, and following
-// the text cursor's format.
+// the text cursor's format. The toolbar takes the window's colours and
+// follows a change of theme; Tab and Shift+Tab move between the text and
+// the toolbar; in a narrow window the buttons that do not fit are in the
+// overflow menu at the toolbar's end.
 //
-//   qt_editor ARTDIR [FILE] [--grab PNG]
+//   qt_editor ARTDIR [FILE] [--grab PNG] [--theme-switches N]
 //
 // ARTDIR holds the edit_*.bmp strips that examples/make_art.lua draws (the
 // build puts them in build/examples-art). FILE is opened at the start (HTML
 // when it ends in .html, else plain text). With --grab it writes a picture
-// of its window to PNG once it is shown, and exits.
+// of its window to PNG once it is shown, and exits. With --theme-switches it
+// switches N times between the application's palette and a dark one, prints
+// how long each took from the palette change to the redefined toolbar's
+// first paint, and exits.
 #include <tessel/qt/TesselWidget.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QMainWindow>
@@ -50,27 +58,24 @@ public:
     explicit Editor(const QString& art) {
         setWindowTitle("Tessel editor");
         Text = new QTextEdit(this);
+        // Tab leaves the text for the toolbar (and Shift+Tab comes back),
+        // instead of typing a tab.
+        Text->setTabChangesFocus(true);
         setCentralWidget(Text);
 
         tessel::ControlOptions size;
         size.WidthPx = 330;
         size.HeightPx = 36;
         Bar = new tessel::TesselWidget(size);
-        tessel::Control c = Bar->control();
-        c.Set("BitmapPath", art.toStdString());
-        c.Set("BackColor", 0xF0F0F0);
-        c.Set("ForeColor", 0xC0C0C0);
-        c.Set("ShowToolTip", true);
-        c.Call("StartForm", {"Edit"});
-        for (const Button& b : Buttons) {
-            c.Call("AddButton", {b.Name, std::to_string(b.Type) + "," + b.Strip + "," + std::to_string(b.X) + ",4"});
-            c.Call("SetButtonToolTip", {b.Name, b.Tip});
-        }
-        c.Call("EndForm");
-        c.Call("SetButtonGroup", {"Left;Center;Right"});
-        c.Call("OpenForm", {"Edit"});
-        for (int x : {97, 195, 233}) c.Call("DrawLine", {x, 6, x, 30});
-        c.On("ButtonPress", [this](const tessel::Args& a) { Pressed(a[0].AsString()); });
+        Art = art.toStdString();
+        Define();
+        Bar->control().On("ButtonPress", [this](const tessel::Args& a) { Pressed(a[0].AsString()); });
+        // A new theme: the toolbar is defined again in its colours, and the
+        // cursor's format puts Bold and the alignment back on.
+        connect(Bar, &tessel::TesselWidget::paletteChanged, this, [this] {
+            Define();
+            ShowFormat();
+        });
 
         QToolBar* tools = addToolBar("Edit");
         tools->setMovable(false);
@@ -95,7 +100,32 @@ public:
         else Text->setPlainText(QString::fromUtf8(bytes));
     }
 
+    tessel::TesselWidget* Toolbar() const { return Bar; }
+
 private:
+    // The toolbar's definition, from the start. BackColor is left alone, so
+    // that the toolbar shows the window's colour; the separators are drawn
+    // in the theme's shadow colour (a system colour: 0x80000010).
+    void Define() {
+        tessel::Control c = Bar->control();
+        c.Call("ResetControl");
+        c.Set("BitmapPath", Art);
+        c.Set("ForeColor", 0x80000010u);
+        c.Set("ShowToolTip", true);
+        c.Call("StartForm", {"Edit"});
+        for (const Button& b : Buttons) {
+            c.Call("AddButton", {b.Name, std::to_string(b.Type) + "," + b.Strip + "," + std::to_string(b.X) + ",4"});
+            c.Call("SetButtonToolTip", {b.Name, b.Tip});
+        }
+        c.Call("EndForm");
+        c.Call("SetButtonGroup", {"Left;Center;Right"});
+        c.Call("OpenForm", {"Edit"});
+        for (int x : {97, 195, 233}) c.Call("DrawLine", {x, 6, x, 30});
+    }
+
+    // A click leaves the focus where it was (the toolbar takes none from a
+    // click), and a key leaves it on the toolbar's button, where the
+    // keyboard user is and hears its new state.
     void Pressed(const std::string& name) {
         tessel::Control c = Bar->control();
         if (name == "New") Text->clear();
@@ -109,7 +139,6 @@ private:
         else if (name == "Left") Text->setAlignment(Qt::AlignLeft);
         else if (name == "Center") Text->setAlignment(Qt::AlignHCenter);
         else if (name == "Right") Text->setAlignment(Qt::AlignRight);
-        Text->setFocus();
     }
 
     void Save() {
@@ -134,6 +163,59 @@ private:
 
     QTextEdit* Text = nullptr;
     tessel::TesselWidget* Bar = nullptr;
+    std::string Art;
+};
+
+// Measures theme switches: each from QApplication::setPalette to the first
+// paint of the toolbar defined again, alternating a dark palette and the
+// one the application started with.
+class ThemeSwitches : public QObject {
+public:
+    ThemeSwitches(Editor& editor, int count) : Ed(editor), Left(count) {
+        Ed.Toolbar()->installEventFilter(this);
+        connect(Ed.Toolbar(), &tessel::TesselWidget::paletteChanged, this, [this] { Redefined = true; });
+        Light = QApplication::palette();
+        Dark = Light;
+        Dark.setColor(QPalette::Window, QColor(0x2D2D30));
+        Dark.setColor(QPalette::WindowText, QColor(0xE0E0E0));
+        Dark.setColor(QPalette::Base, QColor(0x1E1E1E));
+        Dark.setColor(QPalette::Text, QColor(0xDCDCDC));
+        Dark.setColor(QPalette::Button, QColor(0x3C3C40));
+        Dark.setColor(QPalette::Dark, QColor(0x202022));
+    }
+
+    void Next() {
+        if (Left-- == 0) {
+            QApplication::quit();
+            return;
+        }
+        Redefined = false;
+        Clock.start();
+        QApplication::setPalette(Done++ % 2 == 0 ? Dark : Light);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && Redefined && Clock.isValid()) {
+            // Painted here, so that the time includes the paint.
+            watched->event(event);
+            std::printf("theme switch: %.3f ms\n", double(Clock.nsecsElapsed()) / 1e6);
+            std::fflush(stdout);
+            Clock.invalidate();
+            Redefined = false;
+            QTimer::singleShot(0, this, [this] { Next(); });
+            return true;
+        }
+        return false;
+    }
+
+private:
+    Editor& Ed;
+    int Left;
+    int Done = 0;
+    QPalette Light, Dark;
+    QElapsedTimer Clock;
+    bool Redefined = false;
 };
 
 }  // namespace
@@ -141,14 +223,20 @@ private:
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QStringList args = app.arguments();
-    QString grab;
-    const int at = args.indexOf("--grab");
-    if (at > 0 && at + 1 < args.size()) {
-        grab = args[at + 1];
-        args.remove(at, 2);
-    }
+    auto option = [&](const char* name) {
+        QString value;
+        const int at = args.indexOf(name);
+        if (at > 0 && at + 1 < args.size()) {
+            value = args[at + 1];
+            args.removeAt(at);
+            args.removeAt(at);
+        }
+        return value;
+    };
+    const QString grab = option("--grab");
+    const int switches = option("--theme-switches").toInt();
     if (args.size() < 2 || args.size() > 3) {
-        std::fprintf(stderr, "usage: %s ARTDIR [FILE] [--grab PNG]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ARTDIR [FILE] [--grab PNG] [--theme-switches N]\n", argv[0]);
         return 2;
     }
     try {
@@ -161,6 +249,8 @@ int main(int argc, char** argv) {
                 app.quit();
             });
         }
+        ThemeSwitches measure(editor, switches);
+        if (switches > 0) QTimer::singleShot(0, &measure, [&] { measure.Next(); });
         return app.exec();
     } catch (const tessel::Error& e) {
         std::fprintf(stderr, "qt_editor: %s\n", e.what());

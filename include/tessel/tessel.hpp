@@ -43,11 +43,13 @@
 // returns normally; the Host object must not be used again.
 //
 // Three kinds of host. Headless: a virtual screen and a clock that only Wait
-// moves. Desktop: Tessel's own windows through SDL2 and Run's event loop.
-// Surface: the application owns the windows, the event loop and the clock;
-// each control draws into a frame buffer of its own (Control::Surface) that
-// the application shows where it likes, feeding it input and time and showing
-// the tooltip and message boxes in its own toolkit.
+// moves. Surface: the application owns the windows, the event loop and the
+// clock; each control draws into a frame buffer of its own (Control::Surface)
+// that the application shows where it likes, feeding it input and time and
+// showing the tooltip and message boxes in its own toolkit. Desktop: Tessel's
+// own window through SDL2 and Run's event loop, itself a client of surface
+// mode: the window lays its controls' surfaces on the form, and shows their
+// tooltips and Tessel's dialogs from surfaces too.
 //
 // Strings are UTF-8; a string ends at its first NUL.
 //
@@ -286,6 +288,12 @@ public:
     // before the toolbar is defined, or art loaded before is enlarged.
     void SetScale(int scale);
     int Scale() const;
+    // Where the surface lies on the screen, in logical pixels: a control's
+    // where Place put it, a dialog's where it placed itself (see
+    // Host::OnDialog).
+    Rect Bounds() const;
+    // A dialog's caption (UTF-8); "" for a control's surface.
+    std::string Title() const;
 
     // The tooltip as a popup of the application's toolkit. The callback runs
     // when it shows, moves, changes or hides (it must not call into the host,
@@ -665,6 +673,22 @@ public:
     // is a real window that the user closes. Every box is printed to standard
     // error as "message box: TEXT" unless quiet is set.
     void OnMessageBox(std::function<bool(const std::string& text)> handler, bool quiet = false);
+    // Surface hosts: Tessel's own dialogs as surfaces, for an application
+    // that shows them in windows of its own. With a callback, a message box
+    // that no OnMessageBox handler answered opens as a dialog drawn by Tessel
+    // (its text above an OK button, captioned "Tessel"), as the About box and
+    // a property page do; the callback gets each one as a Surface of its own
+    // (Read, the pointer input, Bounds: where it placed itself, centred on the
+    // screen; Title: its caption). The callback runs inside the call that
+    // opened the dialog, which returns once the dialog is closed: the callback
+    // shows the surface, runs the application's own loop until the dialog's
+    // OK button was clicked through the surface's pointer input (the surface
+    // is then no longer Alive(), and its damage callback, if bound, says so)
+    // and returns; a dialog still open when it returns closes as cancelled
+    // (a message box as OK). Handlers may run inside, as in the message-box
+    // handler. Error unless a surface host. An empty callback unbinds: boxes
+    // close at once again, and dialogs as headless.
+    void OnDialog(std::function<void(Surface dialog)> callback);
 
     // Objects for the control's bitmap and palette methods. The host owns what
     // it makes here and frees what is left when it ends. All throw Error for a

@@ -167,18 +167,26 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, CFileException* error) {
     }
     // Only a regular file opens: a directory is never a file, and a FIFO or a
     // device would block or never end. The size is each reader's to check. A
-    // name spelled as on disk is its own translation, so it is tried first.
+    // name spelled as on disk is its own translation, so it is tried before
+    // the name is resolved.
     constexpr std::uint64_t noLimit = std::numeric_limits<std::uint64_t>::max();
-    const std::string spelled = platform::PathAsSpelled(fileName);
+    // A name resolved before without regard to case is opened where it led,
+    // since its exact spelling is known not to exist; if that is gone, the
+    // name is looked for afresh.
     platform::OpenedForReading opened;
-    if (!spelled.empty()) opened = platform::OpenRegularFileForReading(spelled, noLimit);
-    if (!opened.Ok() && (spelled.empty() || opened.Errno == ENOENT || opened.Errno == ENOTDIR)) {
-        const std::string path = platform::TranslatePath(fileName);
-        if (path.empty()) {
-            SetCause(error, CFileException::badPath);
-            return FALSE;
+    const std::optional<std::string> known = platform::KnownTranslationOf(fileName);
+    if (known) opened = platform::OpenRegularFileForReading(*known, noLimit);
+    if (!known || (!opened.Ok() && (opened.Errno == ENOENT || opened.Errno == ENOTDIR))) {
+        const std::string spelled = platform::PathAsSpelled(fileName);
+        if (!spelled.empty()) opened = platform::OpenRegularFileForReading(spelled, noLimit);
+        if (!opened.Ok() && (spelled.empty() || opened.Errno == ENOENT || opened.Errno == ENOTDIR)) {
+            const std::string path = platform::TranslatePath(fileName);
+            if (path.empty()) {
+                SetCause(error, CFileException::badPath);
+                return FALSE;
+            }
+            opened = platform::OpenRegularFileForReading(path, noLimit);
         }
-        opened = platform::OpenRegularFileForReading(path, noLimit);
     }
     if (!opened.Ok()) {
         SetCause(error, opened.Errno == EISDIR || opened.Errno == EINVAL ? int(CFileException::accessDenied)

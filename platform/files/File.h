@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/files/FileStamp.h"
@@ -23,6 +24,10 @@ std::string TranslatePath(const std::string& windowsPath);
 // The same, with the status of the path it gives in *info and *found true when
 // the translation itself found it; *found false says nothing of the path.
 std::string TranslatePathWithStatus(const std::string& windowsPath, struct stat* info, bool* found);
+// The path a name was resolved to without regard to case before, while every
+// folder searched then keeps its stamp (so its exact spelling still does not
+// exist); the path itself is not queried. Nothing for a name not resolved so.
+std::optional<std::string> KnownTranslationOf(const std::string& windowsPath);
 // The Linux path of a name taken as it is spelled, without looking at the disk:
 // what TranslatePath gives whenever that path exists. "" for an unknown drive.
 std::string PathAsSpelled(const std::string& windowsPath);

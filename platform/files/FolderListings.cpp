@@ -105,7 +105,7 @@ std::optional<std::string> KnownTranslation(const std::string& key, struct stat*
     auto& translations = Translations();
     const auto found = translations.find(key);
     if (found == translations.end()) return std::nullopt;
-    bool valid = ::stat(found->second.LinuxPath.c_str(), info) == 0;
+    bool valid = info == nullptr || ::stat(found->second.LinuxPath.c_str(), info) == 0;
     for (const SearchedFolder& folder : found->second.Folders) {
         if (!valid) break;
         struct stat folderInfo {};

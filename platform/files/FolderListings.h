@@ -34,7 +34,8 @@ struct SearchedFolder {
 void RememberTranslation(const std::string& key, const std::string& linuxPath, std::vector<SearchedFolder> folders);
 // The remembered translation of key, if the path it gave exists and each
 // searched folder keeps its stamp; one status query for each of them.
-// The status of the path is left in *info.
+// The status of the path is left in *info; with info null the path itself is
+// not queried (the caller opens it, which tells whether it exists).
 std::optional<std::string> KnownTranslation(const std::string& key, struct stat* info);
 
 }  // namespace platform

@@ -96,6 +96,13 @@ void ClearDrives() {
     for (std::string& folder : DriveTable()) folder.clear();
 }
 
+std::optional<std::string> KnownTranslationOf(const std::string& windowsPath) {
+    std::string base;
+    std::size_t position = 0;
+    if (windowsPath.empty() || !StartOf(windowsPath, &base, &position)) return std::nullopt;
+    return KnownTranslation(base + '\0' + windowsPath, nullptr);
+}
+
 std::string TranslatePath(const std::string& windowsPath) {
     bool found = false;
     struct stat info {};

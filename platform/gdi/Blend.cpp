@@ -57,7 +57,7 @@ struct WholeArea {
 bool WholeRect(HDC dc, int x, int y, int widthPx, int heightPx, WholeArea* area) {
     DcObject* context = nullptr;
     Target t;
-    if (!ResolveTarget(dc, &context, &t)) return false;
+    if (!ResolveTarget(dc, &context, &t, Access::Read)) return false;
     const std::int64_t s = t.Scale;
     const std::int64_t sx = std::int64_t(x) * s + t.Origin.x, sy = std::int64_t(y) * s + t.Origin.y;
     if (sx < t.Clip.left || sy < t.Clip.top || sx + widthPx * s > t.Clip.right || sy + heightPx * s > t.Clip.bottom)
@@ -91,7 +91,7 @@ BOOL ComposeBlendedOnePass(HDC dest, int x, int y, int widthPx, int heightPx, HD
     if (GetFastPaths() != FastPaths::Enabled || widthPx <= 0 || heightPx <= 0) return FALSE;
     DcObject* dc = nullptr;
     Target dt;
-    if (!ResolveTarget(dest, &dc, &dt)) return FALSE;
+    if (!ResolveTarget(dest, &dc, &dt, Access::Write)) return FALSE;
     WholeArea bg, im;
     if (!WholeRect(background, backgroundX, backgroundY, widthPx, heightPx, &bg) ||
         !WholeRect(image, imageX, imageY, widthPx, heightPx, &im))
@@ -162,7 +162,7 @@ BOOL BlendBlt(HDC dest, int x, int y, int widthPx, int heightPx, HDC src, int sr
     DcObject* dc = nullptr;
     DcObject* sc = nullptr;
     Target dt, st;
-    if (!ResolveTarget(dest, &dc, &dt) || !ResolveTarget(src, &sc, &st)) return FALSE;
+    if (!ResolveTarget(dest, &dc, &dt, Access::Write) || !ResolveTarget(src, &sc, &st, Access::Read)) return FALSE;
     // Opaque art is copied; BitBlt also takes care of a copy within one bitmap
     // and of sources at another scale.
     if (!st.Bitmap->Argb) return BitBlt(dest, x, y, widthPx, heightPx, src, srcX, srcY, SRCCOPY);

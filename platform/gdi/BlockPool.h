@@ -17,8 +17,9 @@ constexpr std::size_t PoolMaxBlocks = 16;
 
 enum class BlockFill { Zeroed, Undefined };
 // A block of at least bytes bytes, to be freed with FreeBlock only; null when
-// memory runs out. Blocks of 2 MiB and more are mapped on their own and ask for
-// huge pages.
+// memory runs out. Blocks of at least PooledMinBytes are mapped on their own,
+// starting on a page; those of 2 MiB and more in huge pages made present at
+// once, what the last one holds past the block kept as a free block.
 std::uint8_t* AllocateBlock(std::size_t bytes, BlockFill fill);
 // Frees a block from AllocateBlock or malloc, keeping it when it is large.
 void FreeBlock(void* block);

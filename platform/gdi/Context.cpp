@@ -24,15 +24,71 @@ std::unique_ptr<BitmapObject> MakeBitmap(int widthPx, int heightPx, PixelFormat 
     bitmap->HeightPx = heightPx;
     bitmap->Format = format;
     bitmap->PitchBytes = int(pitch);
-    bitmap->Pixels.reset(pixels);
+    try {
+        bitmap->Pixels = std::shared_ptr<std::uint8_t>(pixels, FreeDeleter{});
+    } catch (const std::bad_alloc&) {
+        return nullptr;  // the deleter has freed the pixels
+    }
     return bitmap;
 }
 
-bool ResolveTarget(HDC dc, DcObject** context, Target* target) {
+bool OwnPixels(BitmapObject& b) {
+    const bool sharedColours = b.Pixels.use_count() > 1;
+    const bool sharedAlpha = b.Argb && b.Argb.use_count() > 1;
+    if (!sharedColours && !sharedAlpha) return true;
+    try {
+        std::shared_ptr<std::uint8_t> pixels = b.Pixels;
+        if (sharedColours) {
+            const std::size_t bytes = std::size_t(b.PitchBytes) * std::size_t(b.HeightPx);
+            std::uint8_t* own = AllocateBlock(bytes, BlockFill::Undefined);
+            if (!own) return false;
+            pixels = std::shared_ptr<std::uint8_t>(own, FreeDeleter{});
+            std::memcpy(own, b.Pixels.get(), bytes);
+        }
+        std::shared_ptr<std::uint32_t[]> argb = b.Argb;
+        if (sharedAlpha) {
+            const std::size_t words = std::size_t(b.WidthPx) * std::size_t(b.HeightPx);
+            argb = std::shared_ptr<std::uint32_t[]>(new std::uint32_t[words]);
+            std::memcpy(argb.get(), b.Argb.get(), words * sizeof(std::uint32_t));
+        }
+        b.Pixels = std::move(pixels);
+        b.Argb = std::move(argb);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool Materialize(BitmapObject& b) {
+    if (!b.Solid) return true;
+    const std::size_t bytes = std::size_t(b.PitchBytes) * std::size_t(b.HeightPx);
+    std::uint8_t* pixels = AllocateBlock(bytes, b.SolidValue == 0 ? BlockFill::Zeroed : BlockFill::Undefined);
+    if (!pixels) return false;
+    try {
+        b.Pixels = std::shared_ptr<std::uint8_t>(pixels, FreeDeleter{});
+    } catch (const std::bad_alloc&) {
+        return false;  // the deleter has freed the pixels
+    }
+    if (b.SolidValue != 0) {
+        for (int y = 0; y < b.HeightPx; ++y) {
+            std::uint8_t* row = b.Row(y);
+            if (b.Format == PixelFormat::Xrgb8888)
+                std::fill_n(reinterpret_cast<std::uint32_t*>(row), b.WidthPx, b.SolidValue);
+            else
+                std::fill_n(row, b.WidthPx, std::uint8_t(b.SolidValue));
+        }
+    }
+    b.Solid = false;
+    return true;
+}
+
+bool ResolveTarget(HDC dc, DcObject** context, Target* target, Access access) {
     DcObject* c = FindDc(dc);
     if (!c) return false;
     BitmapObject* b = FindBitmap(c->Bitmap);
     if (!b) return false;
+    if (access != Access::Fill && !Materialize(*b)) return false;
+    if (access == Access::Write && !OwnPixels(*b)) return false;
     *context = c;
     target->Bitmap = b;
     target->Scale = b->Stock ? c->Scale : b->Scale;
@@ -102,7 +158,7 @@ HDC CreateCompatibleDC(HDC dc) {
     if (dc) {
         DcObject* context = nullptr;
         Target target;
-        if (!ResolveTarget(dc, &context, &target)) return nullptr;
+        if (!ResolveTarget(dc, &context, &target, Access::Read)) return nullptr;
         format = target.Bitmap->Format;
         scale = target.Scale;
     }
@@ -222,23 +278,34 @@ int GetObject(HGDIOBJ obj, int bufferBytes, void* buffer) {
     return 0;
 }
 
-HBITMAP CreateCompatibleBitmap(HDC dc, int widthPx, int heightPx) {
+namespace {
+
+HBITMAP CompatibleBitmap(HDC dc, int widthPx, int heightPx, Fill fill) {
     DcObject* context = nullptr;
     Target target;
-    if (!ResolveTarget(dc, &context, &target)) return nullptr;
+    if (!ResolveTarget(dc, &context, &target, Access::Read)) return nullptr;
     const int scale = target.Scale;
     if (widthPx <= 0 || heightPx <= 0 || widthPx > MaxSidePx || heightPx > MaxSidePx) return nullptr;
-    std::unique_ptr<BitmapObject> b =
-        MakeBitmap(widthPx * scale, heightPx * scale, target.Bitmap->Format, Fill::Zeroed);
+    std::unique_ptr<BitmapObject> b = MakeBitmap(widthPx * scale, heightPx * scale, target.Bitmap->Format, fill);
     if (!b) return nullptr;
     b->Scale = scale;
     return HBITMAP(Handles().Add(std::move(b)));
 }
 
+}  // namespace
+
+HBITMAP CreateCompatibleBitmap(HDC dc, int widthPx, int heightPx) {
+    return CompatibleBitmap(dc, widthPx, heightPx, Fill::Zeroed);
+}
+
+HBITMAP CreateCompatibleBitmapToFill(HDC dc, int widthPx, int heightPx) {
+    return CompatibleBitmap(dc, widthPx, heightPx, Fill::Undefined);
+}
+
 int GetDeviceScale(HDC dc) {
     DcObject* context = nullptr;
     Target target;
-    return ResolveTarget(dc, &context, &target) ? target.Scale : 0;
+    return ResolveTarget(dc, &context, &target, Access::Read) ? target.Scale : 0;
 }
 
 BOOL SetBitmapDeviceScale(HBITMAP bitmap, int scale) {
@@ -255,8 +322,18 @@ HBITMAP CreateDeviceBitmap(int widthPx, int heightPx, int scale) {
     if (scale < 1 || scale > MaxDeviceScale || widthPx <= 0 || heightPx <= 0 || widthPx > MaxSidePx ||
         heightPx > MaxSidePx)
         return nullptr;
-    std::unique_ptr<BitmapObject> b = MakeBitmap(widthPx * scale, heightPx * scale, DisplayFormat(), Fill::Zeroed);
+    // Solid black until drawn into: no memory is taken before then.
+    const PixelFormat format = DisplayFormat();
+    const std::int64_t widthDevice = std::int64_t(widthPx) * scale, heightDevice = std::int64_t(heightPx) * scale;
+    if (!SizeAllowed(widthDevice, heightDevice)) return nullptr;
+    std::unique_ptr<BitmapObject> b(new (std::nothrow) BitmapObject);
     if (!b) return nullptr;
+    b->WidthPx = int(widthDevice);
+    b->HeightPx = int(heightDevice);
+    b->Format = format;
+    b->PitchBytes = int((std::size_t(widthDevice) * BytesPerPixel(format) + 3) & ~std::size_t(3));
+    b->Solid = true;
+    b->SolidValue = 0;
     b->Scale = scale;
     return HBITMAP(Handles().Add(std::move(b)));
 }
@@ -269,7 +346,23 @@ bool GetSurface(HBITMAP bitmap, SurfaceView* view) {
     view->Scale = b->Scale;
     view->Format = b->Format;
     view->PitchBytes = b->PitchBytes;
+    // The view may be written through.
+    if (!gdi::Materialize(*b) || !gdi::OwnPixels(*b)) return false;
     view->Pixels = b->Pixels.get();
+    return true;
+}
+
+bool GetSurfaceShape(HBITMAP bitmap, SurfaceView* view, bool* solid, std::uint32_t* stored) {
+    const BitmapObject* b = gdi::FindBitmap(bitmap);
+    if (!b || !view || !solid || !stored) return false;
+    view->WidthPx = b->WidthPx;
+    view->HeightPx = b->HeightPx;
+    view->Scale = b->Scale;
+    view->Format = b->Format;
+    view->PitchBytes = b->PitchBytes;
+    view->Pixels = nullptr;
+    *solid = b->Solid;
+    *stored = b->SolidValue;
     return true;
 }
 

@@ -333,7 +333,7 @@ HBITMAP DecodeDib(HDC dc, const DibLayout& l, const std::uint8_t* bits, std::siz
     DcObject* context = nullptr;
     if (dc) {
         Target target;
-        if (!ResolveTarget(dc, &context, &target)) return nullptr;
+        if (!ResolveTarget(dc, &context, &target, Access::Read)) return nullptr;
         format = target.Bitmap->Format;
     }
     if (!bits) return nullptr;
@@ -357,8 +357,13 @@ HBITMAP DecodeDib(HDC dc, const DibLayout& l, const std::uint8_t* bits, std::siz
         }
         if (l.AlphaMask != 0) {
             const std::size_t w = std::size_t(l.WidthPx);
-            b->Argb.reset(new (std::nothrow) std::uint32_t[w * std::size_t(l.HeightPx)]);
-            if (!b->Argb) return nullptr;
+            std::uint32_t* plane = new (std::nothrow) std::uint32_t[w * std::size_t(l.HeightPx)];
+            if (!plane) return nullptr;
+            try {
+                b->Argb = std::shared_ptr<std::uint32_t[]>(plane);
+            } catch (const std::bad_alloc&) {
+                return nullptr;  // the plane is freed with the failed owner
+            }
             for (int row = 0; row < l.HeightPx; ++row) {
                 const int y = l.TopDown ? row : l.HeightPx - 1 - row;
                 decoder.ArgbRow(bits + std::size_t(rowBytes) * row, b->Argb.get() + w * std::size_t(y));
@@ -386,7 +391,7 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
         DcObject* context = nullptr;
         Target target;
         const platform::PixelFormat format =
-            dc && ResolveTarget(dc, &context, &target) ? target.Bitmap->Format : DisplayFormat();
+            dc && ResolveTarget(dc, &context, &target, Access::Read) ? target.Bitmap->Format : DisplayFormat();
         std::unique_ptr<BitmapObject> b = MakeBitmap(l.WidthPx, l.HeightPx, format, Fill::Zeroed);
         return b ? HBITMAP(Handles().Add(std::move(b))) : nullptr;
     }

@@ -22,7 +22,7 @@ bool Inside(const RECT& r, std::int64_t x, std::int64_t y) {
 COLORREF GetPixel(HDC dc, int x, int y) {
     DcObject* c = nullptr;
     Target t;
-    if (!ResolveTarget(dc, &c, &t)) return CLR_INVALID;
+    if (!ResolveTarget(dc, &c, &t, Access::Read)) return CLR_INVALID;
     const std::int64_t bx = std::int64_t(x) * t.Scale + t.Origin.x, by = std::int64_t(y) * t.Scale + t.Origin.y;
     if (!Inside(t.Clip, bx, by)) return CLR_INVALID;
     return StoredToColor(t.Bitmap->Format, ReadStored(t.Bitmap->Format, t.Bitmap->Row(int(by)), bx));
@@ -31,7 +31,7 @@ COLORREF GetPixel(HDC dc, int x, int y) {
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
     DcObject* c = nullptr;
     Target t;
-    if (!ResolveTarget(dc, &c, &t)) return CLR_INVALID;
+    if (!ResolveTarget(dc, &c, &t, Access::Write)) return CLR_INVALID;
     const std::int64_t bx = std::int64_t(x) * t.Scale + t.Origin.x, by = std::int64_t(y) * t.Scale + t.Origin.y;
     if (!Inside(t.Clip, bx, by)) return CLR_INVALID;
     const std::uint32_t stored = ColorToStored(t.Bitmap->Format, color, c);
@@ -54,16 +54,25 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     const BrushObject* b = Handles().Get<BrushObject>(brush.Value);
     DcObject* c = nullptr;
     Target t;
-    if (!rect || !b || !ResolveTarget(dc, &c, &t)) return 0;
+    if (!rect || !b || !ResolveTarget(dc, &c, &t, Access::Fill)) return 0;
     const std::int64_t s = t.Scale;
     const std::int64_t left = std::max<std::int64_t>(std::int64_t(rect->left) * s + t.Origin.x, t.Clip.left);
     const std::int64_t right = std::min<std::int64_t>(std::int64_t(rect->right) * s + t.Origin.x, t.Clip.right);
     const std::int64_t top = std::max<std::int64_t>(std::int64_t(rect->top) * s + t.Origin.y, t.Clip.top);
     const std::int64_t bottom = std::min<std::int64_t>(std::int64_t(rect->bottom) * s + t.Origin.y, t.Clip.bottom);
     if (left >= right || top >= bottom) return 1;
-    NoteTouched(*c, RECT{int(left), int(top), int(right), int(bottom)});
     BitmapObject& bm = *t.Bitmap;
     const std::uint32_t stored = ColorToStored(bm.Format, b->Color, c);
+    // A solid bitmap filled whole stays solid, of the new colour; any other
+    // fill draws into its pixels, its own ones.
+    const bool whole = left == 0 && top == 0 && right == bm.WidthPx && bottom == bm.HeightPx;
+    if (bm.Solid && whole) {
+        bm.SolidValue = stored;
+        NoteTouched(*c, RECT{int(left), int(top), int(right), int(bottom)});
+        return 1;
+    }
+    if (!Materialize(bm) || !OwnPixels(bm)) return 0;
+    NoteTouched(*c, RECT{int(left), int(top), int(right), int(bottom)});
     const bool fast = GetFastPaths() == FastPaths::Enabled;
     for (std::int64_t y = top; y < bottom; ++y) {
         std::uint8_t* row = bm.Row(int(y));
@@ -99,7 +108,7 @@ BOOL MoveToEx(HDC dc, int x, int y, POINT* previous) {
 BOOL LineTo(HDC dc, int x, int y) {
     DcObject* c = nullptr;
     Target t;
-    if (!ResolveTarget(dc, &c, &t)) return FALSE;
+    if (!ResolveTarget(dc, &c, &t, Access::Write)) return FALSE;
     const PenObject* pen = Handles().Get<PenObject>(c->Pen.Value);
     const POINT from = c->Position;
     c->Position = {x, y};

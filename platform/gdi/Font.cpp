@@ -15,6 +15,18 @@
 #include <new>
 #include <tuple>
 
+// Whether the build runs under AddressSanitizer's leak checker.
+#if defined(__SANITIZE_ADDRESS__)
+#define TESSEL_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSEL_LEAK_CHECKED 1
+#endif
+#endif
+#ifndef TESSEL_LEAK_CHECKED
+#define TESSEL_LEAK_CHECKED 0
+#endif
+
 namespace platform::gdi {
 
 namespace {
@@ -66,13 +78,23 @@ bool FindMatch(const std::string& face, bool bold, bool italic, Match* match) {
         *match = it->second;
         return true;
     }
-    // A configuration of our own, released at exit to keep leak checkers
-    // quiet. Never FcFini: it ends fontconfig for the whole process and
-    // aborts while another user (Pango, in every GTK or Qt program that
-    // hosts the control) still holds fontconfig's caches. Nothing cached
-    // here points into the configuration.
+    // The process's configuration, the one every other user of fontconfig in
+    // the process (Qt, Pango) has already loaded, so that the fonts are not
+    // scanned and the configuration files not parsed a second time;
+    // fontconfig loads it here when nobody has. The reference taken is given
+    // back at exit. Never FcFini: it ends fontconfig for the whole process
+    // and aborts while another user still holds fontconfig's caches. Nothing
+    // cached here points into the configuration.
+    //
+    // Under the leak checker the configuration is one of our own instead,
+    // released whole at exit: the process's is never released, and the
+    // checker would report what fontconfig keeps of it.
     static FcConfig* const config = [] {
+#if TESSEL_LEAK_CHECKED
         FcConfig* made = FcInitLoadConfigAndFonts();
+#else
+        FcConfig* made = FcConfigReference(nullptr);
+#endif
         if (made != nullptr) std::atexit([] { FcConfigDestroy(config); });
         return made;
     }();

@@ -1,13 +1,17 @@
 // Bitmaps kept outside the handle table, for a cache of pictures already
-// decoded: taken out of the table once, copied into a new handle at each use.
-// What is kept is no graphics object (it counts in no tally of live objects)
-// and can never be selected or drawn into, so every copy is the picture as it
-// was decoded.
+// decoded: taken out of the table once, handed out at each use as a new handle
+// that shares the kept pixels until it is drawn into (copy on write), so ten
+// buttons of one file hold its pixels once. What is kept is no graphics object
+// (it counts in no tally of live objects) and can never be selected or drawn
+// into, so every copy is the picture as it was decoded.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <list>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/files/FileStamp.h"
@@ -24,7 +28,7 @@ public:
     KeptBitmap(const KeptBitmap&) = delete;
     KeptBitmap& operator=(const KeptBitmap&) = delete;
 
-    // The bytes its pixels take.
+    // The bytes its pixels take, the alpha plane's included.
     std::size_t Bytes() const;
     const BitmapObject& Bitmap() const { return *Kept; }
 
@@ -34,10 +38,11 @@ private:
 
 // Takes the bitmap out of the handle table (its handle is stale from then on)
 // to keep it; null, and the bitmap left alone, when the handle is not a live
-// bitmap or a context holds it.
+// bitmap, a context holds it, or it shares its pixels with another bitmap.
 std::unique_ptr<KeptBitmap> KeepBitmap(HBITMAP bitmap);
 
-// A new bitmap with every pixel of kept, owned by the caller; null when memory
+// A new bitmap with every pixel of kept, owned by the caller, sharing kept's
+// pixels until a call draws into it (and outliving kept); null when memory
 // runs out.
 HBITMAP CopyKeptBitmap(const KeptBitmap& kept);
 
@@ -49,6 +54,8 @@ bool KeptBitmapSuits(HDC dc, const KeptBitmap& kept);
 // them: the store belongs to the process, not to the module that fills it,
 // since a module is unloaded with its last control and loaded again with the
 // next one, and the pictures are worth keeping across that.
+struct KeptPicture;
+using KeptPictureList = std::list<std::unique_ptr<KeptPicture>>;
 struct KeptPicture {
     KeptPicture();
     ~KeptPicture();
@@ -59,13 +66,32 @@ struct KeptPicture {
     std::uint64_t Sample = 0;       // a hash of some of the bytes decoded
     std::vector<std::uint8_t> Dib;  // the bytes decoded, while they may be compared
     std::unique_ptr<KeptBitmap> Kept;
-    std::uint64_t LastUse = 0;
+    KeptPictureList::iterator Place;  // where it stands in KeptPictures::Pictures
+};
+// A file as the store knows it: its device and inode.
+struct FileIdentity {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+struct FileIdentityHash {
+    std::size_t operator()(const FileIdentity& f) const {
+        return std::hash<std::uint64_t>()(f.Device * 0x9E3779B97F4A7C15ull ^ f.Inode);
+    }
 };
 struct KeptPictures {
-    std::vector<std::unique_ptr<KeptPicture>> Pictures;
-    std::size_t Bytes = 0;  // of their bitmaps and bytes kept
-    std::uint64_t Uses = 0;
+    // The least recently used first; a use moves a picture to the end.
+    KeptPictureList Pictures;
+    // The pictures of files by the file, and the others (bundle entries) by
+    // their Sample, so that a load finds its picture in one look-up.
+    std::unordered_map<FileIdentity, KeptPicture*, FileIdentityHash> ByFile;
+    std::unordered_multimap<std::uint64_t, KeptPicture*> BySample;
+    std::size_t Bytes = 0;  // what the pictures take, each as KeptPictureBytes counts it
 };
+// What a picture takes in the store: its pixels, the bytes it keeps to
+// compare, and its own records (the entry, the bitmap record, their places in
+// the lists and maps, and the allocator's headers of each).
+std::size_t KeptPictureBytes(const KeptPicture& picture);
 KeptPictures& ProcessKeptPictures();
 
 }  // namespace platform::gdi

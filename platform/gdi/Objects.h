@@ -34,7 +34,11 @@ struct BitmapObject : Object {
     int HeightPx = 0;
     PixelFormat Format = PixelFormat::Xrgb8888;
     int PitchBytes = 0;  // rows top-down, each padded to 4 bytes
-    std::unique_ptr<std::uint8_t, FreeDeleter> Pixels;
+    // Shared with the kept picture a copy was made from, and with every other
+    // copy of it, until one of them is drawn into: every call that writes
+    // resolves its target with Access::Write, which gives the bitmap pixels
+    // of its own first (OwnPixels).
+    std::shared_ptr<std::uint8_t> Pixels;
     // Device pixels a logical pixel spans across and down: the bitmap is
     // WidthPx / Scale x HeightPx / Scale to every caller, and the contexts
     // drawing into it multiply their coordinates by it.
@@ -46,7 +50,13 @@ struct BitmapObject : Object {
     // drawn opaque, so a call that knows nothing of alpha (BitBlt, GetPixel)
     // sees the art as a flat picture; BlendBlt reads this plane. Nothing draws
     // into a bitmap with alpha after it is read, so the two planes stay one picture.
-    std::unique_ptr<std::uint32_t[]> Argb;
+    // Shared as the colours are.
+    std::shared_ptr<std::uint32_t[]> Argb;
+    // A window's surface holds no pixels while every one of them is the same
+    // stored value (zero when made): Pixels is null until something reads
+    // it or draws into it otherwise than by filling it whole (Materialize).
+    bool Solid = false;
+    std::uint32_t SolidValue = 0;
 
     std::uint8_t* Row(int y) { return Pixels.get() + std::size_t(y) * std::size_t(PitchBytes); }
     const std::uint8_t* Row(int y) const { return Pixels.get() + std::size_t(y) * std::size_t(PitchBytes); }
@@ -55,6 +65,13 @@ struct BitmapObject : Object {
 enum class Fill { Zeroed, Undefined };
 // A new bitmap; null when the size is refused or memory runs out.
 std::unique_ptr<BitmapObject> MakeBitmap(int widthPx, int heightPx, PixelFormat format, Fill fill);
+// Gives bitmap planes of its own, copies of the shared ones, when it shares
+// them with another bitmap; false, and the bitmap left as it was, when memory
+// runs out.
+bool OwnPixels(BitmapObject& bitmap);
+// Gives a solid bitmap its pixels, each its solid value; false, and the
+// bitmap left solid, when memory runs out. Nothing to do for any other.
+bool Materialize(BitmapObject& bitmap);
 
 struct BrushObject : Object {
     static constexpr ObjectKind KindOf = ObjectKind::Brush;
@@ -129,8 +146,14 @@ struct Target {
     RECT Clip;
     int Scale = 1;
 };
-// False when dc is not a live context or its bitmap is gone.
-bool ResolveTarget(HDC dc, DcObject** context, Target* target);
+// What a call does with a context's pixels: only reads them, or writes them
+// (the bitmap then gets pixels of its own when it shares them); a solid
+// bitmap is given its pixels for either. Fill: the caller, FillRect, sees to
+// both itself, since a fill of a whole solid bitmap needs no pixels.
+enum class Access { Read, Write, Fill };
+// False when dc is not a live context, its bitmap is gone, or (to write)
+// memory for pixels of its own runs out.
+bool ResolveTarget(HDC dc, DcObject** context, Target* target, Access access);
 // A drawing call wrote inside area (target coordinates, already clipped) of
 // the context's target; kept for window contexts. Every call that writes
 // pixels through a context says where.

@@ -11,9 +11,13 @@
 namespace platform {
 
 bool WritePng(HBITMAP bitmap, const std::string& path, std::string* error) {
-    const gdi::BitmapObject* b = gdi::FindBitmap(bitmap);
+    gdi::BitmapObject* b = gdi::FindBitmap(bitmap);
     if (!b) {
         if (error) *error = "not a bitmap handle";
+        return false;
+    }
+    if (!gdi::Materialize(*b)) {
+        if (error) *error = "out of memory";
         return false;
     }
     std::vector<std::uint8_t> rgb;

@@ -147,7 +147,7 @@ bool WholeSource(HDC dc, int x, int y, int widthPx, int heightPx, const BitmapOb
                  ScaledSource* source) {
     DcObject* context = nullptr;
     Target t;
-    if (!ResolveTarget(dc, &context, &t)) return false;
+    if (!ResolveTarget(dc, &context, &t, Access::Read)) return false;
     const std::int64_t s = t.Scale;
     const std::int64_t sx = std::int64_t(x) * s + t.Origin.x, sy = std::int64_t(y) * s + t.Origin.y;
     if (sx < t.Clip.left || sy < t.Clip.top || sx + widthPx * s > t.Clip.right || sy + heightPx * s > t.Clip.bottom)
@@ -200,7 +200,7 @@ BOOL ComposeMaskedOnePass(HDC dest, int x, int y, int widthPx, int heightPx, HDC
     if (FastPathMode != FastPaths::Enabled || widthPx <= 0 || heightPx <= 0) return FALSE;
     DcObject* dc = nullptr;
     Target dt;
-    if (!ResolveTarget(dest, &dc, &dt)) return FALSE;
+    if (!ResolveTarget(dest, &dc, &dt, Access::Write)) return FALSE;
     const BitmapObject *bb = nullptr, *ib = nullptr, *mb = nullptr;
     ScaledSource bs, is, ms;
     if (!WholeSource(background, backgroundX, backgroundY, widthPx, heightPx, &bb, &bs) ||
@@ -371,7 +371,7 @@ BOOL BitBlt(HDC dest, int x, int y, int widthPx, int heightPx, HDC src, int srcX
     DcObject* dc = nullptr;
     DcObject* sc = nullptr;
     Target dt, st;
-    if (!ResolveTarget(dest, &dc, &dt) || !ResolveTarget(src, &sc, &st)) return FALSE;
+    if (!ResolveTarget(dest, &dc, &dt, Access::Write) || !ResolveTarget(src, &sc, &st, Access::Read)) return FALSE;
     if (widthPx <= 0 || heightPx <= 0) return TRUE;
     // Logical pixels to device pixels on each side.
     const std::int64_t ds = dt.Scale, ss = st.Scale;
@@ -388,7 +388,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int widthPx, int heightPx, HDC src, int 
     DcObject* dc = nullptr;
     DcObject* sc = nullptr;
     Target dt, st;
-    if (!ResolveTarget(dest, &dc, &dt) || !ResolveTarget(src, &sc, &st)) return FALSE;
+    if (!ResolveTarget(dest, &dc, &dt, Access::Write) || !ResolveTarget(src, &sc, &st, Access::Read)) return FALSE;
     if (widthPx == srcWidthPx && heightPx == srcHeightPx && dt.Scale == st.Scale)
         return BitBlt(dest, x, y, widthPx, heightPx, src, srcX, srcY, rop);
     // Mirroring through negative extents is not supported.

@@ -39,14 +39,21 @@ struct SurfaceView {
     int PitchBytes = 0;
     std::uint8_t* Pixels = nullptr;
 };
-// False for a handle that is not a live bitmap.
+// False for a handle that is not a live bitmap, or when memory for its
+// pixels runs out.
 bool GetSurface(HBITMAP bitmap, SurfaceView* view);
+// The same without the pixels (view->Pixels null), and whether every pixel is
+// one stored value that the bitmap does not hold in memory yet (*solid, the
+// value in *stored): a bitmap from CreateDeviceBitmap is so, black, until it
+// is drawn into otherwise than by a fill of the whole. Taking nothing, it
+// makes no pixels. False for a handle that is not a live bitmap.
+bool GetSurfaceShape(HBITMAP bitmap, SurfaceView* view, bool* solid, std::uint32_t* stored);
 
 // A bitmap in the display's format of widthPx x heightPx logical pixels at a
 // device scale of 1 to 4: scale x the size in device pixels, zeroed. Contexts
 // drawing into it (CreateWindowDC, or a memory context it is selected into)
 // take logical coordinates and draw at device resolution. Null for a size or
-// scale out of range.
+// scale out of range. Its memory is taken when it is first drawn into or read.
 HBITMAP CreateDeviceBitmap(int widthPx, int heightPx, int scale);
 
 // A context that draws into target with its origin at originPx of the target and

@@ -233,7 +233,7 @@ COLORREF SetTextColor(HDC dc, COLORREF color) {
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
     DcObject* c = nullptr;
     Target t;
-    if (!ResolveTarget(dc, &c, &t) || length < 0 || (!text && length > 0)) return FALSE;
+    if (!ResolveTarget(dc, &c, &t, Access::Write) || length < 0 || (!text && length > 0)) return FALSE;
     // The glyphs come from the face at the context's device scale, and are
     // placed on its device pixels.
     FaceInstance* face = InstanceOf(c->Font, t.Scale);

@@ -114,6 +114,10 @@ COLORREF ScreenPixel(int x, int y);
 COLORREF ScreenDevicePixel(int x, int y);
 // Composes the screen at once, whether or not anything changed.
 void ComposeScreenNow();
+// Makes the screen's frame buffer now, at the display's size, rather than at
+// the first read of a pixel: a host that reads the screen makes it before
+// its windows, which then take their memory after it.
+void PrepareScreen();
 // The colour shown where no window is; black by default.
 void SetDesktopColor(COLORREF color);
 // The screen as its device pixels show it: the display's scale x its size.

@@ -103,13 +103,18 @@ void ResizeSurface(WindowRecord& record) {
     const int heightPx = std::max(record.HeightPx(), 1);
     const int scale = SurfaceScale(record);
     platform::SurfaceView oldView;
-    if (record.Surface && platform::GetSurface(record.Surface, &oldView) && oldView.Scale == scale &&
-        oldView.WidthPx == widthPx * scale && oldView.HeightPx == heightPx * scale) {
+    bool oldSolid = false;
+    std::uint32_t oldValue = 0;
+    const bool hadSurface = record.Surface && platform::GetSurfaceShape(record.Surface, &oldView, &oldSolid, &oldValue);
+    if (hadSurface && oldView.Scale == scale && oldView.WidthPx == widthPx * scale &&
+        oldView.HeightPx == heightPx * scale) {
         return;
     }
     const HBITMAP fresh = CreateDisplayBitmap(widthPx, heightPx, scale);
     platform::SurfaceView newView;
-    if (fresh && record.Surface && platform::GetSurface(fresh, &newView) &&
+    // A new surface is black already: an old one still black has nothing to give.
+    const bool oldBlack = oldSolid && oldValue == 0;
+    if (fresh && hadSurface && !oldBlack && platform::GetSurface(fresh, &newView) &&
         platform::GetSurface(record.Surface, &oldView) && oldView.Format == newView.Format &&
         oldView.Scale == newView.Scale) {
         // Keep what still fits; the new part starts black until it is painted.

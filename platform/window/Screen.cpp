@@ -96,7 +96,12 @@ void DrawTree(const WindowRecord& record, const SurfaceView& screen, RECT clip, 
     const RECT visible = Intersect(bounds, clip);
     if (visible.right <= visible.left || visible.bottom <= visible.top) return;
     SurfaceView surface;
-    if (record.Surface && GetSurface(record.Surface, &surface) && surface.Format == screen.Format) {
+    bool solid = false;
+    std::uint32_t solidValue = 0;
+    // A surface still of one colour is laid on as that colour, without
+    // making its pixels.
+    const bool shaped = record.Surface && GetSurfaceShape(record.Surface, &surface, &solid, &solidValue);
+    if (shaped && (solid || GetSurface(record.Surface, &surface)) && surface.Format == screen.Format) {
         const int bytesPerPixel = BytesPerPixel(screen.Format);
         const std::int64_t s = screen.Scale, k = surface.Scale;
         // The surface may be smaller than the window only when it could not be
@@ -107,7 +112,15 @@ void DrawTree(const WindowRecord& record, const SurfaceView& screen, RECT clip, 
         const std::int64_t bottom = std::min<std::int64_t>(std::int64_t(visible.bottom) * s,
                                                            std::int64_t(originY) * s + surface.HeightPx * s / k);
         const std::int64_t ox = std::int64_t(originX) * s, oy = std::int64_t(originY) * s;
-        if (right > left && k == s) {
+        if (right > left && solid) {
+            for (std::int64_t y = top; y < bottom; ++y) {
+                std::uint8_t* to = screen.Pixels + std::ptrdiff_t(y) * screen.PitchBytes;
+                if (screen.Format == PixelFormat::Indexed8)
+                    std::memset(to + left, int(solidValue), std::size_t(right - left));
+                else
+                    std::fill_n(reinterpret_cast<std::uint32_t*>(to) + left, right - left, solidValue);
+            }
+        } else if (right > left && k == s) {
             const std::size_t rowBytes = std::size_t(right - left) * std::size_t(bytesPerPixel);
             for (std::int64_t y = top; y < bottom; ++y) {
                 std::memcpy(screen.Pixels + std::ptrdiff_t(y) * screen.PitchBytes + std::ptrdiff_t(left) * bytesPerPixel,
@@ -155,6 +168,10 @@ bool ComposeScreen() {
 }
 
 }  // namespace
+
+void PrepareScreen() {
+    if (EnsureScreenBitmap()) MarkScreenDirty();
+}
 
 // Benchmarks and tests compose on purpose; hosts only read pixels.
 void ComposeScreenNow() {

@@ -117,6 +117,10 @@ TEST_F(DenseArtTest, DenseArtOfAnyOtherSizeOrScaleIsIgnored) {
     const Case cases[] = {
         {"play@2x.bmp", 2 * FrameW + 1, 2 * FrameH, "one pixel too wide"},
         {"play@2x.bmp", 2 * FrameW, 2 * FrameH - 1, "short"},
+        // Sizes that scale 2 divides, so that only the comparison with the
+        // 1 x art's size refuses them.
+        {"play@2x.bmp", 2 * FrameW, 2 * FrameH + 2, "of the right width, two rows a frame too tall"},
+        {"play@2x.bmp", 2 * FrameW + 2, 2 * FrameH, "of the right height, two columns too wide"},
         {"play@2x.bmp", FrameW, FrameH, "the 1 x size"},
         {"play@3x.bmp", 3 * FrameW, 3 * FrameH, "for another scale"},
     };

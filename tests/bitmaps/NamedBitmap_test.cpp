@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "BitmapTestSupport.h"
 #include "tests/support/ControlFixture.h"
@@ -74,6 +78,40 @@ TEST_F(NamedBitmapTest, AModuleAnswersForEveryNameButServesOnlyWhatItHolds) {
     EXPECT_EQ(ColourOfLoad("x\\A.B.BMP"), Rgb(0x00FF00));          // the resource a.b
     EXPECT_EQ(ColourOfLoad("c:\\.bmp"), Rgb(0x0000FF));            // ".bmp" passed whole
     EXPECT_FALSE(Load("c:\\art\\missing.bmp"));
+}
+
+// What is on disk under the name decides between the file and the module:
+// a folder or nothing at all leaves the name to the module; a file that is
+// there, even one that cannot be read or is no regular file, is the answer,
+// a bitmap or none.
+TEST_F(NamedBitmapTest, WhatIsOnDiskUnderTheNameDecidesBetweenTheFileAndTheModule) {
+    for (const char* name : {"Folder", "Fifo", "Locked", "Plain", "Absent"})
+        WriteBmp(std::string("module/") + name + ".bmp", Solid(2, 2, 0x0000FF));
+    std::filesystem::create_directories(PathOf("folder.bmp"));
+    ASSERT_EQ(::mkfifo(PathOf("fifo.bmp").c_str(), 0600), 0);
+    WriteBmp("locked.bmp", Solid(2, 2, 0x00FF00));
+    ASSERT_EQ(::chmod(PathOf("locked.bmp").c_str(), 0), 0);
+    const bool root = ::geteuid() == 0;  // root reads a file of mode 0 all the same
+    WriteBmp("plain.bmp", Solid(2, 2, 0x00FF00));
+    UseModule();
+    struct Case {
+        const char* Name;
+        COLORREF Colour;
+    };
+    const Case cases[] = {
+        {"folder.bmp", Rgb(0x0000FF)},
+        {"fifo.bmp", CLR_INVALID},
+        {"locked.bmp", root ? Rgb(0x00FF00) : CLR_INVALID},
+        {"plain.bmp", Rgb(0x00FF00)},
+        {"absent.bmp", Rgb(0x0000FF)},
+        {"nofolder\\absent.bmp", Rgb(0x0000FF)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Twice: the second load finds the file's picture kept.
+        EXPECT_EQ(ColourOfLoad(TempDir + "\\" + c.Name), c.Colour);
+        EXPECT_EQ(ColourOfLoad(TempDir + "\\" + c.Name), c.Colour);
+    }
 }
 
 TEST_F(NamedBitmapTest, AButtonTakesItsStripFromTheModule) {

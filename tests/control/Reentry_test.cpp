@@ -98,6 +98,16 @@ protected:
     // The record A has now, null when there is none.
     SymbolRecord* RecordA() { return Ctrl ? Ctrl->RecordByName("A") : nullptr; }
 
+    // A move onto the point, a left press and a release there, each delivered.
+    void Click(POINT at) {
+        platform::InjectMouse(WM_MOUSEMOVE, at, 0);
+        Pump();
+        platform::InjectMouse(WM_LBUTTONDOWN, at, 0);
+        Pump();
+        platform::InjectMouse(WM_LBUTTONUP, at, 0);
+        Pump();
+    }
+
     bool Acted = false;
     bool DeleteAfterCall = false;
 };
@@ -205,13 +215,7 @@ TEST_F(ReentryTest, AnEventHandlerThatResetsOrOpensAnotherFormEndsTheClick) {
                 Ctrl->OpenForm("Main");
             }
         });
-        const POINT at{65, 5};
-        platform::InjectMouse(WM_MOUSEMOVE, at, 0);
-        Pump();
-        platform::InjectMouse(WM_LBUTTONDOWN, at, 0);
-        Pump();
-        platform::InjectMouse(WM_LBUTTONUP, at, 0);
-        Pump();
+        Click(POINT{65, 5});
         EXPECT_TRUE(acted);
         // The click did not complete on whatever the slot holds now.
         if (SymbolRecord* q = Ctrl->RecordByName("Q")) {
@@ -222,6 +226,65 @@ TEST_F(ReentryTest, AnEventHandlerThatResetsOrOpensAnotherFormEndsTheClick) {
         }
         if (action == Action::OpenOther) {
             EXPECT_EQ(Ctrl->GetButtonOn("T"), 0);
+        }
+    }
+}
+
+// A handler in the middle of a click opens a form whose button in the same
+// slot, under the pointer, does not react (disabled, hidden, static or
+// inactive). The click ends there: that button gets no event and no click
+// from the release. Made to react later, it is entered anew at the next move,
+// as any button is, even when the pointer had moved onto it inside the
+// handler while it still reacted (a handler that lets messages through).
+TEST_F(ReentryTest, AHandlerThatPutsANonReactingButtonUnderThePressEndsTheClick) {
+    const struct {
+        const char* Name;
+        short State;
+    } states[] = {{"disabled", ButtonStateDisabled}, {"hidden", ButtonStateHidden}, {"static", ButtonStateStatic},
+                  {"inactive", ButtonStateInactive}};
+    for (const char* replacing : {"ButtonDown", "ButtonUp"}) {
+        for (const bool movedInside : {false, true}) {
+            for (const auto& st : states) {
+                SCOPED_TRACE(std::string(st.Name) + " from " + replacing + (movedInside ? ", moved inside" : ""));
+                RecreateControl(ControlMode::User);
+                Ctrl->BitmapPath = TempDir;
+                WriteBmp("a.bmp", Strip(10, 10, {0xFF0000, 0x00FF00, 0x0000FF}));
+                Ctrl->StartForm("Other");
+                Ctrl->AddButton("X", "2,a.bmp,1,1");
+                if (!movedInside) Ctrl->SetButtonState("X", st.State, FALSE);
+                Ctrl->StartForm("Main");
+                Ctrl->AddButton("B", "2,a.bmp,1,1");
+                Ctrl->OpenForm("Main");
+                Pump();
+                std::vector<std::string> seen;
+                bool replaced = false;
+                Ctrl->AdviseEvents([&](DISPID, const std::string& name, const std::vector<Variant>& args) {
+                    seen.push_back(name + " " + (args.empty() ? "" : args[0].bstrVal));
+                    if (replaced || name != replacing) return;
+                    replaced = true;
+                    Ctrl->OpenForm("Other");
+                    if (movedInside) {
+                        platform::InjectMouse(WM_MOUSEMOVE, POINT{6, 6}, 0);
+                        Pump();
+                        Ctrl->SetButtonState("X", st.State, TRUE);
+                    }
+                });
+                Click(POINT{5, 5});
+                ASSERT_TRUE(replaced);
+                std::vector<std::string> expected = {"ButtonGotFocus B", "ButtonMouseMove B", "ButtonDown B"};
+                if (std::string(replacing) == "ButtonUp") expected.push_back("ButtonUp B");
+                if (movedInside) {
+                    expected.push_back("ButtonGotFocus X");
+                    expected.push_back("ButtonMouseMove X");
+                }
+                EXPECT_EQ(seen, expected);
+                // X reacts from now on: the pointer, still on it, enters it at its next move.
+                seen.clear();
+                Ctrl->SetButtonState("X", ButtonStateNormal, TRUE);
+                platform::InjectMouse(WM_MOUSEMOVE, POINT{7, 7}, 0);
+                Pump();
+                EXPECT_EQ(seen, (std::vector<std::string>{"ButtonGotFocus X", "ButtonMouseMove X"}));
+            }
         }
     }
 }

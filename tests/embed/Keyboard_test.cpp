@@ -94,6 +94,37 @@ TEST_F(KeyboardTest, KeysMoveInReadingOrderOverReactingButtonsOnly) {
     }
 }
 
+// Non-reacting buttons side by side, two and three of them in a row, between
+// the reacting ones: every arrow passes over all of them at once.
+TEST_F(KeyboardTest, ArrowsPassOverEveryNonReactingButtonInARow) {
+    tessel::Host host;
+    // Reading order: A, B (disabled), X (inactive), C on the first row;
+    // H (hidden), S (static), I (inactive), D on the second.
+    tessel::Control c = Toolbar(host, {{"A", "2,light.bmp,0,0"},
+                                       {"B", "2,light.bmp,25,0"},
+                                       {"X", "2,light.bmp,50,0"},
+                                       {"C", "2,light.bmp,75,0"},
+                                       {"H", "2,light.bmp,0,25"},
+                                       {"S", "2,light.bmp,25,25"},
+                                       {"I", "2,light.bmp,50,25"},
+                                       {"D", "2,light.bmp,75,25"}});
+    for (const auto& [name, state] : {std::pair{"B", 1}, {"X", 5}, {"H", 3}, {"S", 4}, {"I", 5}})
+        c.Call("SetButtonState", {name, state, false});
+    c.Call("OpenForm", {"Main"});
+    struct Step {
+        const char* Key;
+        const char* Focus;
+    };
+    const Step steps[] = {
+        {"Tab", "A"},  {"Right", "C"}, {"Left", "A"}, {"Down", "C"}, {"Down", "D"}, {"Up", "C"},
+        {"Up", "A"},   {"End", "D"},   {"Left", "C"}, {"Right", "D"}, {"Right", "D"}, {"Home", "A"},
+    };
+    for (const Step& step : steps) {
+        host.Key(step.Key);
+        EXPECT_EQ(Focused(host), step.Focus) << "after " << step.Key;
+    }
+}
+
 TEST_F(KeyboardTest, SpaceAndEnterClickAsPressButtonDoes) {
     tessel::Host host;
     std::vector<std::vector<std::string>> runs;
@@ -238,14 +269,26 @@ TEST_F(KeyboardTest, TabPassesFromControlToControlThenLeaves) {
     tessel::Control second = Toolbar(host, {{"Z", "2,light.bmp,0,0"}}, 130);
     first.Call("OpenForm", {"Main"});
     second.Call("OpenForm", {"Main"});
-    host.Key("Tab");
-    EXPECT_TRUE(host.Focus() && host.Focus()->FocusControl == first);
-    host.Key("Tab");
-    EXPECT_TRUE(host.Focus() && host.Focus()->FocusControl == second);
-    host.Key("Tab");
-    EXPECT_FALSE(host.Focus());
-    host.Key("Shift+Tab");
-    EXPECT_TRUE(host.Focus() && host.Focus()->FocusControl == second);
+    // Each key, and the control that has the focus after it (none: out).
+    const struct {
+        const char* Key;
+        const tessel::Control* Then;
+    } steps[] = {
+        {"Tab", &first},        {"Tab", &second},       {"Tab", nullptr},
+        {"Shift+Tab", &second}, {"Shift+Tab", &first},  {"Shift+Tab", nullptr},
+        {"Tab", &first},        {"Shift+Tab", nullptr}, {"Shift+Tab", &second},
+    };
+    int n = 0;
+    for (const auto& step : steps) {
+        host.Key(step.Key);
+        const auto focus = host.Focus();
+        if (step.Then == nullptr) {
+            EXPECT_FALSE(focus) << "step " << n << ", " << step.Key;
+        } else {
+            EXPECT_TRUE(focus && focus->FocusControl == *step.Then) << "step " << n << ", " << step.Key;
+        }
+        ++n;
+    }
     host.Destroy(second);
     EXPECT_FALSE(host.Focus()) << "a destroyed control's focus goes with it";
 }
@@ -259,6 +302,26 @@ TEST_F(KeyboardTest, AnUnknownKeyIsAClearError) {
         EXPECT_NE(std::string(e.what()).find("Unknown key: tab"), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("Shift+Tab"), std::string::npos) << e.what();
     }
+}
+
+// Buttons wider than tall and taller than wide, from a strip and from the
+// attribute string's own size: the view gives each side its own length.
+TEST_F(KeyboardTest, TheAccessibleViewGivesEachButtonItsOwnWidthAndHeight) {
+    tessel::test::DibSpec wide;
+    wide.WidthPx = 30;
+    wide.HeightPx = 12 * 3;
+    wide.Pixels.assign(std::size_t(wide.WidthPx * wide.HeightPx), Light);
+    tessel::test::WriteBmpFile((Dir / "wide.bmp").string(), wide);
+    tessel::Host host;
+    tessel::Control c = Toolbar(host, {{"Wide", "2,wide.bmp,3,4"}, {"Tall", "0,,40,2,9,26"}});
+    c.Call("OpenForm", {"Main"});
+    const std::vector<tessel::ButtonInfo> view = c.Buttons();
+    ASSERT_EQ(view.size(), 2u);
+    EXPECT_EQ(view[0].Name, "Tall");  // its top is higher
+    EXPECT_EQ((std::vector<int>{view[0].X, view[0].Y, view[0].WidthPx, view[0].HeightPx}),
+              (std::vector<int>{40, 2, 9, 26}));
+    EXPECT_EQ((std::vector<int>{view[1].X, view[1].Y, view[1].WidthPx, view[1].HeightPx}),
+              (std::vector<int>{3, 4, 30, 12}));
 }
 
 TEST_F(KeyboardTest, TheAccessibleViewDescribesTheOpenFormAndTellsOfChanges) {

@@ -373,6 +373,134 @@ TEST_F(SurfaceTest, TwoControlsAtOnceEachTakeTheirOwnInput) {
     EXPECT_EQ(told, before);
 }
 
+// The application tells of the pointer leaving one surface only after it
+// reached the next: the late leave is old news and the pointer stays where it
+// is, on the other surface, whose button stays hovered through its polls.
+TEST_F(SurfaceTest, ALateLeaveOfASurfaceThePointerAlreadyLeftLeavesTheOtherHovered) {
+    tessel::Host host(SurfaceHost());
+    std::vector<std::string> eventsA;
+    std::vector<std::string> eventsB;
+    tessel::Control a = Toolbar(host, &eventsA);
+    tessel::Control b = Toolbar(host, &eventsB);
+    tessel::Surface sa = a.Surface();
+    tessel::Surface sb = b.Surface();
+    sa.Read();
+    sb.Read();
+    sa.PointerMove(12, 10);
+    sb.PointerMove(2 + PitchPx + 10, 10);
+    sa.PointerLeave();
+    ASSERT_TRUE(RunTimersUntil(host, [&] { return eventsA.size() == 2; }));
+    EXPECT_EQ(eventsA, (std::vector<std::string>{"ButtonGotFocus B1", "ButtonLostFocus B1"}));
+    // B's own leave poll runs on, twice at least, and finds the pointer on B
+    // (had it lost the pointer, its tracking and its timer would end here).
+    int rounds = 0;
+    RunTimersUntil(host, [&] { return rounds++ == 2; });
+    EXPECT_EQ(eventsB, (std::vector<std::string>{"ButtonGotFocus B2"}));
+    EXPECT_EQ(At(sb.Read(), 2 + PitchPx + 10, 10), Argb(Green));
+}
+
+// Each of the three buttons reaches the control as itself: the left one
+// presses and clicks, the right one ends the hover with ButtonPress2, the
+// middle one is no button the control knows; and while each is held, the
+// Flags of ButtonMouseMove say which.
+TEST_F(SurfaceTest, EachMouseButtonArrivesAsItself) {
+    struct Case {
+        tessel::MouseButton Button;
+        const char* Name;
+        std::vector<std::string> Events;
+    };
+    const Case cases[] = {
+        {tessel::MouseButton::Left, "left",
+         {"ButtonGotFocus B1", "ButtonMouseMove B1 0", "ButtonDown B1", "ButtonGotFocus B2", "ButtonMouseMove B2 1",
+          "ButtonUp B2"}},
+        {tessel::MouseButton::Right, "right",
+         {"ButtonGotFocus B1", "ButtonMouseMove B1 0", "ButtonGotFocus B2", "ButtonMouseMove B2 2",
+          "ButtonLostFocus B2", "ButtonPress2 B2 2"}},
+        {tessel::MouseButton::Middle, "middle",
+         {"ButtonGotFocus B1", "ButtonMouseMove B1 0", "ButtonGotFocus B2", "ButtonMouseMove B2 16"}},
+    };
+    tessel::Host host(SurfaceHost());
+    tessel::Control c = Toolbar(host);
+    std::vector<std::string> events;
+    for (const char* name : {"ButtonGotFocus", "ButtonLostFocus", "ButtonDown", "ButtonUp", "ButtonPress"})
+        c.On(name, [&events, name](const tessel::Args& a) {
+            events.push_back(std::string(name) + " " + a.at(0).AsString());
+        });
+    for (const char* name : {"ButtonMouseMove", "ButtonPress2"})
+        c.On(name, [&events, name](const tessel::Args& a) {
+            events.push_back(std::string(name) + " " + a.at(0).AsString() + " " + std::to_string(a.at(2).AsInteger()));
+        });
+    tessel::Surface surface = c.Surface();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        surface.PointerMove(12, 10);
+        surface.PointerDown(12, 10, k.Button);
+        surface.PointerMove(2 + PitchPx + 10, 10);
+        surface.PointerUp(2 + PitchPx + 10, 10, k.Button);
+        EXPECT_EQ(events, k.Events);
+        surface.PointerMove(ButtonCount * PitchPx + 2, 26);  // off every button
+        events.clear();
+    }
+}
+
+// A tooltip hidden and shown again is news in all of it, even where its
+// pixels are what they were when it was last read: the application may have
+// let its own copy go when it hid the popup.
+TEST_F(SurfaceTest, ATooltipShownAgainIsDamagedWhole) {
+    tessel::Host host(SurfaceHost());
+    tessel::Control c = Toolbar(host);
+    c.Call("SetButtonToolTip", {"B1", "The same tip"});
+    c.Call("SetButtonToolTip", {"B2", "The same tip"});
+    tessel::Surface surface = c.Surface();
+    surface.PointerMove(12, 10);
+    ASSERT_TRUE(RunTimersUntil(host, [&] { return surface.Popup().Visible; }));
+    const tessel::FrameBuffer first = surface.ReadPopup();
+    const std::vector<std::uint32_t> pixels = Copy(first);
+    // On to B2: B1's tooltip goes, and B2's, of the same text, comes soon after.
+    surface.PointerMove(2 + PitchPx + 10, 10);
+    EXPECT_FALSE(surface.Popup().Visible);
+    ASSERT_TRUE(RunTimersUntil(host, [&] { return surface.Popup().Visible; }));
+    EXPECT_EQ(surface.Popup().X, 2 + PitchPx + 10);
+    const tessel::FrameBuffer again = surface.ReadPopup();
+    ASSERT_EQ(again.WidthPx, first.WidthPx);
+    ASSERT_EQ(again.HeightPx, first.HeightPx);
+    EXPECT_EQ(Copy(again), pixels);
+    EXPECT_EQ(again.Damage, (std::vector<tessel::Rect>{{0, 0, again.WidthPx, again.HeightPx}}));
+}
+
+// A tooltip that is showing when the scale changes is drawn again at the new
+// scale (its text rasterised there, not enlarged), and the application, which
+// read it before, is told so.
+TEST_F(SurfaceTest, AScaleChangeRedrawsAShowingTooltipAndSaysSo) {
+    tessel::Host host(SurfaceHost());
+    tessel::Control c = Toolbar(host);
+    tessel::Surface surface = c.Surface();
+    int told = 0;
+    surface.OnPopup([&](const tessel::PopupState&) { ++told; });
+    surface.PointerMove(12, 10);
+    ASSERT_TRUE(RunTimersUntil(host, [&] { return surface.Popup().Visible; }));
+    const tessel::PopupState popup = surface.Popup();
+    surface.ReadPopup();
+    const int before = told;
+    surface.SetScale(2);
+    EXPECT_GT(told, before) << "a tooltip changed in place after the last read";
+    EXPECT_EQ(surface.Popup().X, popup.X);
+    EXPECT_EQ(surface.Popup().WidthPx, popup.WidthPx);
+    const tessel::FrameBuffer tip = surface.ReadPopup();
+    ASSERT_EQ(tip.WidthPx, popup.WidthPx * 2);
+    ASSERT_EQ(tip.HeightPx, popup.HeightPx * 2);
+    EXPECT_EQ(tip.Damage, (std::vector<tessel::Rect>{{0, 0, tip.WidthPx, tip.HeightPx}}));
+    // Enlarged pixel for pixel, every 2 x 2 block would be of one colour; the
+    // text drawn at scale 2 has finer detail than that.
+    int finer = 0;
+    for (int y = 0; y + 1 < tip.HeightPx; y += 2)
+        for (int x = 0; x + 1 < tip.WidthPx; x += 2) {
+            const std::uint32_t corner = At(tip, x, y);
+            finer += At(tip, x + 1, y) != corner || At(tip, x, y + 1) != corner || At(tip, x + 1, y + 1) != corner;
+        }
+    EXPECT_GT(finer, 0);
+}
+
 TEST_F(SurfaceTest, AHandlerMayDestroyItsOwnControlDuringSurfaceInput) {
     tessel::Host host(SurfaceHost());
     tessel::Control c = Toolbar(host);
@@ -391,6 +519,53 @@ TEST_F(SurfaceTest, AHandlerMayDestroyItsOwnControlDuringSurfaceInput) {
     EXPECT_EQ(again.Surface().Read().WidthPx, ButtonCount * PitchPx + 4);
 }
 
+TEST_F(SurfaceTest, DialogsAreSurfacesThatTheApplicationShowsUntilTheirOkButtonClosesThem) {
+    tessel::Host host(SurfaceHost());
+    tessel::Control c = Toolbar(host);
+    std::vector<std::string> seen;
+    host.OnDialog([&](tessel::Surface dialog) {
+        seen.push_back(dialog.Title());
+        const tessel::Rect where = dialog.Bounds();
+        // Centred on the 1024 x 768 screen that the host was made with.
+        EXPECT_NEAR(where.X + where.WidthPx / 2, 512, 1);
+        EXPECT_NEAR(where.Y + where.HeightPx / 2, 384, 1);
+        const tessel::FrameBuffer frame = dialog.Read();
+        EXPECT_EQ(frame.WidthPx, where.WidthPx);
+        EXPECT_EQ(frame.HeightPx, where.HeightPx);
+        ASSERT_EQ(frame.Damage.size(), 1u);
+        // The application's loop, as a person clicks the OK button's middle.
+        const int x = where.WidthPx / 2;
+        const int y = where.HeightPx - 28;
+        dialog.PointerMove(x, y);
+        dialog.PointerDown(x, y, tessel::MouseButton::Left);
+        EXPECT_TRUE(dialog.Alive()) << "a press alone closes nothing";
+        dialog.PointerUp(x, y, tessel::MouseButton::Left);
+        seen.push_back(dialog.Alive() ? "still open" : "closed");
+    });
+    c.Call("OpenForm", {"Nowhere"});
+    EXPECT_EQ(seen, (std::vector<std::string>{"Tessel", "closed"}));
+    EXPECT_EQ(host.Messages(), std::vector<std::string>{"Cannot find form: Nowhere"});
+
+    // A callback that returns with its dialog open: the dialog closes then.
+    seen.clear();
+    tessel::Surface kept;
+    host.OnDialog([&](tessel::Surface dialog) {
+        kept = dialog;
+        seen.push_back(dialog.Alive() ? "open" : "closed");
+    });
+    c.Call("AboutBox");
+    EXPECT_EQ(seen, std::vector<std::string>{"open"});
+    EXPECT_FALSE(kept.Alive());
+    EXPECT_THROW(kept.Read(), tessel::Error);
+    EXPECT_EQ(c.Surface().Title(), "");
+    EXPECT_THROW(kept.Key("Tab"), tessel::Error);
+
+    tessel::Host::ResourceCounts before = host.Resources();
+    host.OnDialog({});
+    c.Call("AboutBox");  // closed at once again
+    EXPECT_EQ(host.Resources().GdiObjects, before.GdiObjects);
+}
+
 TEST_F(SurfaceTest, BadInputIsAClearError) {
     {
         tessel::Host host;
@@ -403,6 +578,7 @@ TEST_F(SurfaceTest, BadInputIsAClearError) {
         }
         EXPECT_THROW(host.NextTimerDueMs(), tessel::Error);
         EXPECT_THROW(host.RunTimers(), tessel::Error);
+        EXPECT_THROW(host.OnDialog([](tessel::Surface) {}), tessel::Error);
     }
     tessel::Host host(SurfaceHost());
     tessel::Surface surface = Toolbar(host).Surface();

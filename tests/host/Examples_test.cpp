@@ -3,6 +3,8 @@
 // its events and a few of its pixels checked.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "host/BundleTool.h"
 #include "tests/host/ScriptFixture.h"
 
@@ -53,7 +55,79 @@ TEST_F(Examples, TheArtIsReproducibleAndTheBundleSound) {
     const std::vector<std::uint8_t> bytes(first.begin(), first.end());
     const host::BundleListing listing = host::DescribeBundle(bytes);
     EXPECT_TRUE(listing.Problems.empty()) << ::testing::PrintToString(listing.Problems);
-    EXPECT_EQ(listing.Entries.size(), 6u);
+    EXPECT_EQ(listing.Entries.size(), 12u) << "six bitmaps, each with its @2x";
+}
+
+// A bitmap file's size, depth and alpha mask, read from its headers.
+struct BitmapFacts {
+    std::int32_t WidthPx = 0, HeightPx = 0;
+    int Bits = 0;
+    std::uint32_t AlphaMask = 0;
+};
+BitmapFacts FactsOf(const std::string& bytes) {
+    BitmapFacts f;
+    auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        if (at + 4 <= bytes.size()) std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    f.WidthPx = std::int32_t(u32(18));
+    f.HeightPx = std::int32_t(u32(22));
+    f.Bits = int(u32(28) & 0xFFFF);
+    if (u32(14) >= 108) f.AlphaMask = u32(14 + 52);
+    return f;
+}
+
+TEST_F(Examples, EveryStripHasAlphaAndArtForDenseScreens) {
+    const char* strips[] = {"play", "pause", "stop", "repeat", "eject", "next", "back", "dot", "guide/play",
+                            "edit_new", "edit_open", "edit_save", "edit_cut", "edit_copy", "edit_paste",
+                            "edit_bold", "edit_left", "edit_center", "edit_right", "viewer_open", "viewer_zoomin",
+                            "viewer_zoomout", "viewer_fit", "viewer_rotate", "viewer_previous", "viewer_following"};
+    for (const char* name : strips) {
+        SCOPED_TRACE(name);
+        const BitmapFacts one = FactsOf(ReadFile(*Art / (std::string(name) + ".bmp")));
+        const BitmapFacts two = FactsOf(ReadFile(*Art / (std::string(name) + "@2x.bmp")));
+        EXPECT_EQ(one.Bits, 32);
+        EXPECT_EQ(one.AlphaMask, 0xFF000000u);
+        EXPECT_EQ(two.AlphaMask, 0xFF000000u);
+        EXPECT_GT(one.WidthPx, 0);
+        EXPECT_EQ(two.WidthPx, 2 * one.WidthPx);
+        EXPECT_EQ(two.HeightPx, 2 * one.HeightPx);
+    }
+    const BitmapFacts wall = FactsOf(ReadFile(*Art / "wallpaper@2x.bmp"));
+    EXPECT_EQ(wall.WidthPx, 640);
+}
+
+// The application toolbars' buttons have no plate: at rest, what lies
+// around the glyph is the window's own colour, light or dark.
+TEST_F(Examples, TheApplicationButtonsShowTheWindowAroundTheirGlyphs) {
+    Expect(R"(
+        local buttons = {
+          {"edit_new", 28, 28}, {"edit_bold", 28, 28}, {"edit_left", 28, 28},
+          {"viewer_open", 36, 30}, {"viewer_rotate", 36, 30}, {"viewer_following", 36, 30},
+        }
+        for _, back in ipairs({0xEFEFEF, 0x353535, 0xFAFAFA, 0x242424, 0xD9D9D9}) do
+          local c = host.control { x = 0, y = 0, width = 320, height = 40 }
+          c.BackColor = back
+          c:ResetControl()
+          c.BitmapPath = ART
+          c:StartForm("M")
+          for i, b in ipairs(buttons) do
+            local kind = (b[1]:find("bold") or b[1]:find("left")) and "3" or "2"
+            c:AddButton("B" .. i, ("%s,%s.bmp,%d,4"):format(kind, b[1], 4 + 44 * (i - 1)))
+          end
+          c:EndForm()
+          c:OpenForm("M")
+          for i, b in ipairs(buttons) do
+            local x, y, w, h = 4 + 44 * (i - 1), 4, b[2], b[3]
+            for _, p in ipairs({{x, y}, {x + w - 1, y}, {x, y + h - 1}, {x + w - 1, y + h - 1}, {x, y + h // 2}, {x + w // 2, y}}) do
+              local shown = host.pixel(p[1], p[2])
+              assert(shown == back, ("%s on 0x%06X shows 0x%06X at %d,%d"):format(b[1], back, shown, p[1] - x, p[2] - y))
+            end
+          end
+          host.destroy(c)
+        end
+    )");
 }
 
 // Pixels are 0x00BBGGRR; the art's colours are given as r, g, b.

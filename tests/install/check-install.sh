@@ -68,18 +68,27 @@ if pkg-config --exists sdl2; then
   [ "$(head -c 2 "$work/overlay.bmp")" = BM ] || fail "the overlay example wrote no screenshot"
 fi
 
-# The Qt widget, when the build has it: its files, then the guide's program
-# (taken from the installed guide) through pkg-config and through
-# find_package(Tessel COMPONENTS Qt), and the editor example.
-if [ -e "$build/bin/libtessel-qt6.so.1" ]; then
-  for f in lib/libtessel-qt6.so lib/libtessel-qt6.so.1 include/tessel/qt/TesselWidget.h lib/pkgconfig/tessel-qt6.pc \
-           lib/cmake/Tessel/TesselQt.cmake lib/cmake/Tessel/TesselQtTargets.cmake \
+# Each Qt widget the build has (Qt 6: component Qt, also Qt6; Qt 5:
+# component Qt5): its files, then the guide's program (taken from the
+# installed guide) and the editor example, each through pkg-config (the
+# guide's program also as strict C++17) and through find_package(Tessel
+# COMPONENTS ...).
+export QT_QPA_PLATFORM=offscreen
+qt_checked=0
+for qt in "6 Qt" "5 Qt5"; do
+  set -- $qt
+  major=$1 component=$2
+  [ -e "$build/bin/libtessel-qt$major.so.1" ] || continue
+  qt_checked=1
+  for f in lib/libtessel-qt$major.so lib/libtessel-qt$major.so.1 include/tessel/qt/TesselWidget.h \
+           lib/pkgconfig/tessel-qt$major.pc lib/cmake/Tessel/Tessel$component.cmake \
+           lib/cmake/Tessel/Tessel${component}Targets.cmake \
            share/tessel/examples/qt/editor.cpp share/tessel/examples/qt/CMakeLists.txt; do
     [ -e "$prefix/$f" ] || fail "missing $f"
   done
-  objdump -p "$prefix/lib/libtessel-qt6.so.1" | grep -q "SONAME *libtessel-qt6.so.1" || fail "the Qt widget's soname"
-  export QT_QPA_PLATFORM=offscreen
-  qt=$work/qt
+  objdump -p "$prefix/lib/libtessel-qt$major.so.1" | grep -q "SONAME *libtessel-qt$major.so.1" ||
+    fail "the Qt $major widget's soname"
+  qt=$work/qt$major
   mkdir -p "$qt"
   sed -n '/^## Inside a Qt application/,/^## /p' "$prefix/share/doc/tessel/embedding.md" |
     sed -n '/^```cpp$/,/^```$/p' | sed '1d;$d' >"$qt/hello_qt.cpp"
@@ -91,57 +100,96 @@ if [ -e "$build/bin/libtessel-qt6.so.1" ]; then
     [ "$status" = 124 ] || fail "$1 ended with status $status: $(cat "$qt/stderr")"
     ! grep -q "hello_qt:" "$qt/stderr" || fail "$1: $(cat "$qt/stderr")"
   }
-  c++ -std=c++17 -Wall -Wextra -pedantic "$qt/hello_qt.cpp" \
-    $(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs tessel-qt6) -o "$qt/hello-pc"
+  flags=$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs tessel-qt$major)
+  c++ -std=c++17 -Wall -Wextra -pedantic "$qt/hello_qt.cpp" $flags -o "$qt/hello-pc"
   run_hello "$qt/hello-pc"
-  c++ "$qt/hello_qt.cpp" $(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs tessel-qt6) \
-    -o "$qt/hello-default"
+  c++ "$qt/hello_qt.cpp" $flags -o "$qt/hello-default"
   run_hello "$qt/hello-default"
   printf '%s\n' 'cmake_minimum_required(VERSION 3.20)' 'project(HelloQt LANGUAGES CXX)' 'set(CMAKE_CXX_STANDARD 17)' \
-    'find_package(Tessel 1 REQUIRED COMPONENTS Qt)' 'add_executable(hello_qt hello_qt.cpp)' \
-    'target_link_libraries(hello_qt PRIVATE Tessel::Qt)' >"$qt/CMakeLists.txt"
+    "find_package(Tessel 1 REQUIRED COMPONENTS $component)" 'add_executable(hello_qt hello_qt.cpp)' \
+    "target_link_libraries(hello_qt PRIVATE Tessel::$component)" >"$qt/CMakeLists.txt"
   cmake -S "$qt" -B "$qt/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
   cmake --build "$qt/build" >/dev/null
   run_hello "$qt/build/hello_qt"
-  cmake -S "$prefix/share/tessel/examples/qt" -B "$work/qt-editor" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
-  cmake --build "$work/qt-editor" >/dev/null
-  "$work/qt-editor/qt_editor" "$art" --grab "$qt/editor.png" 2>/dev/null
-  [ -s "$qt/editor.png" ] || fail "the installed editor example drew no picture"
+  # The editor, through find_package with the Qt it asks for, and through pkg-config.
+  cmake -S "$prefix/share/tessel/examples/qt" -B "$qt/editor" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+    -DTESSEL_QT=$major >/dev/null
+  cmake --build "$qt/editor" >/dev/null
+  "$qt/editor/qt_editor" "$art" --grab "$qt/editor.png" 2>/dev/null
+  [ -s "$qt/editor.png" ] || fail "the installed Qt $major editor example drew no picture"
+  c++ "$prefix/share/tessel/examples/qt/editor.cpp" $flags -o "$qt/editor-pc"
+  "$qt/editor-pc" "$art" --grab "$qt/editor-pc.png" 2>/dev/null
+  [ -s "$qt/editor-pc.png" ] || fail "the Qt $major editor built through pkg-config drew no picture"
+  ldd "$qt/editor-pc" | grep -q "libQt${major}Widgets" || fail "the Qt $major editor is not a Qt $major program"
+done
+# Tessel::Qt6 names the Qt 6 widget as Tessel::Qt does.
+if [ -e "$build/bin/libtessel-qt6.so.1" ]; then
+  printf '%s\n' 'cmake_minimum_required(VERSION 3.20)' 'project(HelloQt6 LANGUAGES CXX)' \
+    'find_package(Tessel 1 REQUIRED COMPONENTS Qt6)' 'add_executable(hello_qt hello_qt.cpp)' \
+    'target_link_libraries(hello_qt PRIVATE Tessel::Qt6)' >"$work/qt6/CMakeLists.txt"
+  cmake -S "$work/qt6" -B "$work/qt6/build-alias" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+  cmake --build "$work/qt6/build-alias" >/dev/null || fail "Tessel::Qt6 does not build"
 fi
+[ "$qt_checked" = 1 ] || ! pkg-config --exists Qt6Widgets || fail "Qt 6 is installed but no Qt widget was built"
 
-# The GTK widget, when GTK 4 is there: its files, the program of the
-# embedding guide built through pkg-config and the viewer through
-# find_package(Tessel COMPONENTS Gtk); the guide's program then runs on an X
+# The GTK widgets, each when its GTK is there: the library's files, the
+# program of the embedding guide (one source for both) built through
+# pkg-config and through find_package(Tessel COMPONENTS GtkN), and the viewer
+# through find_package and pkg-config; the guide's program then runs on an X
 # display of its own and ends when its Quit button is clicked.
-if pkg-config --exists gtk4; then
-  for f in lib/libtessel-gtk4.so lib/libtessel-gtk4.so.1 include/tessel/gtk/tessel-gtk.h lib/pkgconfig/tessel-gtk4.pc \
-           lib/cmake/Tessel/TesselGtk.cmake lib/cmake/Tessel/TesselGtkTargets.cmake \
+# usage: check_gtk MAJOR GTK_PKG
+check_gtk() {
+  local major=$1 gtk=$2 gtkdir=$work/gtk$1
+  for f in lib/libtessel-gtk$major.so lib/libtessel-gtk$major.so.1 include/tessel/gtk/tessel-gtk.h \
+           lib/pkgconfig/tessel-gtk$major.pc lib/cmake/Tessel/TesselGtk$major.cmake \
            share/tessel/examples/gtk/viewer.c share/tessel/examples/gtk/CMakeLists.txt; do
     [ -e "$prefix/$f" ] || fail "missing $f"
   done
-  objdump -p "$prefix/lib/libtessel-gtk4.so.1" | grep -q "SONAME *libtessel-gtk4.so.1" || fail "the GTK widget's soname"
-  sed -n '/^\/\* hello.c:/,/^```$/p' "$prefix/share/doc/tessel/embedding.md" | sed '$d' >"$work/hello.c"
-  [ -s "$work/hello.c" ] || fail "the embedding guide has no GTK program"
+  objdump -p "$prefix/lib/libtessel-gtk$major.so.1" | grep -q "SONAME *libtessel-gtk$major.so.1" || fail "the GTK $major widget's soname"
+  mkdir -p "$gtkdir"
+  sed -n '/^\/\* hello.c:/,/^```$/p' "$prefix/share/doc/tessel/embedding.md" | sed '$d' >"$gtkdir/hello.c"
+  [ -s "$gtkdir/hello.c" ] || fail "the embedding guide has no GTK program"
   export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
-  cc -Wall "$work/hello.c" $(pkg-config --cflags --libs tessel-gtk4) -o "$work/hello" || fail "the guide's GTK program does not build"
-  cmake -S "$prefix/share/tessel/examples/gtk" -B "$work/gtk-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
-  cmake --build "$work/gtk-build" >/dev/null || fail "the GTK viewer does not build against the installed tree"
+  pkg-config --print-requires tessel-gtk$major | grep -q "^$gtk" || fail "tessel-gtk$major does not require $gtk"
+  cc -Wall "$gtkdir/hello.c" $(pkg-config --cflags --libs tessel-gtk$major) -o "$gtkdir/hello-pc" ||
+    fail "the guide's GTK program does not build for GTK $major through pkg-config"
+  cc -Wall "$prefix/share/tessel/examples/gtk/viewer.c" $(pkg-config --cflags --libs tessel-gtk$major) -lm \
+    -o "$gtkdir/viewer-pc" || fail "the GTK viewer does not build for GTK $major through pkg-config"
+  printf '%s\n' 'cmake_minimum_required(VERSION 3.20)' 'project(Hello LANGUAGES C)' \
+    "find_package(Tessel 1 REQUIRED COMPONENTS Gtk$major)" 'add_executable(hello hello.c)' \
+    "target_link_libraries(hello PRIVATE Tessel::Gtk$major)" >"$gtkdir/CMakeLists.txt"
+  cmake -S "$gtkdir" -B "$gtkdir/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+  cmake --build "$gtkdir/build" >/dev/null || fail "the guide's GTK program does not build for GTK $major through CMake"
+  cmake -S "$prefix/share/tessel/examples/gtk" -B "$gtkdir/viewer-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+    -DVIEWER_GTK=$major >/dev/null
+  cmake --build "$gtkdir/viewer-build" >/dev/null || fail "the GTK viewer does not build for GTK $major through CMake"
+  ldd "$gtkdir/viewer-build/tessel_gtk_viewer" | grep -q "libtessel-gtk$major.so.1" ||
+    fail "the viewer built for GTK $major does not use libtessel-gtk$major"
   unset PKG_CONFIG_PATH
+  for hello in "$gtkdir/hello-pc" "$gtkdir/build/hello"; do
+    "$hello" "$art" >"$gtkdir/hello.out" 2>&1 &
+    local pid=$!
+    for _ in $(seq 100); do xdotool search --onlyvisible --name '^Hello$' >/dev/null 2>&1 && break; sleep 0.05; done
+    sleep 0.3
+    xdotool mousemove 90 20 click 1 >/dev/null 2>&1   # Next
+    xdotool mousemove 154 18 click 1 >/dev/null 2>&1  # Quit
+    for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
+    if kill -0 $pid 2>/dev/null; then kill $pid; fail "$hello did not end on Quit"; fi
+    wait $pid || fail "$hello failed: $(cat "$gtkdir/hello.out")"
+    grep -q '^Next pressed$' "$gtkdir/hello.out" || fail "$hello heard no Next: $(cat "$gtkdir/hello.out")"
+  done
+}
+if pkg-config --exists gtk4 || pkg-config --exists gtk+-3.0; then
   Xvfb -displayfd 9 -screen 0 640x480x24 -nolisten tcp 9>"$work/display" 2>/dev/null &
   xvfb=$!
   trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-  [ -s "$work/display" ] || fail "no Xvfb for the GTK program"
+  [ -s "$work/display" ] || fail "no Xvfb for the GTK programs"
   export DISPLAY=:$(cat "$work/display")
-  "$work/hello" "$art" >"$work/hello.out" 2>&1 &
-  hello=$!
-  for _ in $(seq 100); do xdotool search --onlyvisible --name '^Hello$' >/dev/null 2>&1 && break; sleep 0.05; done
-  sleep 0.3
-  xdotool mousemove 90 20 click 1 >/dev/null 2>&1   # Next
-  xdotool mousemove 154 18 click 1 >/dev/null 2>&1  # Quit
-  for _ in $(seq 100); do kill -0 $hello 2>/dev/null || break; sleep 0.05; done
-  if kill -0 $hello 2>/dev/null; then kill $hello; fail "the guide's GTK program did not end on Quit"; fi
-  wait $hello || fail "the guide's GTK program failed: $(cat "$work/hello.out")"
-  grep -q '^Next pressed$' "$work/hello.out" || fail "the guide's GTK program heard no Next: $(cat "$work/hello.out")"
+  if pkg-config --exists gtk4; then
+    check_gtk 4 gtk4
+    [ -e "$prefix/lib/cmake/Tessel/TesselGtk.cmake" ] || fail "missing lib/cmake/Tessel/TesselGtk.cmake"
+  fi
+  if pkg-config --exists gtk+-3.0; then check_gtk 3 gtk+-3.0; fi
 fi
 echo "check-install: the installed tree works"

@@ -112,6 +112,37 @@ TEST_F(RadioTest, TheGroupIndexAnswersAsTheScanOfTheList) {
     }
 }
 
+// The same over groups of every width, from one member to a hundred, some
+// made again with the same members, and a member of thousands of groups:
+// every pair of buttons is asked.
+TEST_F(RadioTest, TheGroupIndexAnswersAsTheScanOfTheListForWideAndManyGroups) {
+    std::mt19937 random(20270103);
+    Ctrl->StartForm("Wide");
+    std::vector<std::string> names, keys;
+    for (int i = 0; i < 120; ++i) {
+        names.push_back("w" + std::to_string(i));
+        Ctrl->AddButton(names.back(), "2,b.bmp,0,0");
+        keys.push_back(Ctrl->RecordByName(names.back())->Key);
+    }
+    auto groupOf = [&](int first, int count) {
+        std::string group;
+        for (int i = 0; i < count; ++i) group += names[(first + i * 7) % names.size()] + ";";
+        return group;
+    };
+    for (int width : {1, 2, 5, 31, 32, 33, 64, 100}) {
+        for (int again = 0; again < 2; ++again) Ctrl->SetButtonGroup(groupOf(width, width));
+        Ctrl->SetButtonGroup(groupOf(int(random() % 120), width));
+    }
+    for (int k = 0; k < 3000; ++k) Ctrl->SetButtonGroup(names[0] + ";" + names[1 + k % 3]);
+    for (const std::string& a : keys)
+        for (const std::string& b : keys) {
+            interact::GroupScan = interact::GroupScanMode::General;
+            const bool general = Ctrl->InSameGroup(a, b);
+            interact::GroupScan = interact::GroupScanMode::Indexed;
+            ASSERT_EQ(Ctrl->InSameGroup(a, b), general) << a << " " << b;
+        }
+}
+
 TEST_F(RadioTest, ClickSwitchesOneMemberOnAndTheOthersOff) {
     Ctrl->SetButtonGroup("a;b");
     Open();

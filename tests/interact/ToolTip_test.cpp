@@ -189,6 +189,25 @@ TEST_F(ToolTipTest, NoTipAfterAClickOrLeavingOrWithShowToolTipFalse) {
     EXPECT_FALSE(Shown(ctrl));
 }
 
+// A reset releases the tooltip's font: a tip showing then goes with it, and
+// nothing paints from the released font when the screen is drawn again.
+TEST_F(ToolTipTest, AResetTakesAShowingTipAway) {
+    CTesselCtrl* ctrl = Make(100, 50, 300, 100);
+    ASSERT_TRUE(ctrl);
+    ctrl->AddButton("A", "2,b.bmp,10,10");
+    ctrl->SetButtonToolTip("A", "tip");
+    Finish(ctrl);
+    Move(130, 80);
+    Wait(1500);
+    ASSERT_TRUE(Shown(ctrl));
+    ctrl->ResetControl();
+    EXPECT_FALSE(Shown(ctrl));
+    platform::InvalidateAllWindows();
+    platform::PumpMessages();
+    Wait(3000);
+    EXPECT_FALSE(Shown(ctrl));
+}
+
 TEST_F(ToolTipTest, EmptyTextArmsTheTimerButShowsNothing) {
     CTesselCtrl* ctrl = Make(100, 50, 300, 100);
     ASSERT_TRUE(ctrl);

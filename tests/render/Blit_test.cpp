@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "render/BlitScope.h"
 #include "render/ScopedGdi.h"
 
 namespace {
@@ -83,6 +85,20 @@ TEST(Blit, SolidBitmapHasTheSizeAndColourAsked) {
     EXPECT_EQ(size.cy, 3);
     EXPECT_EQ(PixelOf(solid, 0, 0), Blue);
     EXPECT_EQ(PixelOf(solid, 6, 2), Blue);
+}
+
+// Made in memory that held other pixels (a large block freed and handed out
+// again), a solid bitmap is its colour in every pixel.
+TEST(Blit, ASolidBitmapInReusedMemoryIsItsColourEverywhere) {
+    Canvas canvas(4, 4, White);
+    for (const COLORREF colour : {Red, Blue}) {
+        {
+            const ScopedBitmap before(render::SolidBitmap(canvas.Dc, colour == Red ? Blue : Red, 300, 200));
+        }
+        const ScopedBitmap solid(render::SolidBitmap(canvas.Dc, colour, 300, 200));
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x) ASSERT_EQ(PixelOf(solid, x, y), colour) << x << "," << y;
+    }
 }
 
 TEST(Blit, DrawBitmapCopiesTheWholeBitmapAndReportsSuccess) {
@@ -203,6 +219,76 @@ TEST(Blit, DrawMaskedMixesPerPixel) {
     render::DrawMasked(canvas.Dc, image, mask, background, 3, 3);
     EXPECT_EQ(canvas.At(3, 3), Red);
     EXPECT_EQ(canvas.At(4, 3), Blue);
+}
+
+// Within a blit scope the masked draws compose in one shared scratch bitmap,
+// whose first pass copies the background over the whole image. Where the
+// background does not reach under all of the image, a draw composes in a
+// fresh bitmap of its own instead: nothing of an earlier draw shows through,
+// and it looks exactly as the same draw outside any scope.
+TEST(Blit, AMaskedDrawPastTheBackgroundsEdgeShowsNothingOfAnEarlierOne) {
+    const struct {
+        const char* Name;
+        int X, Y;
+    } places[] = {
+        {"inside", 4, 4}, {"past the right edge", 14, 4}, {"past the bottom", 4, 15}, {"past the corner", 15, 14}};
+    for (const bool frames : {false, true}) {
+        for (const auto& place : places) {
+            SCOPED_TRACE(std::string(place.Name) + (frames ? ", frames of a strip" : ", image and mask"));
+            // A 6 x 6 red image whose mask shows the background on its left
+            // half, over an 18 x 18 blue background, on a 24 x 24 canvas.
+            const auto draw = [&](Canvas& canvas) {
+                const ScopedBitmap background(render::SolidBitmap(canvas.Dc, Blue, 18, 18));
+                const ScopedBitmap image(render::SolidBitmap(canvas.Dc, Red, 6, 6));
+                const ScopedBitmap mask(render::SolidBitmap(canvas.Dc, Black, 6, 6));
+                Fill(mask, RECT{0, 0, 3, 6}, White);
+                const ScopedBitmap strip(render::SolidBitmap(canvas.Dc, Red, 6, 12));
+                Fill(strip, RECT{0, 6, 6, 12}, Black);
+                Fill(strip, RECT{0, 6, 3, 12}, White);
+                if (frames) {
+                    render::DrawMaskedFrames(canvas.Dc, strip, POINT{0, 0}, POINT{0, 6}, 6, 6, background, place.X,
+                                             place.Y);
+                } else {
+                    render::DrawMasked(canvas.Dc, image, mask, background, place.X, place.Y);
+                }
+            };
+            const auto pixels = [](const Canvas& canvas) {
+                std::vector<COLORREF> all;
+                for (int y = 0; y < 24; ++y)
+                    for (int x = 0; x < 24; ++x) all.push_back(canvas.At(x, y));
+                return all;
+            };
+            std::vector<COLORREF> alone;
+            {
+                Canvas canvas(24, 24, Green);
+                draw(canvas);
+                alone = pixels(canvas);
+            }
+            std::vector<COLORREF> afterAnother;
+            {
+                const render::BlitScope scope;
+                Canvas canvas(24, 24, Green);
+                // An earlier draw of the size, wholly over a background of its
+                // own, through a mask that shows only that background.
+                const ScopedBitmap other(render::SolidBitmap(canvas.Dc, RGB(200, 0, 200), 18, 18));
+                const ScopedBitmap image(render::SolidBitmap(canvas.Dc, Red, 6, 6));
+                const ScopedBitmap mask(render::SolidBitmap(canvas.Dc, White, 6, 6));
+                render::DrawMasked(canvas.Dc, image, mask, other, 1, 1);
+                const ScopedBitmap strip(render::SolidBitmap(canvas.Dc, White, 6, 12));
+                render::DrawMaskedFrames(canvas.Dc, strip, POINT{0, 0}, POINT{0, 6}, 6, 6, other, 1, 1);
+                const render::ScopedBitmap green(render::SolidBitmap(canvas.Dc, Green, 24, 24));
+                render::DrawBitmap(canvas.Dc, green, 0, 0);
+                draw(canvas);
+                afterAnother = pixels(canvas);
+            }
+            for (std::size_t i = 0; i < alone.size(); ++i) {
+                if (afterAnother[i] == alone[i]) continue;
+                ADD_FAILURE() << "at " << i % 24 << "," << i / 24 << ": " << std::hex << afterAnother[i] << ", alone "
+                              << alone[i];
+                break;
+            }
+        }
+    }
 }
 
 TEST(Blit, ComposeMaskedReturnsTheCompositionOverABackgroundOfTheImageSize) {

@@ -559,6 +559,58 @@ TEST_P(FastPathsTest, MaskedButtonsCutOffAtEachEdgeDrawAsTheGeneralPathDraws) {
     }
 }
 
+// A container that makes the control's window larger leaves the composed
+// background at the size it had: buttons reaching past the background's
+// right or bottom edge lie inside the window, where the window shows them.
+// The fast paths draw them as the general path does.
+TEST_P(FastPathsTest, ButtonsPastTheBackgroundInAnEnlargedWindowDrawAsTheGeneralPathDraws) {
+    MakeControl(120, 60);
+    const struct {
+        const char* Case;
+        int X, Y;
+    } places[] = {{"right", 112, 20}, {"bottom", 30, 54}, {"corner", 114, 55}};
+    for (const int code : {1, 2, 4, 5, 7, 8, 10}) {
+        for (const auto& place : places) {
+            SCOPED_TRACE(std::string(place.Case) + " code " + std::to_string(code));
+            std::vector<COLORREF> shown[2];
+            for (int mode = 0; mode < 2; ++mode) {
+                SetAllFastPaths(mode == 0);
+                ASSERT_TRUE(MoveWindow(Control->m_hWnd, ControlX, ControlY, 120, 60, TRUE));
+                DeleteObject(Control->ComposedBackground);
+                Control->ComposedBackground = nullptr;
+                Control->SlotCount = 0;
+                Control->AutoButtonBorder = FALSE;
+                FullPaint();
+                ASSERT_EQ(render::BitmapSize(Control->ComposedBackground).cx, 120);
+                ASSERT_TRUE(MoveWindow(Control->m_hWnd, ControlX, ControlY, 160, 80, TRUE));
+                SymbolRecord* record = AddSlot(1, code, place.X, place.Y, 16, 12);
+                DeleteObject(record->Bitmap);
+                record->Bitmap = CheckeredStrip(16, 12, FrameCount(code), BaseFrameCount(code) - 1);
+                FullPaint();
+                // Lines over all of the window, past the background too, so
+                // that what a draw leaves there shows.
+                Control->ForeColor = LONG(RGB(200, 10, 90));
+                for (int line = 0; line < 160; line += 5) Control->DrawLine(short(line), 0, short(line + 40), 80);
+                Control->PaintSlot(1, VisualHover);
+                Control->PaintSlot(1, VisualPressed);
+                Pump();
+                ASSERT_EQ(render::BitmapSize(Control->ComposedBackground).cx, 120) << "the background kept its size";
+                const HDC windowDc = GetDC(Control->m_hWnd);
+                for (int py = 0; py < 80; ++py)
+                    for (int px = 0; px < 160; ++px) shown[mode].push_back(GetPixel(windowDc, px, py));
+                ReleaseDC(Control->m_hWnd, windowDc);
+            }
+            SetAllFastPaths(true);
+            for (std::size_t i = 0; i < shown[0].size(); ++i) {
+                if (shown[0][i] == shown[1][i]) continue;
+                ADD_FAILURE() << "at " << i % 160 << "," << i / 160 << ": " << std::hex << shown[0][i]
+                              << " fast, " << shown[1][i] << " general";
+                break;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, FastPathsTest, ::testing::Values(32, 8));
 
 }  // namespace

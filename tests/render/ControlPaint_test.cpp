@@ -148,6 +148,29 @@ TEST_F(ControlPaintTest, TheWallpaperInRunMode) {
     EXPECT_EQ(At(10, 10), CornerColor);
 }
 
+// A wallpaper of the control's very size is the background as it is; the
+// lines drawn on it stay its own, and the next control with that wallpaper,
+// made from the same kept picture, shows none of them.
+TEST_F(ControlPaintTest, AWallpaperOfTheControlsSizeKeepsItsLinesToItself) {
+    constexpr COLORREF Pen = RGB(0x20, 0x30, 0xC0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        MakeControl(200, 200);
+        AddSlot(1, 1, 150, 10, 16, 12);
+        SetWallpaper("sky.bmp");
+        EXPECT_EQ(At(10, 10), CornerColor);
+        EXPECT_EQ(At(100, 100), RestColor);
+        EXPECT_EQ(At(199, 199), RestColor);
+        EXPECT_EQ(At(155, 15), FrameColor(0));
+        EXPECT_EQ(At(20, 120), RestColor) << "a line of the control before";
+        Control->ForeColor = LONG(Pen);
+        Control->DrawLine(10, 120, 60, 120);
+        Control->Repaint();
+        Pump();
+        EXPECT_EQ(At(20, 120), Pen);
+    }
+}
+
 TEST_F(ControlPaintTest, TheWallpaperInDesignModeIsRawAndWithoutButtons) {
     MakeControl(250, 100, FALSE);
     AddSlot(1, 1, 150, 10, 16, 12);

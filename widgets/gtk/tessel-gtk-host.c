@@ -1,5 +1,6 @@
 /* The process's one surface host that every widget shares, its timers on the
- * GLib main loop and its message boxes as modal GTK dialogs.
+ * GLib main loop and its message boxes as modal GTK dialogs. One source for
+ * GTK 4 and GTK 3: the few calls that differ are the helpers just below.
  *
  * Timers: one g_timeout stands at the earliest due time of the host's timers.
  * The host says when that time changes (a timer started, stopped or ran);
@@ -8,16 +9,62 @@
  * nothing is scheduled at all. */
 #include "tessel-gtk-private.h"
 
-#ifdef GDK_WINDOWING_X11
-#include <gdk/x11/gdkx.h>
-#endif
-
 static tessel_host* SharedHost = NULL;
 static guint DueSource = 0;        /* the g_timeout at the next due time */
 static guint RescheduleSource = 0; /* the idle that moves it */
 static GtkWidget* Calling = NULL;  /* the widget whose call into the host runs */
 
 G_DEFINE_QUARK(tessel-gtk-error-quark, tessel_gtk_error)
+
+/* ---- What GTK 4 and GTK 3 spell differently ------------------------------ */
+
+#if GTK_CHECK_VERSION(4, 0, 0)
+static gboolean GtkReady(void) { return gtk_is_initialized(); }
+static void DestroyWindow(GtkWidget* window) { gtk_window_destroy(GTK_WINDOW(window)); }
+static GtkWindow* ToplevelOf(GtkWidget* widget) {
+    GtkRoot* root = gtk_widget_get_root(widget);
+    return root != NULL && GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : NULL;
+}
+static GtkWindow* ActiveWindow(void) {
+    GListModel* toplevels = gtk_window_get_toplevels();
+    GtkWindow* found = NULL;
+    for (guint i = 0; found == NULL && i < g_list_model_get_n_items(toplevels); ++i) {
+        GtkWindow* window = g_list_model_get_item(toplevels, i);
+        if (gtk_window_is_active(window)) found = window;
+        g_object_unref(window);
+    }
+    return found;
+}
+static void AddStyleClass(GtkWidget* widget, const char* name) { gtk_widget_add_css_class(widget, name); }
+#else
+/* GTK 3 has no gtk_is_initialized; gtk_init opens the default display. */
+static gboolean GtkReady(void) { return gdk_display_get_default() != NULL; }
+static void DestroyWindow(GtkWidget* window) { gtk_widget_destroy(window); }
+static GtkWindow* ToplevelOf(GtkWidget* widget) {
+    GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+    return gtk_widget_is_toplevel(toplevel) && GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : NULL;
+}
+/* GTK 3 counts a window active only once the window system focused it (with
+ * no window manager, perhaps never): failing that, the one window shown. */
+static GtkWindow* ActiveWindow(void) {
+    GList* toplevels = gtk_window_list_toplevels();
+    GtkWindow *found = NULL, *shown = NULL;
+    int shownCount = 0;
+    for (GList* l = toplevels; found == NULL && l != NULL; l = l->next) {
+        GtkWindow* window = GTK_WINDOW(l->data);
+        if (gtk_window_is_active(window)) found = window;
+        if (gtk_window_get_window_type(window) == GTK_WINDOW_TOPLEVEL && gtk_widget_get_mapped(GTK_WIDGET(window))) {
+            shown = window;
+            ++shownCount;
+        }
+    }
+    g_list_free(toplevels);
+    return found != NULL ? found : shownCount == 1 ? shown : NULL;
+}
+static void AddStyleClass(GtkWidget* widget, const char* name) {
+    gtk_style_context_add_class(gtk_widget_get_style_context(widget), name);
+}
+#endif
 
 tessel_host* tessel_gtk_current_host(void) { return SharedHost; }
 
@@ -82,7 +129,7 @@ static void OnTimersChanged(void* user) {
 static void OnDialogResponse(GtkDialog* dialog, int response, gpointer loop) {
     (void)response;
     (void)loop;
-    gtk_window_destroy(GTK_WINDOW(dialog));
+    DestroyWindow(GTK_WIDGET(dialog));
 }
 
 static void OnDialogDestroy(GtkWidget* dialog, gpointer loop) {
@@ -93,18 +140,8 @@ static void OnDialogDestroy(GtkWidget* dialog, gpointer loop) {
 /* The window a box belongs to: the toplevel of the widget whose call raised
  * it, else the active window of the application, else none. */
 static GtkWindow* OwnerWindow(void) {
-    if (Calling != NULL) {
-        GtkRoot* root = gtk_widget_get_root(Calling);
-        if (root != NULL && GTK_IS_WINDOW(root)) return GTK_WINDOW(root);
-    }
-    GListModel* toplevels = gtk_window_get_toplevels();
-    GtkWindow* found = NULL;
-    for (guint i = 0; found == NULL && i < g_list_model_get_n_items(toplevels); ++i) {
-        GtkWindow* window = g_list_model_get_item(toplevels, i);
-        if (gtk_window_is_active(window)) found = window;
-        g_object_unref(window);
-    }
-    return found;
+    GtkWindow* owner = Calling != NULL ? ToplevelOf(Calling) : NULL;
+    return owner != NULL ? owner : ActiveWindow();
 }
 
 /* Shows the box as a modal dialog and returns once it is closed, by its
@@ -116,7 +153,7 @@ static int ShowMessageBox(void* user, const char* text, int* answered) {
     GtkWindow* owner = OwnerWindow();
     GtkWidget* dialog = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT,
                                                GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s", text);
-    gtk_widget_add_css_class(dialog, "tessel-message-box");
+    AddStyleClass(dialog, "tessel-message-box");
     GMainLoop* loop = g_main_loop_new(NULL, FALSE);
     g_signal_connect(dialog, "response", G_CALLBACK(OnDialogResponse), loop);
     g_signal_connect(dialog, "destroy", G_CALLBACK(OnDialogDestroy), loop);
@@ -131,7 +168,7 @@ static int ShowMessageBox(void* user, const char* text, int* answered) {
 
 tessel_host* tessel_gtk_host(GError** error) {
     if (SharedHost != NULL) return SharedHost;
-    if (!gtk_is_initialized()) {
+    if (!GtkReady()) {
         g_set_error(error, TESSEL_GTK_ERROR, TESSEL_MISUSE,
                     "GTK is not initialised: call gtk_init (or run a GtkApplication) before making a Tessel widget");
         return NULL;
@@ -148,6 +185,8 @@ tessel_host* tessel_gtk_host(GError** error) {
     SharedHost = host;
     tessel_on_timers_changed(host, OnTimersChanged, NULL);
     tessel_on_message_box(host, ShowMessageBox, NULL);
+    /* The container's colours, before the first control is made. */
+    tessel_gtk_theme_start(host);
     return host;
 }
 
@@ -155,6 +194,7 @@ void tessel_gtk_shutdown(void) {
     if (SharedHost == NULL) return;
     if (tessel_host_close(SharedHost) != TESSEL_OK) return; /* inside one of its callbacks */
     SharedHost = NULL;
+    tessel_gtk_theme_stop();
     Reschedule(); /* removes the sources */
 }
 
@@ -187,6 +227,7 @@ void tessel_gtk_copy_frame(const tessel_frame* frame, int scale, cairo_surface_t
     cairo_surface_mark_dirty(*image);
 }
 
+#if GTK_CHECK_VERSION(4, 0, 0)
 void tessel_gtk_append_image(GtkSnapshot* snapshot, cairo_surface_t* image, int widthPx, int heightPx) {
     if (image == NULL) return;
     const graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, widthPx, heightPx);
@@ -196,3 +237,4 @@ void tessel_gtk_append_image(GtkSnapshot* snapshot, cairo_surface_t* image, int 
     cairo_paint(cr);
     cairo_destroy(cr);
 }
+#endif

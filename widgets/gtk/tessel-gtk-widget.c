@@ -2,12 +2,14 @@
  * buffer and fed with GTK's pointer events.
  *
  * Sections: the widget's state; calls into the host; frames and size;
- * where the widget is on screen; the pointer; the tooltip; the keyboard;
- * what assistive technology sees; life and death; the public functions. */
+ * the overflow; where the widget is on screen; the pointer; the tooltip;
+ * the keyboard; what assistive technology sees; the theme; life and death;
+ * the public functions. */
 #include <math.h>
 #include <string.h>
 
 #include "tessel-gtk-private.h"
+#include "tessel-gtk-rules.h"
 
 #ifdef GDK_WINDOWING_X11
 #include <gdk/x11/gdkx.h>
@@ -34,7 +36,18 @@ struct _TesselGtkWidget {
     tessel_popup tipState;    /* as the control last told it */
     guint tipSource;          /* the idle that shows or hides the popover */
     guint viewSource;         /* the idle that tells assistive technology of a change */
+    GtkWidget* overflow;      /* the overflow button, a child shown while buttons are cut off */
+    gboolean overflowOn;      /* tessel_gtk_widget_set_overflow */
+    int allocatedWidthPx;     /* the width GTK gave the widget last, 0 before */
+    int visibleWidthPx;       /* how much of the surface shows: -1 all, else V */
+    int cutFrom;              /* the first cut-off button's index in the view, count when none */
+    GArray* places;           /* tessel_button: the view's rectangles and states, no texts */
+    char* lastFocused;        /* the button the keyboard was on last, to come back to */
+    gboolean rebuilding;      /* the accessible children are made anew: a focus lost is not the user's */
 };
+
+enum { SignalPaletteChanged, SignalCount };
+static guint Signals[SignalCount];
 
 G_DEFINE_FINAL_TYPE(TesselGtkWidget, tessel_gtk_widget, GTK_TYPE_WIDGET)
 
@@ -67,27 +80,58 @@ static void SyncFrame(TesselGtkWidget* self) {
     }
 }
 
+static gboolean OverflowShown(TesselGtkWidget* self) { return self->visibleWidthPx >= 0; }
+
+/* The surface's pixels up to the visible width (no half buttons), then the
+ * overflow button. */
 static void Snapshot(GtkWidget* widget, GtkSnapshot* snapshot) {
     TesselGtkWidget* self = TESSEL_GTK_WIDGET(widget);
     CALL_BEGIN(self);
     SyncFrame(self);
+    const int shownPx = OverflowShown(self) ? self->visibleWidthPx : self->widthPx;
+    gtk_snapshot_push_clip(snapshot, &GRAPHENE_RECT_INIT(0, 0, shownPx, self->heightPx));
     tessel_gtk_append_image(snapshot, self->image, self->widthPx, self->heightPx);
+    gtk_snapshot_pop(snapshot);
+    if (OverflowShown(self)) gtk_widget_snapshot_child(widget, self->overflow, snapshot);
     CALL_END(self);
 }
 
+static void OverflowSize(TesselGtkWidget* self, GtkOrientation orientation, int* minimum, int* natural) {
+    *minimum = *natural = 0;
+    if (self->overflowOn) gtk_widget_measure(self->overflow, orientation, -1, minimum, natural, NULL, NULL);
+}
+
+/* Naturally the control's extent; with the overflow on, as narrow as the
+ * overflow button. */
 static void Measure(GtkWidget* widget, GtkOrientation orientation, int forSize, int* minimum, int* natural,
                     int* minimumBaseline, int* naturalBaseline) {
     (void)forSize;
     TesselGtkWidget* self = TESSEL_GTK_WIDGET(widget);
-    *minimum = *natural = orientation == GTK_ORIENTATION_HORIZONTAL ? self->widthPx : self->heightPx;
+    int overflowMinimum = 0, overflowNatural = 0;
+    OverflowSize(self, orientation, &overflowMinimum, &overflowNatural);
+    if (orientation == GTK_ORIENTATION_HORIZONTAL) {
+        *natural = self->widthPx;
+        *minimum = self->overflowOn ? MIN(overflowNatural, self->widthPx) : self->widthPx;
+    } else {
+        *minimum = *natural = MAX(self->heightPx, overflowMinimum);
+    }
     *minimumBaseline = *naturalBaseline = -1;
 }
 
+static void Fit(TesselGtkWidget* self, gboolean viewChanged);
+
 static void SizeAllocate(GtkWidget* widget, int width, int height, int baseline) {
-    (void)width;
-    (void)height;
     (void)baseline;
     TesselGtkWidget* self = TESSEL_GTK_WIDGET(widget);
+    self->allocatedWidthPx = width;
+    Fit(self, FALSE);
+    if (OverflowShown(self)) {
+        int minimum = 0, natural = 0;
+        OverflowSize(self, GTK_ORIENTATION_HORIZONTAL, &minimum, &natural);
+        const GtkAllocation at = {self->visibleWidthPx, 0, natural, height};
+        gtk_widget_size_allocate(self->overflow, &at, -1);
+    }
+    tessel_gtk_access_allocate(widget);
     if (self->tip != NULL) gtk_popover_present(GTK_POPOVER(self->tip));
 }
 
@@ -109,6 +153,79 @@ static void OnScaleFactor(GObject* object, GParamSpec* spec, gpointer data) {
     (void)spec;
     (void)data;
     SyncScale(TESSEL_GTK_WIDGET(object));
+}
+
+/* ---- The overflow ---------------------------------------------------------------
+ * Given less width than its toolbar needs, the widget shows the buttons that
+ * fit wholly, then the overflow button with the others in its menu; the
+ * keyboard skips what is cut (the surface's visible size). Fit follows the
+ * width and the buttons: the visible width, the menu, the accessible
+ * children and whether the widget is a stop of the focus chain. */
+
+static gboolean ControlAlive(TesselGtkWidget* self) {
+    return self->control != NULL && tessel_control_alive(self->control);
+}
+
+/* The view's places, kept between its changes: a resize reads no texts. */
+static void KeepPlaces(TesselGtkWidget* self, const tessel_button* buttons, int count) {
+    g_array_set_size(self->places, 0);
+    for (int i = 0; i < count; ++i) {
+        tessel_button place = {.name = "", .label = "", .tooltip = "", .state = buttons[i].state};
+        place.rect = buttons[i].rect;
+        g_array_append_val(self->places, place);
+    }
+}
+
+static int CutFrom(TesselGtkWidget* self, int visibleWidthPx) {
+    const tessel_button* places = (const tessel_button*)(void*)self->places->data;
+    for (guint i = 0; i < self->places->len; ++i)
+        if (tessel_gtk_button_cut(&places[i], visibleWidthPx)) return (int)i;
+    return (int)self->places->len;
+}
+
+/* viewChanged: the control's view changed since the last fit (or there was
+ * none); otherwise only the width did, and what follows it is made anew
+ * only when the buttons cut off change. */
+static void Fit(TesselGtkWidget* self, gboolean viewChanged) {
+    if (!ControlAlive(self)) return;
+    const tessel_button* buttons = NULL;
+    int count = 0;
+    if (viewChanged) {
+        if (tessel_buttons(self->control, &buttons, &count) != TESSEL_OK) count = 0;
+        KeepPlaces(self, buttons, count);
+    }
+    int visible = -1;
+    if (self->overflowOn && self->allocatedWidthPx > 0) {
+        int minimum = 0, natural = 0;
+        OverflowSize(self, GTK_ORIENTATION_HORIZONTAL, &minimum, &natural);
+        visible = tessel_gtk_visible_width((const tessel_button*)(void*)self->places->data, (int)self->places->len,
+                                           self->allocatedWidthPx, natural);
+    }
+    if (visible != self->visibleWidthPx) {
+        self->visibleWidthPx = visible;
+        CALL_BEGIN(self);
+        tessel_surface_set_visible_size(self->control, visible, -1);
+        CALL_END(self);
+        gtk_widget_queue_draw(GTK_WIDGET(self));
+        viewChanged = viewChanged || CutFrom(self, visible) != self->cutFrom;
+        /* The call may have moved the focus on; the view is read again. */
+        if (viewChanged && (!ControlAlive(self) || tessel_buttons(self->control, &buttons, &count) != TESSEL_OK))
+            count = 0;
+    }
+    if (!viewChanged) return;
+    self->cutFrom = CutFrom(self, visible);
+    if (gtk_widget_get_child_visible(self->overflow) != (visible >= 0)) {
+        gtk_widget_set_child_visible(self->overflow, visible >= 0);
+        gtk_accessible_update_state(GTK_ACCESSIBLE(self->overflow), GTK_ACCESSIBLE_STATE_HIDDEN, visible < 0, -1);
+    }
+    tessel_gtk_overflow_update(self->overflow, buttons, count, visible);
+    self->rebuilding = TRUE;
+    tessel_gtk_access_update(GTK_WIDGET(self), self->overflow, buttons, count, visible);
+    self->rebuilding = FALSE;
+    gboolean reacts = visible >= 0;
+    for (int i = 0; i < count && !reacts; ++i)
+        reacts = buttons[i].reacts && !tessel_gtk_button_cut(&buttons[i], visible);
+    gtk_widget_set_focusable(GTK_WIDGET(self), reacts);
 }
 
 /* ---- Where the widget is on screen ----------------------------------------------
@@ -178,8 +295,28 @@ static int Coordinate(double v) { return (int)floor(v); }
 /* GTK may report the pointer again where it already was (an enter and then
  * a motion at the same point); the control hears of each place once, as a
  * window system reports moves. */
+static gboolean Beyond(TesselGtkWidget* self, int x) { return OverflowShown(self) && x >= self->visibleWidthPx; }
+
+/* A place beyond the visible width, where the overflow button is, goes to
+ * the control beyond its right edge, where no button is: a press held there
+ * is dragged outside, as past the widget's edge. */
+static int SurfaceX(TesselGtkWidget* self, int x) {
+    return Beyond(self, x) ? self->widthPx + (x - self->visibleWidthPx) : x;
+}
+
 static void Move(TesselGtkWidget* self, double x, double y) {
-    const int sx = Coordinate(x), sy = Coordinate(y);
+    int sx = Coordinate(x);
+    const int sy = Coordinate(y);
+    /* Over the overflow button with nothing held the pointer has left the
+     * control's part. */
+    if (Beyond(self, sx) && self->held == 0) {
+        if (self->moved) {
+            self->moved = FALSE;
+            tessel_surface_leave(self->control);
+        }
+        return;
+    }
+    sx = SurfaceX(self, sx);
     if (self->moved && sx == self->lastX && sy == self->lastY) return;
     self->moved = TRUE;
     self->lastX = sx;
@@ -233,6 +370,8 @@ static void Press(TesselGtkWidget* self, guint gdkButton, double x, double y, Gd
     unsigned bit = 0;
     const int button = ButtonOf(gdkButton, &bit);
     if (button < 0 || self->control == NULL || (self->held & bit) != 0) return;
+    if (Beyond(self, Coordinate(x)) && self->held == 0) return; /* the overflow button's */
+    x = SurfaceX(self, Coordinate(x));
     self->held |= bit;
     self->moved = TRUE;
     self->lastX = Coordinate(x);
@@ -248,6 +387,7 @@ static void Release(TesselGtkWidget* self, guint gdkButton, double x, double y, 
     unsigned bit = 0;
     const int button = ButtonOf(gdkButton, &bit);
     if (button < 0 || self->control == NULL || (self->held & bit) == 0) return;
+    x = SurfaceX(self, Coordinate(x));
     self->held &= ~bit;
     self->lastX = Coordinate(x);
     self->lastY = Coordinate(y);
@@ -312,74 +452,116 @@ static void OnPopup(void* user, const tessel_popup* popup) {
 
 /* ---- The keyboard ----------------------------------------------------------------------
  * The widget is one stop of its window's focus chain while its open form has
- * a button to focus. GTK's focus movement (Tab, Shift+Tab) asks the focus
- * vfunc: the control enters at its entry button or, from its last button,
- * says it is done and GTK goes on. The other keys come from a key
- * controller; a click does not take the focus (as on a tool bar). */
+ * a button to focus, and the overflow button the next while it shows. GTK's
+ * focus movement (Tab, Shift+Tab) asks the focus vfunc: the control enters
+ * at its entry button, or at the button last used when it still reacts,
+ * and from its last button says it is done; GTK's own focus is on the
+ * focused button's accessible child, so that assistive technology hears of
+ * the button. The other keys come from a key controller; a click does not
+ * take the focus (as on a tool bar). */
 
-/* Whether the keyboard focus of the host is on one of this control's buttons
- * (and the ring shows, in *ring). */
-static gboolean HasButtonFocus(TesselGtkWidget* self, int* ring) {
-    tessel_host* host = tessel_gtk_current_host();
-    int serial = 0, shown = 0;
-    if (ring != NULL) *ring = 0;
-    if (host == NULL || self->control == NULL || !tessel_control_alive(self->control)) return FALSE;
-    if (tessel_focus(host, &serial, NULL, &shown) != TESSEL_OK) return FALSE;
-    if (serial == 0 || serial != tessel_control_serial(self->control)) return FALSE;
-    if (ring != NULL) *ring = shown;
-    return TRUE;
+/* Whether GTK's focus is on widget or inside it. */
+static gboolean HoldsFocus(GtkWidget* widget) {
+    GtkRoot* root = gtk_widget_get_root(widget);
+    GtkWidget* focus = root != NULL ? gtk_root_get_focus(root) : NULL;
+    return focus != NULL && (focus == widget || gtk_widget_is_ancestor(focus, widget));
 }
 
-static void NameFocusedButton(TesselGtkWidget* self);
+/* GTK's focus follows the control's: onto the focused button's child. */
+static void SyncFocus(TesselGtkWidget* self) {
+    const char* focused = tessel_gtk_focused_button(self->control, NULL);
+    if (focused == NULL) return;
+    g_free(self->lastFocused);
+    self->lastFocused = g_strdup(focused);
+    GtkWidget* child = tessel_gtk_access_find(GTK_WIDGET(self), self->lastFocused);
+    if (child != NULL && !gtk_widget_has_focus(child)) gtk_widget_grab_focus(child);
+}
 
 /* Sends a key to the control alone; whether it was used. */
-static gboolean SendKey(TesselGtkWidget* self, const char* name) {
-    if (self->control == NULL || !tessel_control_alive(self->control)) return FALSE;
+static gboolean SendKeyOnly(TesselGtkWidget* self, const char* name) {
+    if (!ControlAlive(self)) return FALSE;
     int used = 0;
     CALL_BEGIN(self);
     Place(self);
     if (tessel_surface_key(self->control, name, &used) != TESSEL_OK) used = 0;
-    NameFocusedButton(self);
     CALL_END(self);
     return used != 0;
 }
 
-static gboolean Focus(GtkWidget* widget, GtkDirectionType direction) {
-    TesselGtkWidget* self = TESSEL_GTK_WIDGET(widget);
-    if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) {
-        /* Arrows are the key controller's while the widget has the focus. */
-        return gtk_widget_has_focus(widget);
-    }
-    if (!gtk_widget_get_focusable(widget)) return FALSE;
+static gboolean SendKey(TesselGtkWidget* self, const char* name) {
     g_object_ref(self);
-    const gboolean used = SendKey(self, direction == GTK_DIR_TAB_BACKWARD ? "Shift+Tab" : "Tab");
-    if (used && !gtk_widget_has_focus(widget)) gtk_widget_grab_focus(widget);
+    const gboolean used = SendKeyOnly(self, name);
+    SyncFocus(self);
     g_object_unref(self);
     return used;
 }
 
-static const char* KeyNameOf(guint keyval) {
-    switch (keyval) {
-    case GDK_KEY_Left:
-    case GDK_KEY_KP_Left: return "Left";
-    case GDK_KEY_Right:
-    case GDK_KEY_KP_Right: return "Right";
-    case GDK_KEY_Up:
-    case GDK_KEY_KP_Up: return "Up";
-    case GDK_KEY_Down:
-    case GDK_KEY_KP_Down: return "Down";
-    case GDK_KEY_Home:
-    case GDK_KEY_KP_Home: return "Home";
-    case GDK_KEY_End:
-    case GDK_KEY_KP_End: return "End";
-    case GDK_KEY_space:
-    case GDK_KEY_KP_Space: return "Space";
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-    case GDK_KEY_ISO_Enter: return "Enter";
-    case GDK_KEY_Escape: return "Escape";
-    default: return NULL;
+/* Whether the button of that name can take the keyboard's focus. */
+static gboolean Reachable(TesselGtkWidget* self, const char* name) {
+    const tessel_button* buttons = NULL;
+    int count = 0;
+    if (name == NULL || !ControlAlive(self) || tessel_buttons(self->control, &buttons, &count) != TESSEL_OK)
+        return FALSE;
+    for (int i = 0; i < count; ++i)
+        if (strcmp(buttons[i].name, name) == 0)
+            return buttons[i].reacts && !tessel_gtk_button_cut(&buttons[i], self->visibleWidthPx);
+    return FALSE;
+}
+
+/* Enters the toolbar by key ("Tab" or "Shift+Tab"), at the button last used
+ * when it can still take the focus; whether the toolbar took it. */
+static gboolean Enter(TesselGtkWidget* self, const char* key) {
+    g_object_ref(self);
+    gboolean used = SendKeyOnly(self, key);
+    char* last = g_strdup(self->lastFocused);
+    if (used && Reachable(self, last)) {
+        /* The keys are the one way in: from the first button on to it. */
+        const char* at = tessel_gtk_focused_button(self->control, NULL);
+        for (int steps = 0; at != NULL && strcmp(at, last) != 0 && steps <= 40; ++steps) {
+            if (!SendKeyOnly(self, steps == 0 ? "Home" : "Right")) break;
+            at = tessel_gtk_focused_button(self->control, NULL);
+        }
     }
+    g_free(last);
+    SyncFocus(self);
+    g_object_unref(self);
+    return used;
+}
+
+static gboolean FocusOverflow(TesselGtkWidget* self) {
+    return OverflowShown(self) && gtk_widget_grab_focus(self->overflow);
+}
+
+static gboolean Focus(GtkWidget* widget, GtkDirectionType direction) {
+    TesselGtkWidget* self = TESSEL_GTK_WIDGET(widget);
+    const gboolean tab = direction == GTK_DIR_TAB_FORWARD || direction == GTK_DIR_TAB_BACKWARD;
+    const gboolean forward = direction == GTK_DIR_TAB_FORWARD;
+    GtkWidget* child = gtk_widget_get_focus_child(widget);
+    if (child != NULL && child == self->overflow && HoldsFocus(child)) {
+        /* Within its open menu the focus moves as the menu says; from the
+         * overflow button forward goes on, and back comes into the toolbar
+         * at its end. */
+        if (gtk_widget_child_focus(child, direction)) return TRUE;
+        return tab && !forward && Enter(self, "Shift+Tab");
+    }
+    /* Arrows are the key controller's while the widget has the focus. */
+    if (!tab) return HoldsFocus(widget);
+    if (HoldsFocus(widget)) {
+        if (SendKey(self, forward ? "Tab" : "Shift+Tab")) return TRUE;
+        return forward && FocusOverflow(self);
+    }
+    if (!gtk_widget_get_focusable(widget)) return FALSE;
+    /* From the chain's next stop back, the overflow button comes first. */
+    if (!forward && FocusOverflow(self)) return TRUE;
+    return Enter(self, forward ? "Tab" : "Shift+Tab") || (forward && FocusOverflow(self));
+}
+
+/* The program gave the widget the focus: the keyboard enters as by Tab. */
+static gboolean GrabFocus(GtkWidget* widget) {
+    TesselGtkWidget* self = TESSEL_GTK_WIDGET(widget);
+    if (HoldsFocus(widget)) return TRUE;
+    if (!gtk_widget_get_focusable(widget)) return FALSE;
+    return Enter(self, "Tab") || FocusOverflow(self);
 }
 
 static gboolean OnKeyPressed(GtkEventControllerKey* controller, guint keyval, guint keycode, GdkModifierType state,
@@ -387,104 +569,71 @@ static gboolean OnKeyPressed(GtkEventControllerKey* controller, guint keyval, gu
     (void)controller;
     (void)keycode;
     TesselGtkWidget* self = data;
-    const char* name = KeyNameOf(keyval);
+    const char* name = tessel_gtk_key_name(keyval);
     if (name == NULL || (state & (GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SUPER_MASK | GDK_META_MASK)) != 0)
         return FALSE;
+    /* Keys in the overflow's open menu are the menu's. */
+    GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(self));
+    GtkWidget* focus = root != NULL ? gtk_root_get_focus(root) : NULL;
+    if (focus != NULL && gtk_widget_get_native(focus) != gtk_widget_get_native(GTK_WIDGET(self))) return FALSE;
+    /* On the overflow button Down opens its menu too (Space and Return are
+     * the button's own). */
+    if (HoldsFocus(self->overflow)) {
+        if (strcmp(name, "Down") != 0) return FALSE;
+        tessel_gtk_overflow_popup(self->overflow);
+        return TRUE;
+    }
     int ring = 0;
-    const gboolean focused = HasButtonFocus(self, &ring);
+    const gboolean focused = tessel_gtk_focused_button(self->control, &ring) != NULL;
     /* Escape with the ring already hidden is the window's (a dialog closes). */
     if (keyval == GDK_KEY_Escape && (!focused || !ring)) return FALSE;
-    /* Focused without a button (the program gave the widget the focus): the
-     * first key enters at the entry button. */
-    return SendKey(self, focused ? name : "Tab");
+    /* Focused without a button (the focus came back from elsewhere): the
+     * first key enters, at the button last used. */
+    if (!focused) return Enter(self, "Tab");
+    return SendKey(self, name);
 }
 
-/* The focus went elsewhere (or the window lost it): the button loses it too. */
+/* The focus went elsewhere (or the window lost it): the button loses it too;
+ * the widget remembers it for the keyboard's return. */
 static void OnFocusLeave(GtkEventControllerFocus* controller, gpointer data) {
     (void)controller;
     TesselGtkWidget* self = data;
-    if (self->control == NULL || !tessel_control_alive(self->control)) return;
+    if (self->rebuilding || !ControlAlive(self)) return;
     CALL_BEGIN(self);
     tessel_surface_focus_out(self->control);
-    NameFocusedButton(self);
     CALL_END(self);
 }
 
 /* ---- What assistive technology sees ------------------------------------------------------
- * GTK 4.8 gives accessible objects to widgets only: the buttons, drawn into
- * one frame, cannot be children of their own. The widget is a tool bar whose
- * label names the focused button ("Toolbar: Bold") and whose description
- * lists the buttons (the name a screen reader says: label, else tooltip, else
- * name; with the kind and state), kept up to date from the control's
- * accessible view. */
-
-static const char* SpokenName(const tessel_button* b) {
-    return b->label[0] != '\0' ? b->label : b->tooltip[0] != '\0' ? b->tooltip : b->name;
-}
-
-/* The label: "Toolbar", or "Toolbar: " and the focused button's name. */
-static void NameFocusedButton(TesselGtkWidget* self) {
-    tessel_host* host = tessel_gtk_current_host();
-    if (host == NULL || self->control == NULL || !tessel_control_alive(self->control)) return;
-    int serial = 0;
-    const char* focused = NULL;
-    char* label = NULL;
-    if (tessel_focus(host, &serial, &focused, NULL) == TESSEL_OK && serial == tessel_control_serial(self->control) &&
-        focused != NULL) {
-        char* name = g_strdup(focused); /* the next call hands out other texts */
-        const tessel_button* buttons = NULL;
-        int count = 0;
-        if (tessel_buttons(self->control, &buttons, &count) == TESSEL_OK)
-            for (int i = 0; i < count && label == NULL; ++i)
-                if (strcmp(buttons[i].name, name) == 0) label = g_strconcat("Toolbar: ", SpokenName(&buttons[i]), NULL);
-        g_free(name);
-    }
-    gtk_accessible_update_property(GTK_ACCESSIBLE(self), GTK_ACCESSIBLE_PROPERTY_LABEL, label ? label : "Toolbar",
-                                   -1);
-    g_free(label);
-}
-
-static void AppendButton(GString* text, const tessel_button* b) {
-    if (text->len > 0) g_string_append(text, ", ");
-    g_string_append(text, SpokenName(b));
-    if (b->kind == TESSEL_TOGGLE) g_string_append(text, b->on ? " (toggle, on)" : " (toggle)");
-    if (b->kind == TESSEL_RADIO) g_string_append(text, b->on ? " (option, selected)" : " (option)");
-    if (b->state == 1) g_string_append(text, " (unavailable)");
-}
-
-static void DescribeButtons(TesselGtkWidget* self) {
-    if (self->control == NULL || !tessel_control_alive(self->control)) return;
-    const tessel_button* buttons = NULL;
-    int count = 0;
-    if (tessel_buttons(self->control, &buttons, &count) != TESSEL_OK) return;
-    GString* description = g_string_new(NULL);
-    gboolean reacts = FALSE;
-    for (int i = 0; i < count; ++i) {
-        if (buttons[i].state == 3) continue; /* hidden */
-        AppendButton(description, &buttons[i]);
-        reacts = reacts || buttons[i].reacts;
-    }
-    gtk_accessible_update_property(GTK_ACCESSIBLE(self), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, description->str, -1);
-    g_string_free(description, TRUE);
-    gtk_widget_set_focusable(GTK_WIDGET(self), reacts);
-    NameFocusedButton(self);
-}
+ * A tool bar named "Toolbar" until the program names it, with one child per
+ * button (tessel-gtk-access.c), kept up to date from the control's view. */
 
 static gboolean ApplyView(gpointer data) {
     TesselGtkWidget* self = data;
     self->viewSource = 0;
-    DescribeButtons(self);
+    Fit(self, TRUE);
+    /* A form opened elsewhere may have moved the focus; GTK's follows. */
+    if (HoldsFocus(GTK_WIDGET(self)) && !HoldsFocus(self->overflow)) SyncFocus(self);
     return G_SOURCE_REMOVE;
 }
 
-/* Called once the control's code has returned: the description follows on
- * the main loop. */
+/* Called once the control's code has returned: the view follows on the main
+ * loop. */
 static void OnButtonsChanged(void* user) {
     TesselGtkWidget* self = user;
     if (self->viewSource == 0) {
         self->viewSource = g_idle_add_full(G_PRIORITY_DEFAULT, ApplyView, self, NULL);
         g_source_set_name_by_id(self->viewSource, "[tessel-gtk] accessible view");
     }
+}
+
+/* ---- The theme ----------------------------------------------------------------------------
+ * The palette is the host's (tessel-gtk-theme.c); a change of the widget's
+ * style may be a change of theme that no setting told of. */
+
+static void CssChanged(GtkWidget* widget, GtkCssStyleChange* change) {
+    GTK_WIDGET_CLASS(tessel_gtk_widget_parent_class)->css_changed(widget, change);
+    tessel_gtk_theme_check();
 }
 
 /* ---- Life and death ------------------------------------------------------------------ */
@@ -523,6 +672,7 @@ static void Dispose(GObject* object) {
         g_source_remove(self->viewSource);
         self->viewSource = 0;
     }
+    tessel_gtk_theme_remove_widget(GTK_WIDGET(self));
     if (self->control != NULL) {
         tessel_surface_on_damage(self->control, NULL, NULL);
         tessel_surface_on_popup(self->control, NULL, NULL);
@@ -533,6 +683,12 @@ static void Dispose(GObject* object) {
         gtk_widget_unparent(self->tip);
         self->tip = NULL;
     }
+    self->rebuilding = TRUE; /* no focus is handed back to a control on its way out */
+    tessel_gtk_access_clear(GTK_WIDGET(self));
+    if (self->overflow != NULL) {
+        gtk_widget_unparent(self->overflow);
+        self->overflow = NULL;
+    }
     G_OBJECT_CLASS(tessel_gtk_widget_parent_class)->dispose(object);
 }
 
@@ -541,6 +697,8 @@ static void Finalize(GObject* object) {
     tessel_control_free(self->control);
     self->control = NULL;
     if (self->image != NULL) cairo_surface_destroy(self->image);
+    g_free(self->lastFocused);
+    g_array_unref(self->places);
     G_OBJECT_CLASS(tessel_gtk_widget_parent_class)->finalize(object);
 }
 
@@ -552,14 +710,24 @@ static void tessel_gtk_widget_class_init(TesselGtkWidgetClass* klass) {
     widgetClass->realize = Realize;
     widgetClass->unmap = Unmap;
     widgetClass->focus = Focus;
+    widgetClass->grab_focus = GrabFocus;
+    widgetClass->css_changed = CssChanged;
     G_OBJECT_CLASS(klass)->dispose = Dispose;
     G_OBJECT_CLASS(klass)->finalize = Finalize;
     gtk_widget_class_set_css_name(widgetClass, "tessel-toolbar");
     gtk_widget_class_set_accessible_role(widgetClass, GTK_ACCESSIBLE_ROLE_TOOLBAR);
+    /* The theme changed and the host's palette with it: what the control
+     * translates as it paints shows the new colours at once; its composed
+     * background follows when the program defines its toolbar again. */
+    Signals[SignalPaletteChanged] = g_signal_new("palette-changed", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0,
+                                                 NULL, NULL, NULL, G_TYPE_NONE, 0);
 }
 
 static void tessel_gtk_widget_init(TesselGtkWidget* self) {
     self->scale = 1;
+    self->overflowOn = TRUE;
+    self->visibleWidthPx = -1;
+    self->places = g_array_new(FALSE, TRUE, sizeof(tessel_button));
     GtkEventController* motion = gtk_event_controller_motion_new();
     g_signal_connect(motion, "enter", G_CALLBACK(OnEnter), self);
     g_signal_connect(motion, "motion", G_CALLBACK(OnMotion), self);
@@ -602,17 +770,39 @@ GtkWidget* tessel_gtk_widget_new(const tessel_control_options* options, GError**
     self->control = control;
     self->tip = tessel_gtk_tip_new(control);
     gtk_widget_set_parent(self->tip, GTK_WIDGET(self));
+    self->overflow = tessel_gtk_overflow_new(GTK_WIDGET(self));
+    gtk_widget_set_parent(self->overflow, GTK_WIDGET(self));
+    gtk_widget_set_child_visible(self->overflow, FALSE);
+    gtk_accessible_update_state(GTK_ACCESSIBLE(self->overflow), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+    tessel_gtk_theme_add_widget(GTK_WIDGET(self));
     tessel_surface_on_damage(control, OnDamage, self);
     tessel_surface_on_popup(control, OnPopup, self);
     tessel_on_buttons_changed(control, OnButtonsChanged, self);
     CALL_BEGIN(self);
     SyncFrame(self);
     CALL_END(self);
-    DescribeButtons(self);
+    Fit(self, TRUE);
     return GTK_WIDGET(self);
 }
 
 tessel_control* tessel_gtk_widget_get_control(GtkWidget* widget) {
     if (widget == NULL || !TESSEL_GTK_IS_WIDGET(widget)) return NULL;
     return TESSEL_GTK_WIDGET(widget)->control;
+}
+
+void tessel_gtk_widget_set_overflow(GtkWidget* widget, gboolean overflow) {
+    g_return_if_fail(TESSEL_GTK_IS_WIDGET(widget));
+    TesselGtkWidget* self = TESSEL_GTK_WIDGET(widget);
+    if (self->overflowOn == !!overflow) return;
+    self->overflowOn = !!overflow;
+    gtk_widget_queue_resize(widget);
+}
+
+void tessel_gtk_widget_press(GtkWidget* toolbar, const char* name) {
+    TesselGtkWidget* self = TESSEL_GTK_WIDGET(toolbar);
+    if (!ControlAlive(self)) return;
+    const tessel_value argument = tessel_string(name);
+    CALL_BEGIN(self);
+    tessel_call(self->control, "PressButton", &argument, 1, NULL);
+    CALL_END(self);
 }

@@ -1,5 +1,8 @@
 // The accessible tree of a TesselWidget and the events that keep Qt's
 // accessibility (and through it the screen readers) up to date.
+//
+// Sections: what a button says · the tool bar · a radio group · a button ·
+// events.
 #include "Accessible.h"
 
 #include <QWindow>
@@ -20,18 +23,39 @@ QAccessibleInterface* ToolbarFactory(const QString& className, QObject* object) 
     return nullptr;
 }
 
-// What a screen reader says for the button: its label, else its tooltip,
-// else its name.
+// ---------------------------------------------------------------------------
+// What a button says.
+
+// Its name: the label, else the tooltip, else the button's name.
 QString SpokenName(const tessel::ButtonInfo& b) {
     const std::string& text = !b.Label.empty() ? b.Label : !b.ToolTip.empty() ? b.ToolTip : b.Name;
     return QString::fromStdString(text);
 }
 
-QAccessible::State StateOf(const tessel::ButtonInfo& b, bool focused) {
+// Its description: the tooltip when it says more than the name. A button
+// named by its tooltip, or whose label says the same, describes nothing, so
+// that a screen reader never says one text twice.
+QString Description(const tessel::ButtonInfo& b) {
+    const QString tip = QString::fromStdString(b.ToolTip);
+    if (tip.trimmed().compare(SpokenName(b).trimmed(), Qt::CaseInsensitive) == 0) return {};
+    return tip;
+}
+
+bool InGroup(const tessel::ButtonInfo& b) { return b.ButtonKind == tessel::ButtonInfo::Kind::Radio && b.Group != 0; }
+
+QRect RectOf(const tessel::ButtonInfo& b) { return QRect(b.X, b.Y, b.WidthPx, b.HeightPx); }
+
+// Beyond what the widget shows: cut by the overflow.
+bool Offscreen(const tessel::ButtonInfo& b, int visibleWidthPx) {
+    return visibleWidthPx >= 0 && b.X + b.WidthPx > visibleWidthPx;
+}
+
+QAccessible::State StateOf(const tessel::ButtonInfo& b, bool focused, int visibleWidthPx) {
     QAccessible::State s;
     const bool checkable = b.ButtonKind != tessel::ButtonInfo::Kind::Push;
     s.disabled = b.State == StateDisabled;
     s.invisible = b.State == StateHidden;
+    s.offscreen = Offscreen(b, visibleWidthPx);
     s.focusable = b.Reacts;
     s.focused = focused;
     s.checkable = checkable;
@@ -45,8 +69,23 @@ const tessel::ButtonInfo* Find(const std::vector<tessel::ButtonInfo>& buttons, c
     return nullptr;
 }
 
+std::vector<tessel::ButtonInfo> MembersOf(const std::vector<tessel::ButtonInfo>& buttons, int group) {
+    std::vector<tessel::ButtonInfo> members;
+    for (const tessel::ButtonInfo& b : buttons)
+        if (InGroup(b) && b.Group == group) members.push_back(b);
+    return members;
+}
+
 AccessibleToolbar* ToolbarOf(QWidget* widget) {
-    return dynamic_cast<AccessibleToolbar*>(QAccessible::queryAccessibleInterface(widget));
+    return widget != nullptr ? dynamic_cast<AccessibleToolbar*>(QAccessible::queryAccessibleInterface(widget))
+                             : nullptr;
+}
+
+// What the tool bar's children are made of: each button's place in the tree.
+std::vector<std::pair<std::string, int>> Shape(const std::vector<tessel::ButtonInfo>& buttons) {
+    std::vector<std::pair<std::string, int>> shape;
+    for (const tessel::ButtonInfo& b : buttons) shape.emplace_back(b.Name, InGroup(b) ? b.Group : 0);
+    return shape;
 }
 
 }  // namespace
@@ -60,47 +99,97 @@ void InstallAccessibleFactory() { QAccessible::installFactory(ToolbarFactory); }
 AccessibleToolbar::AccessibleToolbar(QWidget* widget) : QAccessibleWidget(widget, QAccessible::ToolBar) {}
 
 AccessibleToolbar::~AccessibleToolbar() {
-    for (const Entry& entry : Children) QAccessible::deleteAccessibleInterface(entry.Id);
+    for (const Entry& entry : Cached) QAccessible::deleteAccessibleInterface(entry.Id);
 }
 
-int AccessibleToolbar::childCount() const {
+// A tool bar's name tells a listener where the focus went: "Toolbar" until
+// the program gives one (QWidget::setAccessibleName).
+QString AccessibleToolbar::text(QAccessible::Text t) const {
+    if (t == QAccessible::Name) {
+        const QString given = widget()->accessibleName();
+        return given.isEmpty() ? QStringLiteral("Toolbar") : given;
+    }
+    return QAccessibleWidget::text(t);
+}
+
+std::vector<AccessibleToolbar::Item> AccessibleToolbar::Items() const {
+    std::vector<Item> items;
     AccessibleSource* source = SourceOf(widget());
-    return source != nullptr ? int(source->AccessibleButtons().size()) : 0;
+    if (source == nullptr) return items;
+    std::vector<int> groups;
+    for (const tessel::ButtonInfo& b : source->AccessibleButtons()) {
+        if (!InGroup(b)) {
+            items.push_back(Item{b.Name, 0});
+        } else if (std::find(groups.begin(), groups.end(), b.Group) == groups.end()) {
+            groups.push_back(b.Group);
+            items.push_back(Item{{}, b.Group});
+        }
+    }
+    return items;
 }
 
-QAccessibleInterface* AccessibleToolbar::ChildNamed(const std::string& name) const {
-    for (const Entry& entry : Children)
-        if (entry.Name == name) return QAccessible::accessibleInterface(entry.Id);
+QAccessibleInterface* AccessibleToolbar::InterfaceOf(const Item& item) const {
+    return item.Group != 0 ? GroupNumbered(item.Group) : ButtonNamed(item.Name);
+}
+
+QAccessibleInterface* AccessibleToolbar::ButtonNamed(const std::string& name) const {
+    for (const Entry& entry : Cached)
+        if (entry.Group == 0 && entry.Name == name) return QAccessible::accessibleInterface(entry.Id);
     AccessibleSource* source = SourceOf(widget());
     if (source == nullptr || Find(source->AccessibleButtons(), name) == nullptr) return nullptr;
     auto* button = new AccessibleButton(widget(), name);
-    Children.push_back(Entry{name, QAccessible::registerAccessibleInterface(button)});
+    Cached.push_back(Entry{name, 0, QAccessible::registerAccessibleInterface(button)});
     return button;
 }
 
+QAccessibleInterface* AccessibleToolbar::GroupNumbered(int group) const {
+    for (const Entry& entry : Cached)
+        if (entry.Group == group) return QAccessible::accessibleInterface(entry.Id);
+    AccessibleSource* source = SourceOf(widget());
+    if (source == nullptr || group == 0 || MembersOf(source->AccessibleButtons(), group).empty()) return nullptr;
+    auto* grouping = new AccessibleGroup(widget(), group);
+    Cached.push_back(Entry{{}, group, QAccessible::registerAccessibleInterface(grouping)});
+    return grouping;
+}
+
 void AccessibleToolbar::Prune(const std::vector<tessel::ButtonInfo>& buttons) {
-    std::erase_if(Children, [&](const Entry& entry) {
-        if (Find(buttons, entry.Name) != nullptr) return false;
+    std::erase_if(Cached, [&](const Entry& entry) {
+        const bool alive = entry.Group != 0 ? !MembersOf(buttons, entry.Group).empty()
+                                            : Find(buttons, entry.Name) != nullptr;
+        if (alive) return false;
         QAccessible::deleteAccessibleInterface(entry.Id);
         return true;
     });
 }
 
+int AccessibleToolbar::childCount() const {
+    AccessibleSource* source = SourceOf(widget());
+    if (source == nullptr) return 0;
+    return int(Items().size()) + (source->OverflowWidget() != nullptr ? 1 : 0);
+}
+
 QAccessibleInterface* AccessibleToolbar::child(int index) const {
     AccessibleSource* source = SourceOf(widget());
-    if (source == nullptr) return nullptr;
-    const std::vector<tessel::ButtonInfo> buttons = source->AccessibleButtons();
-    if (index < 0 || index >= int(buttons.size())) return nullptr;
-    return ChildNamed(buttons[std::size_t(index)].Name);
+    if (source == nullptr || index < 0) return nullptr;
+    const std::vector<Item> items = Items();
+    if (index < int(items.size())) return InterfaceOf(items[std::size_t(index)]);
+    QWidget* overflow = source->OverflowWidget();
+    if (index == int(items.size()) && overflow != nullptr) return QAccessible::queryAccessibleInterface(overflow);
+    return nullptr;
 }
 
 int AccessibleToolbar::indexOfChild(const QAccessibleInterface* child) const {
     AccessibleSource* source = SourceOf(widget());
-    if (source == nullptr || child == nullptr || child->parent() != this) return -1;
-    const std::string& name = static_cast<const AccessibleButton*>(child)->ButtonName();
-    const std::vector<tessel::ButtonInfo> buttons = source->AccessibleButtons();
-    for (std::size_t i = 0; i < buttons.size(); ++i)
-        if (buttons[i].Name == name) return int(i);
+    if (source == nullptr || child == nullptr) return -1;
+    const std::vector<Item> items = Items();
+    QWidget* overflow = source->OverflowWidget();
+    if (overflow != nullptr && child->object() == overflow) return int(items.size());
+    const auto* button = dynamic_cast<const AccessibleButton*>(child);
+    const auto* grouping = dynamic_cast<const AccessibleGroup*>(child);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (grouping != nullptr && items[i].Group == grouping->Number()) return int(i);
+        if (button != nullptr && items[i].Group == 0 && items[i].Name == button->ButtonName()) return int(i);
+    }
     return -1;
 }
 
@@ -108,16 +197,88 @@ QAccessibleInterface* AccessibleToolbar::childAt(int x, int y) const {
     AccessibleSource* source = SourceOf(widget());
     if (source == nullptr) return nullptr;
     const QPoint at = widget()->mapFromGlobal(QPoint(x, y));
+    if (QWidget* overflow = source->OverflowWidget(); overflow != nullptr && overflow->geometry().contains(at))
+        return QAccessible::queryAccessibleInterface(overflow);
+    // What the widget does not show is nobody's: hidden buttons, and those
+    // the overflow cuts.
+    const int visible = source->VisibleWidthPx();
+    if (visible >= 0 && at.x() >= visible) return nullptr;
     for (const tessel::ButtonInfo& b : source->AccessibleButtons())
-        if (b.State != StateHidden && QRect(b.X, b.Y, b.WidthPx, b.HeightPx).contains(at)) return ChildNamed(b.Name);
+        if (b.State != StateHidden && RectOf(b).contains(at))
+            return InGroup(b) ? GroupNumbered(b.Group) : ButtonNamed(b.Name);
     return nullptr;
 }
 
 QAccessibleInterface* AccessibleToolbar::focusChild() const {
     AccessibleSource* source = SourceOf(widget());
     if (source == nullptr) return nullptr;
+    if (QWidget* overflow = source->OverflowWidget(); overflow != nullptr && overflow->hasFocus())
+        return QAccessible::queryAccessibleInterface(overflow);
     const std::string focused = source->FocusedButton();
-    return focused.empty() ? nullptr : ChildNamed(focused);
+    return focused.empty() ? nullptr : ButtonNamed(focused);
+}
+
+// ---------------------------------------------------------------------------
+// A radio group.
+
+std::vector<tessel::ButtonInfo> AccessibleGroup::Members() const {
+    AccessibleSource* source = SourceOf(Widget.data());
+    return source != nullptr ? MembersOf(source->AccessibleButtons(), Group) : std::vector<tessel::ButtonInfo>{};
+}
+
+bool AccessibleGroup::isValid() const { return !Members().empty(); }
+
+QWindow* AccessibleGroup::window() const { return Widget ? Widget->window()->windowHandle() : nullptr; }
+
+QAccessibleInterface* AccessibleGroup::parent() const {
+    return Widget ? QAccessible::queryAccessibleInterface(Widget.data()) : nullptr;
+}
+
+int AccessibleGroup::childCount() const { return int(Members().size()); }
+
+QAccessibleInterface* AccessibleGroup::child(int index) const {
+    const std::vector<tessel::ButtonInfo> members = Members();
+    AccessibleToolbar* toolbar = ToolbarOf(Widget.data());
+    if (toolbar == nullptr || index < 0 || index >= int(members.size())) return nullptr;
+    return toolbar->ButtonNamed(members[std::size_t(index)].Name);
+}
+
+int AccessibleGroup::indexOfChild(const QAccessibleInterface* child) const {
+    const auto* button = dynamic_cast<const AccessibleButton*>(child);
+    if (button == nullptr) return -1;
+    const std::vector<tessel::ButtonInfo> members = Members();
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (members[i].Name == button->ButtonName()) return int(i);
+    return -1;
+}
+
+QAccessibleInterface* AccessibleGroup::childAt(int x, int y) const {
+    AccessibleToolbar* toolbar = ToolbarOf(Widget.data());
+    if (toolbar == nullptr) return nullptr;
+    const QPoint at = Widget->mapFromGlobal(QPoint(x, y));
+    for (const tessel::ButtonInfo& b : Members())
+        if (b.State != StateHidden && RectOf(b).contains(at)) return toolbar->ButtonNamed(b.Name);
+    return nullptr;
+}
+
+QRect AccessibleGroup::rect() const {
+    if (!Widget) return {};
+    QRect around;
+    for (const tessel::ButtonInfo& b : Members())
+        if (b.State != StateHidden) around |= RectOf(b);
+    return around.isNull() ? QRect() : QRect(Widget->mapToGlobal(around.topLeft()), around.size());
+}
+
+QAccessible::State AccessibleGroup::state() const {
+    QAccessible::State s;
+    const std::vector<tessel::ButtonInfo> members = Members();
+    if (members.empty()) {
+        s.invalid = true;
+        return s;
+    }
+    s.invisible = std::all_of(members.begin(), members.end(),
+                              [](const tessel::ButtonInfo& b) { return b.State == StateHidden; });
+    return s;
 }
 
 // ---------------------------------------------------------------------------
@@ -140,7 +301,11 @@ QWindow* AccessibleButton::window() const {
 }
 
 QAccessibleInterface* AccessibleButton::parent() const {
-    return Widget ? QAccessible::queryAccessibleInterface(Widget.data()) : nullptr;
+    AccessibleToolbar* toolbar = ToolbarOf(Widget.data());
+    tessel::ButtonInfo b;
+    if (toolbar != nullptr && Current(&b) && InGroup(b))
+        if (QAccessibleInterface* grouping = toolbar->GroupNumbered(b.Group)) return grouping;
+    return toolbar;
 }
 
 QString AccessibleButton::text(QAccessible::Text t) const {
@@ -148,7 +313,7 @@ QString AccessibleButton::text(QAccessible::Text t) const {
     if (!Current(&b)) return {};
     switch (t) {
     case QAccessible::Name: return SpokenName(b);
-    case QAccessible::Description: return QString::fromStdString(b.ToolTip);
+    case QAccessible::Description: return Description(b);
     default: return {};
     }
 }
@@ -178,7 +343,8 @@ QAccessible::State AccessibleButton::state() const {
         return gone;
     }
     AccessibleSource* source = SourceOf(Widget.data());
-    return StateOf(b, source != nullptr && source->FocusedButton() == Name);
+    return StateOf(b, source != nullptr && source->FocusedButton() == Name,
+                   source != nullptr ? source->VisibleWidthPx() : -1);
 }
 
 void* AccessibleButton::interface_cast(QAccessible::InterfaceType type) {
@@ -206,26 +372,23 @@ void NotifyButtonsChanged(QWidget* widget, const std::vector<tessel::ButtonInfo>
                           const std::vector<tessel::ButtonInfo>& after) {
     AccessibleToolbar* toolbar = ToolbarOf(widget);
     if (toolbar == nullptr) return;
-    auto names = [](const std::vector<tessel::ButtonInfo>& buttons) {
-        std::vector<std::string> list;
-        for (const tessel::ButtonInfo& b : buttons) list.push_back(b.Name);
-        return list;
-    };
-    if (names(before) != names(after)) {
-        // Another form (or buttons moved in reading order): the children are new.
+    if (Shape(before) != Shape(after)) {
+        // Another form, buttons moved in reading order, or groups changed:
+        // the children are new.
         toolbar->Prune(after);
         QAccessibleEvent reorder(toolbar, QAccessible::ObjectReorder);
         QAccessible::updateAccessibility(&reorder);
     }
     AccessibleSource* source = SourceOf(widget);
     const std::string focused = source != nullptr ? source->FocusedButton() : std::string();
+    const int visible = source != nullptr ? source->VisibleWidthPx() : -1;
     for (const tessel::ButtonInfo& now : after) {
         const tessel::ButtonInfo* was = Find(before, now.Name);
         if (was == nullptr || *was == now) continue;
-        QAccessibleInterface* child = toolbar->ChildNamed(now.Name);
+        QAccessibleInterface* child = toolbar->ButtonNamed(now.Name);
         if (child == nullptr) continue;
         const bool isFocused = focused == now.Name;
-        const QAccessible::State a = StateOf(*was, isFocused), b = StateOf(now, isFocused);
+        const QAccessible::State a = StateOf(*was, isFocused, visible), b = StateOf(now, isFocused, visible);
         QAccessible::State changed;
         changed.disabled = a.disabled != b.disabled;
         changed.invisible = a.invisible != b.invisible;
@@ -240,11 +403,11 @@ void NotifyButtonsChanged(QWidget* widget, const std::vector<tessel::ButtonInfo>
             QAccessibleEvent event(child, QAccessible::NameChanged);
             QAccessible::updateAccessibility(&event);
         }
-        if (was->ToolTip != now.ToolTip) {
+        if (Description(*was) != Description(now)) {
             QAccessibleEvent event(child, QAccessible::DescriptionChanged);
             QAccessible::updateAccessibility(&event);
         }
-        if (was->X != now.X || was->Y != now.Y || was->WidthPx != now.WidthPx || was->HeightPx != now.HeightPx) {
+        if (RectOf(*was) != RectOf(now)) {
             QAccessibleEvent event(child, QAccessible::LocationChanged);
             QAccessible::updateAccessibility(&event);
         }
@@ -254,9 +417,16 @@ void NotifyButtonsChanged(QWidget* widget, const std::vector<tessel::ButtonInfo>
 void NotifyFocus(QWidget* widget, const std::string& button) {
     AccessibleToolbar* toolbar = ToolbarOf(widget);
     if (toolbar == nullptr || button.empty()) return;
-    if (QAccessibleInterface* child = toolbar->ChildNamed(button)) {
+    if (QAccessibleInterface* child = toolbar->ButtonNamed(button)) {
         QAccessibleEvent event(child, QAccessible::Focus);
         QAccessible::updateAccessibility(&event);
+    }
+}
+
+void NotifyChildrenChanged(QWidget* widget) {
+    if (AccessibleToolbar* toolbar = ToolbarOf(widget)) {
+        QAccessibleEvent reorder(toolbar, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reorder);
     }
 }
 

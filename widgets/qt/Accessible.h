@@ -1,8 +1,14 @@
 // What assistive technology sees of a TesselWidget: the widget is a tool bar
-// whose children are the open form's buttons (Control::Buttons), each with
-// its role, name, description, states and screen rectangle, and a press
-// action that clicks it through the control's PressButton. Qt's bridge
-// (AT-SPI on Linux) carries it to screen readers.
+// named "Toolbar" (until the program names it) whose children are the open
+// form's buttons (Control::Buttons), each radio group's members gathered in
+// a grouping of their own, and the overflow button while it shows. Each
+// button has its role, name, description, states and screen rectangle, and
+// a press action that clicks it through the control's PressButton. Qt's
+// bridge (AT-SPI on Linux) carries it to screen readers.
+//
+// Qt 6.4 and 5.15 carry only the label and controller relations to AT-SPI,
+// so a radio group is told as an object of its own (role Grouping) whose
+// children are its members: screen readers count "1 of 3" within it.
 #pragma once
 
 #include <tessel/tessel.hpp>
@@ -26,6 +32,11 @@ public:
     virtual std::string FocusedButton() = 0;
     // Clicks the button as the pointer would (PressButton), delivering what follows.
     virtual void PressButton(const std::string& name) = 0;
+    // The overflow button while it shows, else null.
+    virtual QWidget* OverflowWidget() = 0;
+    // How much of the toolbar shows from its left edge, -1 for all of it:
+    // buttons reaching beyond it are offscreen.
+    virtual int VisibleWidthPx() = 0;
 
 protected:
     ~AccessibleSource() = default;
@@ -44,35 +55,77 @@ void NotifyButtonsChanged(QWidget* widget, const std::vector<tessel::ButtonInfo>
                           const std::vector<tessel::ButtonInfo>& after);
 // The keyboard focus moved to `button` (a Focus event for its child).
 void NotifyFocus(QWidget* widget, const std::string& button);
+// The overflow button showed or hid (the tool bar's children changed).
+void NotifyChildrenChanged(QWidget* widget);
 
-class AccessibleButton;
-
-// The widget's interface: a tool bar with one child per button of the open
-// form. The children live in QAccessible's cache (ids registered here) and
-// go when their button goes, or with the widget.
+// The widget's interface: a tool bar whose children are, in reading order,
+// the buttons outside radio groups, one grouping for each radio group (where
+// its first member is), and the overflow button while it shows. The
+// buttons' and groupings' interfaces live in QAccessible's cache (ids
+// registered here) and go when their button or group goes, or with the
+// widget.
 class AccessibleToolbar final : public QAccessibleWidget {
 public:
     explicit AccessibleToolbar(QWidget* widget);
     ~AccessibleToolbar() override;
 
+    QString text(QAccessible::Text t) const override;
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;
     int indexOfChild(const QAccessibleInterface* child) const override;
     QAccessibleInterface* childAt(int x, int y) const override;
     QAccessibleInterface* focusChild() const override;
 
-    // The child for a button's name, made on first use; null when the open
-    // form has no such button.
-    QAccessibleInterface* ChildNamed(const std::string& name) const;
-    // Drops the children whose buttons are gone.
+    // The interface of a button, by name, or of a radio group, by number,
+    // made on first use; null when the open form has no such button or group.
+    QAccessibleInterface* ButtonNamed(const std::string& name) const;
+    QAccessibleInterface* GroupNumbered(int group) const;
+    // Drops the interfaces whose buttons or groups are gone.
     void Prune(const std::vector<tessel::ButtonInfo>& buttons);
 
 private:
+    // One child of the tool bar: a button (Group 0) or a radio group.
+    struct Item {
+        std::string Name;
+        int Group = 0;
+    };
+    std::vector<Item> Items() const;
+    QAccessibleInterface* InterfaceOf(const Item& item) const;
+
     struct Entry {
         std::string Name;
+        int Group = 0;
         QAccessible::Id Id;
     };
-    mutable std::vector<Entry> Children;
+    mutable std::vector<Entry> Cached;
+};
+
+// A radio group: its members, in reading order, are its children.
+class AccessibleGroup final : public QAccessibleInterface {
+public:
+    AccessibleGroup(QWidget* widget, int group) : Widget(widget), Group(group) {}
+
+    bool isValid() const override;
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override;
+    QAccessibleInterface* parent() const override;
+    QAccessibleInterface* child(int index) const override;
+    int childCount() const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int x, int y) const override;
+    QString text(QAccessible::Text) const override { return {}; }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override;
+    QAccessible::Role role() const override { return QAccessible::Grouping; }
+    QAccessible::State state() const override;
+
+    int Number() const { return Group; }
+
+private:
+    std::vector<tessel::ButtonInfo> Members() const;
+
+    QPointer<QWidget> Widget;
+    int Group;
 };
 
 // One button. It reads its button afresh at every question, by name.

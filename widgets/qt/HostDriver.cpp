@@ -1,5 +1,7 @@
 #include "HostDriver.h"
 
+#include "Theme.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QThread>
@@ -45,7 +47,13 @@ HostDriver::HostDriver(QObject* application) : QObject(application) {
     Timer.setTimerType(Qt::PreciseTimer);
     connect(&Timer, &QTimer::timeout, this, [this] { RunDueTimers(); });
     TheHostPtr->OnTimersChanged([this] { PostReschedule(); });
-    TheHostPtr->OnMessageBox(&HostDriver::ShowMessageBox);
+    TheHostPtr->OnMessageBox([this](const std::string& text) { return ShowMessageBox(text); });
+    // The widgets are the controls' container: a toolbar whose BackColor the
+    // program leaves alone shows the window's background, in the
+    // application's colours, and follows them.
+    TheHostPtr->SetPalette(PaletteOf(QApplication::palette()));
+    TheHostPtr->SetAmbientBackColor(tessel::WindowBackColor);
+    application->installEventFilter(this);
 }
 
 HostDriver::~HostDriver() {
@@ -77,15 +85,7 @@ void HostDriver::Detach(HostClient* client) {
 // The host says only that its timers changed, from inside its own calls,
 // where it may not be called again: the new due time is read from Qt's loop.
 void HostDriver::PostReschedule() {
-    if (ReschedulePosted) return;
-    ReschedulePosted = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            ReschedulePosted = false;
-            Reschedule();
-        },
-        Qt::QueuedConnection);
+    PostOnce(this, ReschedulePosted, [this] { Reschedule(); });
 }
 
 void HostDriver::Reschedule() {
@@ -136,9 +136,58 @@ bool HostDriver::ShowMessageBox(const std::string& text) {
     QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Warning, QApplication::applicationDisplayName(),
                                                 QString::fromStdString(text), QMessageBox::Ok, parent);
     box->setWindowModality(Qt::ApplicationModal);
+    QPointer<HostDriver> guard(this);
+    ++BoxesOpen;
     box->exec();
     delete box.data();
+    // The application may have ended inside the box, and the driver with it.
+    if (!guard) return true;
+    if (--BoxesOpen == 0 && PaletteToTell) PostPaletteChange();
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// The application's colours.
+
+bool HostDriver::eventFilter(QObject* watched, QEvent* event) {
+    // Qt tells the application object itself once, and then each widget.
+    if (event->type() == QEvent::ApplicationPaletteChange && watched == QCoreApplication::instance())
+        PostPaletteChange();
+    return false;
+}
+
+// Taken on Qt's loop, not inside QApplication::setPalette, whose widgets
+// the program's redefinition may change.
+void HostDriver::PostPaletteChange() {
+    PostOnce(this, PalettePosted, [this] { TakePalette(); });
+}
+
+void HostDriver::TakePalette() {
+    if (!TheHostPtr) return;
+    try {
+        const tessel::Palette colors = PaletteOf(QApplication::palette());
+        if (colors != TheHostPtr->GetPalette()) {
+            // What is translated as it paints shows the new colours at once.
+            TheHostPtr->SetPalette(colors);
+            PaletteToTell = true;
+        }
+    } catch (const std::exception& e) {
+        qWarning("TesselWidget: %s", e.what());
+        return;
+    }
+    if (PaletteToTell && BoxesOpen == 0) TellPaletteChanged();
+}
+
+void HostDriver::TellPaletteChanged() {
+    PaletteToTell = false;
+    QPointer<HostDriver> guard(this);
+    // A program's handler may destroy widgets (or the application): each
+    // client is told only while it is still attached.
+    const std::vector<HostClient*> clients = Clients;
+    for (HostClient* client : clients) {
+        if (!guard) return;
+        if (std::find(Clients.begin(), Clients.end(), client) != Clients.end()) client->PaletteChanged();
+    }
 }
 
 }  // namespace tessel::qtwidget

@@ -1,15 +1,18 @@
 // The widget: a control of the shared surface host, its pixels copied to
 // the screen from the damaged rectangles, Qt's pointer input forwarded, the
-// tooltip as a window of its own, the keyboard on Qt's focus chain and the
-// accessible tree (Accessible.cpp) fed from the control's accessible view.
+// tooltip as a window of its own, the overflow button (Overflow.cpp) when
+// the widget is narrower than its toolbar, the keyboard on Qt's focus chain
+// and the accessible tree (Accessible.cpp) fed from the control's accessible
+// view.
 //
 // Sections: the widget's state (Private) · construction and end · pixels ·
-// the tooltip · input · the keyboard · accessibility.
+// the overflow · the tooltip · input · the keyboard · accessibility.
 #include <tessel/qt/TesselWidget.h>
 
 #include "Accessible.h"
-#include "FrameMirror.h"
+#include "DamageCopy.h"
 #include "HostDriver.h"
+#include "Overflow.h"
 #include "TooltipWindow.h"
 
 #include <QApplication>
@@ -20,6 +23,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +31,7 @@
 namespace tessel {
 
 using qtwidget::HostDriver;
+using qtwidget::PostOnce;
 
 // ---------------------------------------------------------------------------
 // The widget's state.
@@ -40,6 +45,8 @@ struct TesselWidget::Private final : qtwidget::HostClient, qtwidget::AccessibleS
     void Bind();
     void Unbind();
     void HostEnding() override;
+    void PaletteChanged() override;
+    void TellPaletteChanged();
 
     // Runs one call into the surface for Qt's input: the widget's message
     // boxes open over it, an exception of a handler becomes a warning, and
@@ -55,6 +62,15 @@ struct TesselWidget::Private final : qtwidget::HostClient, qtwidget::AccessibleS
     void CheckScale();
     void PlaceOnScreen();
     void Leave();
+    // Whether a point of the widget shows the toolbar (not the overflow
+    // button or what lies beyond it).
+    bool InView(QPoint at) const;
+
+    // The overflow: the visible width for the widget's width, the button's
+    // place and what the surface is told.
+    void Layout();
+    int OverflowWidthPx() const;
+    void PressCut(const std::string& name);
 
     // Sends a key to the surface; whether it was used (true as well when the
     // widget went inside it: nothing more is to be done with the key).
@@ -62,11 +78,15 @@ struct TesselWidget::Private final : qtwidget::HostClient, qtwidget::AccessibleS
     bool RingShown();
     void ButtonsChanged();
     void NoteFocus();
+    void PostNoteFocus();
+    void ReturnToLastUsed();
     void FitFocusPolicy();
 
     std::vector<tessel::ButtonInfo> AccessibleButtons() override;
     std::string FocusedButton() override;
     void PressButton(const std::string& name) override;
+    QWidget* OverflowWidget() override;
+    int VisibleWidthPx() override { return Visible; }
 
     TesselWidget* Self;
     HostDriver* Driver = nullptr;
@@ -84,7 +104,22 @@ struct TesselWidget::Private final : qtwidget::HostClient, qtwidget::AccessibleS
     QPointer<qtwidget::TooltipWindow> Tip;
     std::vector<tessel::ButtonInfo> Buttons;  // the accessible view as last told
     std::string FocusTold;                     // the focused button as last told to accessibility
+    std::string LastUsed;                      // the button the keyboard focus was last on
     bool HandingOn = false;                    // passing Qt's focus on from focusInEvent
+    // Inside focusInEvent the button's focus is told afterwards, once Qt has
+    // told of the widget's: a screen reader hears the tool bar, then the button.
+    bool FocusNoteDeferred = false;
+    bool FocusNotePosted = false;
+    bool Away = true;  // the pointer was last seen off the shown toolbar
+    // A new palette waits to be told until the tooltip is down (the control
+    // checks the pointer every 0.2 s).
+    bool PaletteWaitsForTip = false;
+    static constexpr int TipGoneWithinMs = 500;
+
+    bool OverflowOn = true;
+    qtwidget::OverflowButton* More = nullptr;
+    int Visible = -1;      // how much of the toolbar shows; -1 all of it
+    int VisibleTold = -1;  // what the surface was last told of it
 };
 
 template <class Call>
@@ -138,9 +173,15 @@ TesselWidget::TesselWidget(const tessel::ControlOptions& options, QWidget* paren
     // The control answers the right button itself.
     setContextMenuPolicy(Qt::PreventContextMenu);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    Private* state = d.get();
+    d->More = new qtwidget::OverflowButton(
+        this, [state] { return qtwidget::CutButtons(state->Buttons, state->Visible); },
+        [state](const std::string& name) { state->PressCut(name); });
+    d->More->hide();
     d->FitFocusPolicy();
     resize(d->LogicalSize);
+    d->Layout();
 }
 
 TesselWidget::~TesselWidget() = default;
@@ -186,11 +227,48 @@ void TesselWidget::Private::HostEnding() {
     Driver = nullptr;
 }
 
+// The program is about to define its toolbar again. The control first hears
+// the pointer leave the old toolbar (a reset keeps what the pointer last
+// entered), and the program is told once that leave has taken a tooltip that
+// shows down (or, should it stay, after a while), so that the new toolbar's
+// buttons are entered afresh.
+void TesselWidget::Private::PaletteChanged() {
+    if (!Tip || !Tip->isVisible()) return TellPaletteChanged();
+    if (PaletteWaitsForTip) return;
+    PaletteWaitsForTip = true;
+    QPointer<TesselWidget> guard(Self);
+    Leave();
+    if (!guard) return;
+    QTimer::singleShot(TipGoneWithinMs, Self, [this] {
+        if (PaletteWaitsForTip) TellPaletteChanged();
+    });
+}
+
+void TesselWidget::Private::TellPaletteChanged() {
+    PaletteWaitsForTip = false;
+    // Beside the control the widget shows the window's colour.
+    Self->update();
+    emit Self->paletteChanged();
+}
+
 tessel::Control TesselWidget::control() const { return d->Ctl; }
 
 QSize TesselWidget::sizeHint() const { return d->LogicalSize; }
 
-QSize TesselWidget::minimumSizeHint() const { return d->LogicalSize; }
+QSize TesselWidget::minimumSizeHint() const {
+    if (!d->OverflowOn) return d->LogicalSize;
+    return QSize(std::min(d->OverflowWidthPx(), d->LogicalSize.width()), d->LogicalSize.height());
+}
+
+void TesselWidget::setOverflow(bool on) {
+    if (on == d->OverflowOn) return;
+    d->OverflowOn = on;
+    setSizePolicy(on ? QSizePolicy::Maximum : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    updateGeometry();
+    d->Layout();
+}
+
+bool TesselWidget::overflow() const { return d->OverflowOn; }
 
 tessel::Host& TesselWidget::host() { return HostDriver::Get().TheHost(); }
 
@@ -201,15 +279,9 @@ tessel::Host& TesselWidget::host() { return HostDriver::Get().TheHost(); }
 // called again: the read happens on Qt's loop (or right after the widget's
 // own call returns, see Deliver).
 void TesselWidget::Private::PostPull() {
-    if (PullPosted) return;
-    PullPosted = true;
-    QMetaObject::invokeMethod(
-        Self,
-        [this] {
-            PullPosted = false;
-            if (DamagePending) Deliver([] {});
-        },
-        Qt::QueuedConnection);
+    PostOnce(Self, PullPosted, [this] {
+        if (DamagePending) Deliver([] {});
+    });
 }
 
 void TesselWidget::Private::Pull() {
@@ -234,6 +306,7 @@ void TesselWidget::Private::Pull() {
         // Without a layout to follow the size hint, the widget follows it itself.
         if (Self->isWindow() || Self->parentWidget() == nullptr || Self->parentWidget()->layout() == nullptr)
             Self->resize(LogicalSize);
+        Layout();
     }
 }
 
@@ -256,9 +329,11 @@ void TesselWidget::paintEvent(QPaintEvent* event) {
     if (d->DamagePending && !d->Deliver([] {})) return;
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    const QRect control(QPoint(0, 0), d->LogicalSize);
+    // With the overflow, the toolbar shows up to its visible width (the
+    // overflow button paints itself after it).
+    const QRect control(0, 0, d->Visible >= 0 ? d->Visible : d->LogicalSize.width(), d->LogicalSize.height());
     for (const QRect& r : event->region()) {
-        qtwidget::DrawMirror(painter, d->Shown, r);
+        qtwidget::DrawCopy(painter, d->Shown, r & control);
         // A widget larger than its control shows the window's background
         // beside it.
         for (const QRect& outside : QRegion(r).subtracted(control)) painter.fillRect(outside, palette().window());
@@ -266,18 +341,51 @@ void TesselWidget::paintEvent(QPaintEvent* event) {
 }
 
 // ---------------------------------------------------------------------------
+// The overflow.
+
+int TesselWidget::Private::OverflowWidthPx() const { return More != nullptr ? More->sizeHint().width() : 0; }
+
+void TesselWidget::Private::Layout() {
+    if (More == nullptr) return;
+    const int widthPx = Self->width();
+    const int before = Visible;
+    Visible = OverflowOn ? qtwidget::VisibleWidth(Buttons, LogicalSize.width(), widthPx, OverflowWidthPx()) : -1;
+    const bool wasShown = More->isVisibleTo(Self);
+    if (Visible >= 0) {
+        More->setGeometry(Visible, 0, OverflowWidthPx(), std::max(LogicalSize.height(), 1));
+        More->show();
+    } else {
+        More->hide();
+    }
+    if (Visible != before) Self->update();
+    if (wasShown != More->isVisibleTo(Self)) qtwidget::NotifyChildrenChanged(Self);
+    // The keys skip what is out of sight: what the overflow cuts, or, with
+    // it off, what the widget clips.
+    const int told = Visible >= 0 ? Visible : widthPx < LogicalSize.width() ? widthPx : -1;
+    if (told == VisibleTold) return;
+    if (!Deliver([&] { Surf.SetVisibleSize(told, -1); })) return;
+    VisibleTold = told;
+    NoteFocus();
+}
+
+// Chosen from the overflow menu: pressed as Space presses it, unless it
+// stopped reacting or came back into view since the menu opened.
+void TesselWidget::Private::PressCut(const std::string& name) {
+    if (Driver == nullptr || !Ctl.Alive()) return;
+    for (const tessel::ButtonInfo& b : qtwidget::CutButtons(Ctl.Buttons(), Visible))
+        if (b.Name == name && b.Reacts) return PressButton(name);
+}
+
+void TesselWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    d->Layout();
+}
+
+// ---------------------------------------------------------------------------
 // The tooltip.
 
 void TesselWidget::Private::PostPopup() {
-    if (PopupPosted) return;
-    PopupPosted = true;
-    QMetaObject::invokeMethod(
-        Self,
-        [this] {
-            PopupPosted = false;
-            PullPopup();
-        },
-        Qt::QueuedConnection);
+    PostOnce(Self, PopupPosted, [this] { PullPopup(); });
 }
 
 void TesselWidget::Private::PullPopup() {
@@ -293,6 +401,7 @@ void TesselWidget::Private::PullPopup() {
     }
     if (!state.Visible || state.WidthPx <= 0 || state.HeightPx <= 0) {
         if (Tip) Tip->hide();
+        if (PaletteWaitsForTip) TellPaletteChanged();
         return;
     }
     if (!Tip) Tip = new qtwidget::TooltipWindow(Self);
@@ -333,11 +442,29 @@ std::optional<tessel::MouseButton> ButtonOf(Qt::MouseButton button) {
 
 constexpr Qt::MouseButtons TrackedButtons = Qt::LeftButton | Qt::RightButton | Qt::MiddleButton;
 
+// Where a mouse event is, in the widget's coordinates.
+QPoint PositionOf(const QMouseEvent& event) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return event.position().toPoint();
+#else
+    return event.pos();
+#endif
+}
+
 }  // namespace
 
+bool TesselWidget::Private::InView(QPoint at) const { return Visible < 0 || at.x() < Visible; }
+
 void TesselWidget::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
+    const QPoint at = PositionOf(*event);
     const Qt::KeyboardModifiers keys = event->modifiers();
+    // Beyond the shown part no button is under the pointer (a press holds
+    // it for the control, though, wherever it goes).
+    if (!d->InView(at) && (event->buttons() & TrackedButtons) == 0) {
+        if (!d->Away) d->Leave();
+        return;
+    }
+    d->Away = false;
     d->Deliver([&] {
         d->PlaceOnScreen();
         d->Surf.SetModifiers(keys & Qt::ShiftModifier, keys & Qt::ControlModifier);
@@ -348,8 +475,9 @@ void TesselWidget::mouseMoveEvent(QMouseEvent* event) {
 void TesselWidget::mousePressEvent(QMouseEvent* event) {
     const std::optional<tessel::MouseButton> button = ButtonOf(event->button());
     if (!button) return QWidget::mousePressEvent(event);
-    const QPoint at = event->position().toPoint();
+    const QPoint at = PositionOf(*event);
     const Qt::KeyboardModifiers keys = event->modifiers();
+    if (!d->InView(at)) return event->accept();
     d->Deliver([&] {
         d->PlaceOnScreen();
         d->Surf.SetModifiers(keys & Qt::ShiftModifier, keys & Qt::ControlModifier);
@@ -360,20 +488,24 @@ void TesselWidget::mousePressEvent(QMouseEvent* event) {
 void TesselWidget::mouseReleaseEvent(QMouseEvent* event) {
     const std::optional<tessel::MouseButton> button = ButtonOf(event->button());
     if (!button) return QWidget::mouseReleaseEvent(event);
-    const QPoint at = event->position().toPoint();
+    const QPoint at = PositionOf(*event);
     const Qt::KeyboardModifiers keys = event->modifiers();
     const bool lastButton = (event->buttons() & TrackedButtons) == 0;
+    // Over the overflow button or beyond, the button that was pressed is out
+    // of sight: the release is not on it.
+    const QPoint to = d->InView(at) ? at : QPoint(-1, -1);
     if (!d->Deliver([&] {
             d->PlaceOnScreen();
             d->Surf.SetModifiers(keys & Qt::ShiftModifier, keys & Qt::ControlModifier);
-            d->Surf.PointerUp(at.x(), at.y(), *button);
+            d->Surf.PointerUp(to.x(), to.y(), *button);
         }))
         return;
     // A press held the pointer; released outside, it has left.
-    if (lastButton && !rect().contains(at)) d->Leave();
+    if (lastButton && (!rect().contains(at) || !d->InView(at))) d->Leave();
 }
 
 void TesselWidget::Private::Leave() {
+    Away = true;
     Deliver([this] { Surf.PointerLeave(); });
 }
 
@@ -474,23 +606,54 @@ bool TesselWidget::focusNextPrevChild(bool next) {
         QPointer<TesselWidget> guard(this);
         const bool used = d->SendKey(next ? "Tab" : "Shift+Tab");
         if (!guard || used) return true;
+        // The overflow button is the toolbar's last stop.
+        if (next && d->More->isVisibleTo(this)) {
+            d->More->setFocus(Qt::TabFocusReason);
+            return true;
+        }
     }
     return QWidget::focusNextPrevChild(next);
+}
+
+// Tab or Shift+Tab back into the toolbar returns to the button last used,
+// when it still reacts and shows: from the entry button, Home and then Right
+// until it has the focus.
+void TesselWidget::Private::ReturnToLastUsed() {
+    const tessel::ButtonInfo* last = nullptr;
+    for (const tessel::ButtonInfo& b : Buttons)
+        if (b.Name == LastUsed) last = &b;
+    if (last == nullptr || !last->Reacts || (Visible >= 0 && last->X + last->WidthPx > Visible)) return;
+    const std::string target = LastUsed;
+    for (std::size_t step = 0; step <= Buttons.size(); ++step) {
+        const std::string at = FocusedButton();
+        if (at.empty() || at == target) return;
+        QPointer<TesselWidget> guard(Self);
+        if (!SendKey(step == 0 ? "Home" : "Right") || !guard) return;
+    }
 }
 
 void TesselWidget::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     const Qt::FocusReason reason = event->reason();
+    // Qt tells accessibility of the widget's focus once this returns; the
+    // button's is told after it.
+    d->FocusTold.clear();
     // The window coming back or a popup closing leaves the focus where it
     // was; a click shows no ring (the first key enters).
     if (Passing(reason) || reason == Qt::MouseFocusReason || !d->FocusedButton().empty()) {
-        d->NoteFocus();
+        d->PostNoteFocus();
         return;
     }
     const bool backwards = reason == Qt::BacktabFocusReason;
     QPointer<TesselWidget> guard(this);
+    d->FocusNoteDeferred = true;
     const bool used = d->SendKey(backwards ? "Shift+Tab" : "Tab");
-    if (!guard || used || d->HandingOn) return;
+    if (!guard) return;
+    if (used && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)) d->ReturnToLastUsed();
+    if (!guard) return;
+    d->FocusNoteDeferred = false;
+    d->PostNoteFocus();
+    if (used || d->HandingOn) return;
     // Nothing to focus after all: the focus goes on along the chain.
     if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
         d->HandingOn = true;
@@ -536,6 +699,10 @@ void TesselWidget::Private::PressButton(const std::string& name) {
     NoteFocus();
 }
 
+QWidget* TesselWidget::Private::OverflowWidget() {
+    return More != nullptr && More->isVisibleTo(Self) ? More : nullptr;
+}
+
 // After a step in which the view changed: the tree's events, the focus
 // policy and the program's signal.
 void TesselWidget::Private::ButtonsChanged() {
@@ -544,15 +711,23 @@ void TesselWidget::Private::ButtonsChanged() {
     QPointer<TesselWidget> guard(Self);
     qtwidget::NotifyButtonsChanged(Self, before, now);
     FitFocusPolicy();
+    Layout();
+    if (!guard) return;
     NoteFocus();
     if (guard) emit Self->buttonsChanged();
 }
 
 void TesselWidget::Private::NoteFocus() {
+    if (FocusNoteDeferred) return;
     const std::string focused = FocusedButton();
+    if (!focused.empty()) LastUsed = focused;
     if (focused == FocusTold) return;
     FocusTold = focused;
     qtwidget::NotifyFocus(Self, focused);
+}
+
+void TesselWidget::Private::PostNoteFocus() {
+    PostOnce(Self, FocusNotePosted, [this] { NoteFocus(); });
 }
 
 }  // namespace tessel

@@ -1,6 +1,6 @@
 #include "TooltipWindow.h"
 
-#include "FrameMirror.h"
+#include "DamageCopy.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -22,7 +22,7 @@ void TooltipWindow::TakePixels(const tessel::FrameBuffer& pixels, int scale) {
 void TooltipWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& r : event->region()) DrawMirror(painter, Shown, r);
+    for (const QRect& r : event->region()) DrawCopy(painter, Shown, r);
 }
 
 }  // namespace tessel::qtwidget

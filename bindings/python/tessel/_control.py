@@ -3,7 +3,6 @@ attributes, their events bound to Python handlers, and the callbacks through
 which the library reaches those handlers."""
 from __future__ import annotations
 
-import sys
 from ctypes import POINTER, byref, c_int, c_void_p
 
 from . import _capi, _session, _values
@@ -316,21 +315,10 @@ def _buttons_changed_callback(user: Optional[int]) -> None:
     handler = host._buttons_handlers.get(user) if host is not None else None
     if handler is None:
         return
-    try:
-        handler()
-    except Exception as error:
-        sys.unraisablehook(_Unraisable(error, handler))
-
-
-class _Unraisable:
-    """What sys.unraisablehook takes: the exception and the callable that raised it."""
-
-    def __init__(self, error: BaseException, handler: Any) -> None:
-        self.exc_type = type(error)
-        self.exc_value = error
-        self.exc_traceback = error.__traceback__
-        self.err_msg = "Exception in a tessel on_buttons_changed handler"
-        self.object = handler
+    # What the handler raises leaves the callback: ctypes hands it to
+    # sys.unraisablehook, in the form every hook (the interpreter's own too)
+    # takes, and the library's step goes on.
+    handler()
 
 
 @_capi.MESSAGE_BOX_FN

@@ -2,6 +2,9 @@
 handlers, which end the host's step and reach the caller."""
 from __future__ import annotations
 
+import contextlib
+import io
+import sys
 import unittest
 
 from support import HostTest
@@ -209,6 +212,67 @@ class Handlers(Toolbar):
         with self.assertRaises(ValueError) as caught:
             self.c.AddButton("Go", BUTTON)
         self.assertIn("Go", str(caught.exception))
+
+    def test_an_exception_in_a_buttons_changed_handler_reaches_the_unraisable_hook(self) -> None:
+        def changed():
+            raise KeyError("from the view's handler")
+
+        self.c.on_buttons_changed(changed)
+        caught = []
+        saved = sys.unraisablehook
+        sys.unraisablehook = caught.append
+        try:
+            self.c.SetButtonState("Go", 1, True)  # the step itself is over and returns
+        finally:
+            sys.unraisablehook = saved
+        self.assertEqual(len(caught), 1)
+        self.assertIsInstance(caught[0].exc_value, KeyError)
+        self.assertEqual(caught[0].exc_value.args, ("from the view's handler",))
+        # The interpreter's own hook takes it too, and prints the handler's
+        # exception with its traceback.
+        printed = io.StringIO()
+        with contextlib.redirect_stderr(printed):
+            self.c.SetButtonState("Go", 0, True)
+        self.assertIn("KeyError: \"from the view's handler\"", printed.getvalue())
+        self.assertIn("in changed", printed.getvalue())
+        self.assertEqual(self.c.GetButtonState("Go"), 0)
+
+    def test_a_handlers_exception_never_surfaces_at_a_later_failure(self) -> None:
+        def down(name, index):
+            raise KeyError("the first handler")
+
+        self.c.ButtonDown = down
+        with self.assertRaises(KeyError):
+            self.host.click(*self.go)
+        self.c.ButtonDown = None
+        self.host.up()
+        # Failures of the library's own, and another handler's exception, each
+        # surface as themselves.
+        with self.assertRaises(tessel.TesselError):
+            self.c.AddButton("Two", BUTTON, "too many")
+        with self.assertRaises(tessel.MisuseError):
+            self.host.move(40000, 0)
+
+        def box(text):
+            raise ValueError("the box's handler")
+
+        self.host.on_message_box = box
+        self.c.StartForm("Other")
+        with self.assertRaises(ValueError):
+            self.c.AddButton("Go", BUTTON)  # the name is taken: a box
+        self.host.on_message_box = None
+        # What went to the unraisable hook does not wait for a later call either.
+        self.c.on_buttons_changed(lambda: 1 / 0)
+        saved = sys.unraisablehook
+        sys.unraisablehook = lambda unraisable: None
+        try:
+            self.c.SetButtonState("Go", 1, True)
+        finally:
+            sys.unraisablehook = saved
+        self.c.on_buttons_changed(None)
+        with self.assertRaises(tessel.TesselError):
+            self.c.AddButton("Three", BUTTON, "too many")
+        self.host.click(*self.go)  # and the next step runs normally
 
 
 if __name__ == "__main__":

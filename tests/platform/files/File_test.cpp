@@ -5,11 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/files/File.h"
+#include "platform/files/FileStamp.h"
 
 namespace fs = std::filesystem;
 
@@ -113,6 +117,40 @@ TEST_F(Files, CaseIsResolvedAgainstTheFolderAsItIsNow) {
     EXPECT_EQ(platform::TranslatePath("C:\\buttons\\play.bmp"), (Root / "buttons" / "play.bmp").string());
 }
 
+// The art folder is a link that is pointed at another folder, one whose
+// times are old: a listing kept of the folder the link named before is not
+// the folder now, though the new one's times say nothing happened lately.
+TEST_F(Files, AFolderListingIsNotUsedOnceThePathNamesAnotherFolder) {
+    fs::create_directories(Root / "one");
+    fs::create_directories(Root / "two");
+    Write("one/Play.bmp", "play");
+    Write("two/Stop.bmp", "stop");
+    fs::create_directory_symlink("one", Root / "art");
+    // Both folders' stamps settle, so that what is read of them is kept.
+    const auto settled = [&](const char* folder) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            struct stat info {};
+            if (::stat((Root / folder).c_str(), &info) == 0 &&
+                platform::StampSettled(platform::StampOf(info), platform::FileClockNowNs()))
+                return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::yield();
+        }
+    };
+    ASSERT_TRUE(settled("one"));
+    ASSERT_TRUE(settled("two"));
+    platform::SetDrive('C', Root.string());
+    const std::string art = (Root / "art").string();
+    EXPECT_EQ(platform::TranslatePath("C:\\art\\play.bmp"), art + "/Play.bmp");
+    EXPECT_EQ(platform::TranslatePath("C:\\art\\stop.bmp"), art + "/stop.bmp");
+    fs::create_directory_symlink("two", Root / "art.new");
+    fs::rename(Root / "art.new", Root / "art");
+    EXPECT_EQ(platform::TranslatePath("C:\\art\\stop.bmp"), art + "/Stop.bmp");
+    EXPECT_EQ(platform::TranslatePath("C:\\art\\play.bmp"), art + "/play.bmp");
+    EXPECT_EQ(ReadAll("C:\\art\\STOP.BMP"), "stop");
+}
+
 TEST_F(Files, RelativePathsStartAtTheCurrentDirectory) {
     fs::current_path(Root);
     EXPECT_EQ(platform::TranslatePath("BITMAPS\\SUB\\play.bmp"), "Bitmaps/Sub/Play.BMP");
@@ -159,6 +197,39 @@ TEST_F(Files, OpenRefusesDirectoriesMissingFilesAndWriting) {
     EXPECT_FALSE(file.Open("C:\\buttons\\stop.bmp", 0x0001 /* write */, &error));
     EXPECT_FALSE(file.Open("C:\\buttons\\stop.bmp", 0x0002 /* read and write */, &error));
     EXPECT_TRUE(file.Open("C:\\buttons\\stop.bmp", CFile::modeRead, &error));
+}
+
+// A name opened again after it was resolved without regard to case opens what
+// the folders hold now: the file it led to gone, replaced by a folder, or
+// outdone by the exact spelling.
+TEST_F(Files, OpenAfterACaseResolutionFollowsTheFoldersAsTheyAreNow) {
+    platform::SetDrive('C', Root.string());
+    fs::create_directories(Root / "Art");
+    Write("Art/play.bmp", "art");
+    // Resolutions are remembered once the folder searched has settled.
+    struct stat root {};
+    ASSERT_EQ(::stat(Root.c_str(), &root), 0);
+    const std::int64_t deadline = platform::FileClockNowNs() + 10 * platform::NsPerSecond;
+    while (!platform::StampSettled(platform::StampOf(root), platform::FileClockNowNs()))
+        ASSERT_LT(platform::FileClockNowNs(), deadline);
+    struct Step {
+        const char* Change;
+        std::function<void()> Make;
+        const char* Read;
+    };
+    const Step steps[] = {
+        {"first open", [] {}, "art"},
+        {"the same again", [] {}, "art"},
+        {"the file gone", [&] { fs::remove(Root / "Art" / "play.bmp"); }, "<missing>"},
+        {"a folder in its place", [&] { fs::create_directory(Root / "Art" / "play.bmp"); }, "<missing>"},
+        {"a file again", [&] { fs::remove(Root / "Art" / "play.bmp"); Write("Art/play.bmp", "again"); }, "again"},
+        {"the exact spelling", [&] { fs::create_directories(Root / "art"); Write("art/play.bmp", "exact"); }, "exact"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Change);
+        step.Make();
+        EXPECT_EQ(ReadAll("C:\\art\\play.bmp"), step.Read);
+    }
 }
 
 TEST_F(Files, StatusMarksDirectoriesSoThatADirectoryIsNeverAFile) {

@@ -45,6 +45,20 @@ COLORREF BlendOne(HBITMAP art, COLORREF under) {
     return GetPixel(target.Dc, 0, 0);
 }
 
+// Half-alpha art whose every pixel has its own colour, so that a wrong sample
+// shows; and what a pixel of it gives over white.
+std::uint32_t ArtPixel(int x, int y) {
+    return 0x80000000u | (std::uint32_t(40 * x + 20) << 16) | (std::uint32_t(60 * y + 10) << 8) |
+           std::uint32_t(x * 7 + y * 13);
+}
+
+std::uint32_t OverWhite(std::uint32_t argb) {
+    const std::uint32_t a = argb >> 24;
+    return (platform::gdi::BlendChannel((argb >> 16) & 0xFF, 255, a) << 16) |
+           (platform::gdi::BlendChannel((argb >> 8) & 0xFF, 255, a) << 8) |
+           platform::gdi::BlendChannel(argb & 0xFF, 255, a);
+}
+
 class FastPathsScope {
 public:
     explicit FastPathsScope(platform::gdi::FastPaths mode) { platform::gdi::SetFastPaths(mode); }
@@ -291,17 +305,6 @@ TEST(Blend, FastPathsMatchTheGeneralPathOverRandomScenes) {
 // at scale 1 the same art blends pixel for pixel as it always did. The blend
 // lands at logical (1, 1) from the art's logical (1, 0), 2 x 2 logical pixels.
 TEST(Blend, HalfAlphaArtAtScaleTwoIsBlendedAtEveryDevicePixel) {
-    // Each art pixel its own colour, so that a wrong sample shows.
-    const auto artPixel = [](int x, int y) {
-        return 0x80000000u | (std::uint32_t(40 * x + 20) << 16) | (std::uint32_t(60 * y + 10) << 8) |
-               std::uint32_t(x * 7 + y * 13);
-    };
-    const auto overWhite = [](std::uint32_t argb) {
-        const std::uint32_t a = argb >> 24;
-        return (platform::gdi::BlendChannel((argb >> 16) & 0xFF, 255, a) << 16) |
-               (platform::gdi::BlendChannel((argb >> 8) & 0xFF, 255, a) << 8) |
-               platform::gdi::BlendChannel(argb & 0xFF, 255, a);
-    };
     struct Case {
         const char* Name;
         int ArtScale;     // 1: 3 x 2 art; 2: 6 x 4 art declared at scale 2
@@ -318,7 +321,7 @@ TEST(Blend, HalfAlphaArtAtScaleTwoIsBlendedAtEveryDevicePixel) {
                 const int aw = 3 * c.ArtScale, ah = 2 * c.ArtScale;
                 std::vector<std::uint32_t> pixels;
                 for (int y = 0; y < ah; ++y)
-                    for (int x = 0; x < aw; ++x) pixels.push_back(artPixel(x, y));
+                    for (int x = 0; x < aw; ++x) pixels.push_back(ArtPixel(x, y));
                 const HBITMAP art = Load(AlphaSpec(aw, ah, pixels));
                 ASSERT_TRUE(art);
                 ASSERT_TRUE(SetBitmapDeviceScale(art, c.ArtScale));
@@ -344,13 +347,73 @@ TEST(Blend, HalfAlphaArtAtScaleTwoIsBlendedAtEveryDevicePixel) {
                         if (lx >= 1 && lx < 3 && ly >= 1 && ly < 3) {
                             // The art's logical pixel (lx, ly - 1); within it,
                             // @2x art shows its own device pixel.
-                            want = c.ArtScale == 2 ? overWhite(artPixel(2 * lx + x % 2, 2 * (ly - 1) + y % 2))
-                                                   : overWhite(artPixel(lx, ly - 1));
+                            want = c.ArtScale == 2 ? OverWhite(ArtPixel(2 * lx + x % 2, 2 * (ly - 1) + y % 2))
+                                                   : OverWhite(ArtPixel(lx, ly - 1));
                         }
                         ASSERT_EQ(target.Stored(x, y) & 0xFFFFFF, want) << x << "," << y;
                     }
                 }
             }
+        }
+    }
+}
+
+// Blends whose rectangles reach past the art on every side, at one scale and
+// between scales: only destination pixels whose sample lies inside the art
+// change (each device pixel samples the art's device pixel under its centre),
+// so nothing left of, above, right of or below the art is ever read.
+TEST(Blend, OnlyThePartOverTheArtIsBlendedWhereverTheRectanglesReach) {
+    struct Case {
+        const char* Name;
+        int ArtScale, TargetScale;
+        int X, Y, W, H, SrcX, SrcY;  // logical, as BlendBlt takes them
+    };
+    // The art is 3 x 2 logical pixels; the target 7 x 6.
+    const Case cases[] = {
+        {"one scale, from left of and above the art", 1, 1, 1, 1, 4, 3, -2, -1},
+        {"one scale, past the art's right and bottom", 1, 1, 0, 0, 5, 4, 1, 1},
+        {"both at scale 2, from left of and above the art", 2, 2, 1, 1, 4, 3, -1, -1},
+        {"1 x art at scale 2, past its last row and column", 1, 2, 1, 1, 5, 4, 1, 0},
+        {"1 x art at scale 2, from left of and above it", 1, 2, 0, 0, 4, 4, -1, -2},
+        {"@2x art at scale 1, past its last row and column", 2, 1, 2, 0, 5, 5, 1, 1},
+        {"@2x art at scale 1, from left of and above it", 2, 1, 0, 1, 4, 3, -2, -1},
+    };
+    constexpr int TargetW = 7, TargetH = 6;
+    for (const Case& c : cases) {
+        for (auto mode : {platform::gdi::FastPaths::Enabled, platform::gdi::FastPaths::Disabled}) {
+            SCOPED_TRACE(std::string(c.Name) + (mode == platform::gdi::FastPaths::Enabled ? " fast" : " general"));
+            const FastPathsScope paths(mode);
+            const int s = c.ArtScale, d = c.TargetScale;
+            const int aw = 3 * s, ah = 2 * s;
+            std::vector<std::uint32_t> pixels;
+            for (int y = 0; y < ah; ++y)
+                for (int x = 0; x < aw; ++x) pixels.push_back(ArtPixel(x, y));
+            const HBITMAP art = Load(AlphaSpec(aw, ah, pixels));
+            ASSERT_TRUE(art);
+            ASSERT_TRUE(SetBitmapDeviceScale(art, s));
+            MemoryBitmap source(art);
+            MemoryBitmap target(platform::CreateDeviceBitmap(TargetW, TargetH, d));
+            target.FillStored(0xFFFFFF);
+            ASSERT_TRUE(BlendBlt(target.Dc, c.X, c.Y, c.W, c.H, source.Dc, c.SrcX, c.SrcY));
+            // Device pixel i of the rectangle samples the art's device pixel
+            // under its centre: (2i + 1) x s / 2d from the rectangle's start.
+            const auto sample = [&](int i, int start) { return start * s + (2 * i + 1) * s / (2 * d); };
+            int blended = 0;
+            for (int y = 0; y < TargetH * d; ++y) {
+                for (int x = 0; x < TargetW * d; ++x) {
+                    std::uint32_t want = 0xFFFFFF;
+                    const int i = x - c.X * d, j = y - c.Y * d;
+                    if (i >= 0 && i < c.W * d && j >= 0 && j < c.H * d) {
+                        const int ax = sample(i, c.SrcX), ay = sample(j, c.SrcY);
+                        if (ax >= 0 && ax < aw && ay >= 0 && ay < ah) {
+                            want = OverWhite(ArtPixel(ax, ay));
+                            ++blended;
+                        }
+                    }
+                    ASSERT_EQ(target.Stored(x, y) & 0xFFFFFF, want) << x << "," << y;
+                }
+            }
+            EXPECT_GT(blended, 0);
         }
     }
 }

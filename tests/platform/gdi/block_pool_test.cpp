@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "../../support/DibWriter.h"
 #include "platform/gdi/BlockPool.h"
@@ -52,6 +53,33 @@ TEST(BlockPool, AZeroedBlockIsZeroedWhenItComesAgain) {
             GlobalUnlock(g);
             GlobalFree(g);
         }
+    }
+}
+
+// A large block leaves the rest of its last huge page as a free block: the
+// blocks handed out next, of that size or a little less, are zeroed when
+// asked so and writable to their end, while the large block keeps its bytes.
+TEST(BlockPool, TheRestOfALargeBlocksLastHugePageServesTheNextBlocks) {
+    constexpr std::size_t MiB = std::size_t(1) << 20;
+    for (const std::size_t bytes : {3 * MiB, 2 * MiB + 4096, 5 * MiB + 100, 4 * MiB}) {
+        SCOPED_TRACE(bytes);
+        std::uint8_t* large = platform::gdi::AllocateBlock(bytes, platform::gdi::BlockFill::Zeroed);
+        ASSERT_TRUE(large);
+        ASSERT_TRUE(AllZero(large, bytes));
+        std::memset(large, 0x5A, bytes);
+        const std::size_t rest = (bytes + 2 * MiB - 1) / (2 * MiB) * (2 * MiB) - (bytes + 4095) / 4096 * 4096;
+        std::vector<std::uint8_t*> next;
+        for (const std::size_t size : {rest, rest - rest / 8, rest}) {
+            if (size < platform::gdi::PooledMinBytes) continue;
+            std::uint8_t* block = platform::gdi::AllocateBlock(size, platform::gdi::BlockFill::Zeroed);
+            ASSERT_TRUE(block);
+            ASSERT_TRUE(AllZero(block, size));
+            std::memset(block, 0xA5, size);
+            next.push_back(block);
+        }
+        for (std::size_t i = 0; i < bytes; ++i) ASSERT_EQ(large[i], 0x5A) << i;
+        for (std::uint8_t* block : next) platform::gdi::FreeBlock(block);
+        platform::gdi::FreeBlock(large);
     }
 }
 

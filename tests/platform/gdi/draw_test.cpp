@@ -1,7 +1,10 @@
 // Pixels, rectangles and lines.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "GdiTestSupport.h"
+#include "platform/gdi/Surface.h"
 #include "platform/gdi/Raster.h"
 
 using namespace tessel::test;
@@ -75,4 +78,72 @@ TEST(Draw, LinesLeaveOutTheirEndPoint) {
         DeleteObject(pen);
     }
     platform::gdi::SetFastPaths(platform::gdi::FastPaths::Enabled);
+}
+
+// A device bitmap (a window's surface) holds no pixels while it is one colour:
+// a fill of the whole changes the colour and takes no memory; anything else
+// that draws or reads gives it its pixels, each of the colour it had. Every
+// way shows the same pixels.
+TEST(Draw, ADeviceBitmapIsOneColourWithoutMemoryUntilDrawnInto) {
+    struct Case {
+        const char* What;
+        void (*Then)(HDC dc);  // after a whole fill in blue
+        bool StaysSolid;
+        COLORREF At00, At33;
+    };
+    const Case cases[] = {
+        {"nothing more", [](HDC) {}, true, RGB(0, 0, 255), RGB(0, 0, 255)},
+        {"a second whole fill",
+         [](HDC dc) {
+             const HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+             const RECT all{-5, -5, 50, 50};
+             FillRect(dc, &all, red);
+             DeleteObject(red);
+         },
+         true, RGB(255, 0, 0), RGB(255, 0, 0)},
+        {"a fill of a part",
+         [](HDC dc) {
+             const HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+             const RECT part{0, 0, 2, 2};
+             FillRect(dc, &part, red);
+             DeleteObject(red);
+         },
+         false, RGB(255, 0, 0), RGB(0, 0, 255)},
+        {"a pixel set", [](HDC dc) { SetPixel(dc, 3, 3, RGB(0, 255, 0)); }, false, RGB(0, 0, 255), RGB(0, 255, 0)},
+        {"a pixel read", [](HDC dc) { GetPixel(dc, 1, 1); }, false, RGB(0, 0, 255), RGB(0, 0, 255)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const HBITMAP surface = platform::CreateDeviceBitmap(6, 4, 1);
+        ASSERT_TRUE(surface);
+        platform::SurfaceView shape;
+        bool solid = false;
+        std::uint32_t stored = 1;
+        ASSERT_TRUE(platform::GetSurfaceShape(surface, &shape, &solid, &stored));
+        EXPECT_TRUE(solid);
+        EXPECT_EQ(stored, 0u) << "black when made";
+        EXPECT_EQ(shape.Pixels, nullptr);
+        EXPECT_EQ(shape.WidthPx, 6);
+        const HDC dc = platform::CreateWindowDC(surface, POINT{0, 0}, RECT{0, 0, 6, 4});
+        const HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+        const RECT all{0, 0, 6, 4};
+        EXPECT_TRUE(FillRect(dc, &all, blue));
+        DeleteObject(blue);
+        c.Then(dc);
+        ASSERT_TRUE(platform::GetSurfaceShape(surface, &shape, &solid, &stored));
+        EXPECT_EQ(solid, c.StaysSolid);
+        EXPECT_EQ(GetPixel(dc, 0, 0), c.At00);
+        EXPECT_EQ(GetPixel(dc, 3, 3), c.At33);
+        // The pixels handed out are the colour of the whole, stored 0x00RRGGBB.
+        const COLORREF whole = c.StaysSolid ? c.At00 : RGB(0, 0, 255);
+        platform::SurfaceView view;
+        ASSERT_TRUE(platform::GetSurface(surface, &view));
+        ASSERT_NE(view.Pixels, nullptr);
+        std::uint32_t corner = 0;
+        std::memcpy(&corner, view.Pixels + 5 * 4, 4);
+        EXPECT_EQ(corner, std::uint32_t(GetRValue(whole)) << 16 | std::uint32_t(GetGValue(whole)) << 8 | GetBValue(whole));
+        EXPECT_EQ(GetPixel(dc, 5, 0), whole);
+        platform::ReleaseWindowDC(dc);
+        DeleteObject(surface);
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -299,6 +300,59 @@ TEST(DeviceScale, TextIsFreeTypesRenderingAtScaleTimesTheHeight) {
         DeleteObject(small);
         DeleteObject(large);
     }
+}
+
+// A window context at scale 2 reports as drawn every logical pixel any of
+// whose device pixels it wrote, in its own coordinates: a draw that ends
+// inside a logical pixel counts that whole pixel. A memory context made
+// compatible with it holds one device pixel until a bitmap is selected, so a
+// copy from it writes half a logical pixel across and down.
+TEST(DeviceScale, AWindowContextReportsEveryLogicalPixelItDrewInWhole) {
+    const HBITMAP target = platform::CreateDeviceBitmap(40, 30, 2);
+    ASSERT_TRUE(target);
+    struct Case {
+        const char* Name;
+        std::function<void(HDC window, HDC half)> Draw;
+        bool Drew;
+        RECT Touched;
+    };
+    const HBRUSH brush = CreateSolidBrush(RGB(10, 20, 30));
+    const Case cases[] = {
+        {"nothing", [](HDC, HDC) {}, false, {}},
+        {"a filled rectangle",
+         [&](HDC w, HDC) {
+             const RECT r{2, 3, 6, 5};
+             FillRect(w, &r, brush);
+         },
+         true, {2, 3, 6, 5}},
+        {"half a pixel", [](HDC w, HDC half) { BitBlt(w, 3, 2, 1, 1, half, 0, 0, SRCCOPY); }, true, {3, 2, 4, 3}},
+        {"half a pixel left of and above the origin",
+         [](HDC w, HDC half) { BitBlt(w, -2, -1, 1, 1, half, 0, 0, SRCCOPY); }, true, {-2, -1, -1, 0}},
+        {"a rectangle and half a pixel below it",
+         [&](HDC w, HDC half) {
+             const RECT r{1, 1, 4, 3};
+             FillRect(w, &r, brush);
+             BitBlt(w, 2, 5, 1, 1, half, 0, 0, SRCCOPY);
+         },
+         true, {1, 1, 4, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const HDC window = platform::CreateWindowDC(target, POINT{5, 4}, RECT{0, 0, 40, 30});
+        ASSERT_TRUE(window);
+        const HDC half = CreateCompatibleDC(window);
+        c.Draw(window, half);
+        DeleteDC(half);
+        RECT touched{};
+        EXPECT_EQ(platform::WindowDCTouched(window, &touched), c.Drew);
+        if (c.Drew) {
+            EXPECT_EQ((std::vector<LONG>{touched.left, touched.top, touched.right, touched.bottom}),
+                      (std::vector<LONG>{c.Touched.left, c.Touched.top, c.Touched.right, c.Touched.bottom}));
+        }
+        platform::ReleaseWindowDC(window);
+    }
+    DeleteObject(brush);
+    DeleteObject(target);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <tessel/gtk/tessel-gtk.h>
 
 #include "Toolbar.h"
+#include "ToolkitNames.h"
 #include "host_desktop/VirtualDisplay.h"
 
 namespace gtk_test {

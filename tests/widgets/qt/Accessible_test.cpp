@@ -30,16 +30,17 @@ TEST_F(AccessibleTest, TheTreeNamesEachButtonWithItsRoleStatesAndPlace) {
     EXPECT_EQ(bar->role(), QAccessible::ToolBar);
     ASSERT_EQ(bar->childCount(), 3);
 
+    EXPECT_EQ(bar->text(QAccessible::Name).toStdString(), "Toolbar") << "a tool bar the program did not name";
     struct Expected {
         const char* Name;  // label, else tooltip, else the button's name
         QAccessible::Role Role;
-        const char* Description;
+        const char* Description;  // the tooltip, when it says more than the name
         const ButtonPlace& Place;
     };
     const Expected expected[] = {
-        {"Alpha tip", QAccessible::Button, "Alpha tip", ButtonA},
+        {"Alpha tip", QAccessible::Button, "", ButtonA},
         {"B", QAccessible::CheckBox, "", ButtonB},
-        {"Go", QAccessible::Button, "", ButtonC},
+        {"Go", QAccessible::Button, "Go further", ButtonC},
     };
     for (int i = 0; i < 3; ++i) {
         const Expected& e = expected[i];
@@ -68,9 +69,13 @@ TEST_F(AccessibleTest, TheTreeNamesEachButtonWithItsRoleStatesAndPlace) {
     c.Call("SetButtonState", {"C", 3, true});
     EXPECT_TRUE(bar->child(0)->state().disabled);
     EXPECT_TRUE(bar->child(2)->state().invisible);
+    EXPECT_EQ(bar->childAt(bar->child(2)->rect().center().x(), bar->child(2)->rect().center().y()), nullptr)
+        << "a hidden button is at no point";
     c.Call("SetButtonToolTip", {"B", "Bold"});
     c.Call("SetButtonState", {"A", 0, true});  // a step: the view is looked at again
     EXPECT_EQ(bar->child(1)->text(QAccessible::Name).toStdString(), "Bold");
+    shown.Bar->setAccessibleName("Format");
+    EXPECT_EQ(bar->text(QAccessible::Name).toStdString(), "Format");
 
     // The press action clicks through PressButton: the toggle goes on.
     std::vector<std::string> pressed;
@@ -79,18 +84,42 @@ TEST_F(AccessibleTest, TheTreeNamesEachButtonWithItsRoleStatesAndPlace) {
     EXPECT_EQ(pressed, std::vector<std::string>{"B"});
     EXPECT_TRUE(bar->child(1)->state().checked);
 
-    // Another form: new children, a reorder event; radio members are radio buttons.
+    // Another form: new children. A radio group's members are radio buttons
+    // in a grouping of their own, where the group's first member is.
     c.Call("StartForm", {"Align"});
-    c.Call("AddButton", {"Left", "2,a.bmp,4,4"});
-    c.Call("AddButton", {"Right", "2,a.bmp,44,4"});
+    c.Call("AddButton", {"Cut", "2,a.bmp,4,4"});
+    c.Call("AddButton", {"Left", "2,a.bmp,44,4"});
+    c.Call("AddButton", {"Centre", "2,a.bmp,84,4"});
+    c.Call("AddButton", {"Right", "2,a.bmp,124,4"});
     c.Call("EndForm");
-    c.Call("SetButtonGroup", {"Left;Right"});
+    c.Call("SetButtonGroup", {"Left;Centre;Right"});
+    // A label that the tooltip repeats describes nothing.
+    c.Call("SetButtonLabel", {"Left", "Left"});
+    c.Call("SetButtonToolTip", {"Left", "left "});
     QAccessibleInterface* oldChild = bar->child(0);
     const QAccessible::Id oldId = QAccessible::uniqueId(oldChild);
     c.Call("OpenForm", {"Align"});
     ASSERT_EQ(bar->childCount(), 2);
-    EXPECT_EQ(bar->child(0)->role(), QAccessible::RadioButton);
-    EXPECT_EQ(bar->child(0)->text(QAccessible::Name).toStdString(), "Left");
+    EXPECT_EQ(bar->child(0)->role(), QAccessible::Button);
+    QAccessibleInterface* group = bar->child(1);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->parent(), bar);
+    EXPECT_EQ(bar->indexOfChild(group), 1);
+    ASSERT_EQ(group->childCount(), 3);
+    const char* members[] = {"Left", "Centre", "Right"};
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface* member = group->child(i);
+        ASSERT_NE(member, nullptr);
+        EXPECT_EQ(member->role(), QAccessible::RadioButton);
+        EXPECT_EQ(member->text(QAccessible::Name).toStdString(), members[i]);
+        EXPECT_EQ(member->text(QAccessible::Description).toStdString(), "") << "the same text twice";
+        EXPECT_EQ(member->parent(), group);
+        EXPECT_EQ(group->indexOfChild(member), i);
+        EXPECT_EQ(bar->childAt(member->rect().center().x(), member->rect().center().y()), group);
+        EXPECT_EQ(group->childAt(member->rect().center().x(), member->rect().center().y()), member);
+    }
+    EXPECT_EQ(group->rect(), group->child(0)->rect().united(group->child(2)->rect()));
     EXPECT_EQ(QAccessible::accessibleInterface(oldId), nullptr) << "the old form's children went";
 }
 
@@ -182,6 +211,70 @@ TEST_F(AccessibleTest, TabEntersTheToolbarKeysMoveAndClickAndTabHandsTheFocusOn)
     // With nothing to focus the toolbar is no stop of the chain.
     for (const char* name : {"A", "B", "C"}) c.Call("SetButtonState", {name, 3, true});
     EXPECT_EQ(shown.Bar->focusPolicy(), Qt::NoFocus);
+}
+
+}  // namespace
+}  // namespace tessel::test
+
+namespace tessel::test {
+namespace {
+
+class KeyboardFocusTest : public QtTest {
+protected:
+    // The window active, its line edit focused, then Tab into the toolbar
+    // and Right to B.
+    void FocusB(Shown& shown) {
+        QTest::keyClick(FocusBefore(shown), Qt::Key_Tab);
+        QTest::keyClick(shown.Bar, Qt::Key_Right);
+        ASSERT_EQ(FocusedButton(), "B");
+    }
+};
+
+TEST_F(KeyboardFocusTest, AHeldSpaceOrEnterClicksOnceNotAtEveryRepeat) {
+    Shown shown = ShowToolbar();
+    FocusB(shown);
+    tessel::Control c = shown.Bar->control();
+    int presses = 0;
+    c.On("ButtonPress", [&](const tessel::Args&) { ++presses; });
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        presses = 0;
+        // Held: the first press, then the window system's repeats (a release
+        // and a press each, both marked as repeats), then the real release.
+        QKeyEvent first(QEvent::KeyPress, key, Qt::NoModifier, QStringLiteral(" "), false);
+        QApplication::sendEvent(shown.Bar, &first);
+        for (int i = 0; i < 4; ++i) {
+            QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, QStringLiteral(" "), true);
+            QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QStringLiteral(" "), true);
+            QApplication::sendEvent(shown.Bar, &up);
+            QApplication::sendEvent(shown.Bar, &down);
+            EXPECT_TRUE(down.isAccepted()) << "a repeat goes on to the window";
+        }
+        QKeyEvent last(QEvent::KeyRelease, key, Qt::NoModifier, QStringLiteral(" "), false);
+        QApplication::sendEvent(shown.Bar, &last);
+        EXPECT_EQ(presses, 1) << "key " << key;
+    }
+}
+
+TEST_F(KeyboardFocusTest, FocusLostToAnotherWindowOrAPopupKeepsTheButtonForItsReturn) {
+    Shown shown = ShowToolbar();
+    FocusB(shown);
+    for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QApplication::sendEvent(shown.Bar, &out);
+        EXPECT_EQ(FocusedButton(), "B") << "reason " << reason;
+        QFocusEvent in(QEvent::FocusIn, reason);
+        QApplication::sendEvent(shown.Bar, &in);
+        EXPECT_EQ(FocusedButton(), "B") << "reason " << reason;
+        ASSERT_TRUE(TesselWidget::host().Focus());
+        EXPECT_TRUE(TesselWidget::host().Focus()->RingVisible) << "reason " << reason;
+    }
+    // Shift+Tab out and Tab back: the button last used again.
+    QWidget* before = shown.Window->findChild<QLineEdit*>();
+    QTest::keyClick(shown.Bar, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(before->hasFocus());
+    EXPECT_EQ(FocusedButton(), "");
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_EQ(FocusedButton(), "B");
 }
 
 }  // namespace

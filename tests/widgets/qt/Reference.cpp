@@ -2,6 +2,7 @@
 
 #include "Toolbar.h"
 
+#include <tessel/qt/TesselWidget.h>
 #include <tessel/tessel.hpp>
 
 #include <cstdio>
@@ -37,13 +38,47 @@ void Write(std::ostream& out, const std::string& name, const Pixels& p) {
     }
 }
 
+constexpr std::uint32_t tessel::Palette::*Roles[] = {
+    &tessel::Palette::Window,     &tessel::Palette::WindowText, &tessel::Palette::Base,
+    &tessel::Palette::Text,       &tessel::Palette::ButtonFace, &tessel::Palette::ButtonText,
+    &tessel::Palette::Highlight,  &tessel::Palette::HighlightText, &tessel::Palette::Light,
+    &tessel::Palette::Mid,        &tessel::Palette::Dark,       &tessel::Palette::Shadow,
+};
+
+// A headless host made as the widgets make theirs.
+void AsContainer(tessel::Host& host, const tessel::Palette& palette) {
+    host.SetPalette(palette);
+    host.SetAmbientBackColor(tessel::WindowBackColor);
+}
+
 }  // namespace
+
+std::string PaletteArgument(const tessel::Palette& palette) {
+    std::string text;
+    for (auto role : Roles) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%06X", unsigned(palette.*role));
+        text += (text.empty() ? "" : ",") + std::string(hex);
+    }
+    return text;
+}
+
+tessel::Palette PaletteFromArgument(const std::string& text) {
+    tessel::Palette palette;
+    std::istringstream in(text);
+    std::string field;
+    for (auto role : Roles)
+        if (std::getline(in, field, ',')) palette.*role = std::uint32_t(std::stoul(field, nullptr, 16));
+    return palette;
+}
 
 std::string DenseRestPath(const std::string& referencePath) { return referencePath + ".rest-2x.png"; }
 
-int WriteReference(const std::string& artDir, const std::string& outPath) {
+int WriteReference(const std::string& artDir, const std::string& outPath, const std::string& paletteText) {
+    const tessel::Palette palette = PaletteFromArgument(paletteText);
     try {
         tessel::Host host;
+        AsContainer(host, palette);
         tessel::ControlOptions place;
         place.WidthPx = ToolbarWidthPx;
         place.HeightPx = ToolbarHeightPx;
@@ -82,6 +117,7 @@ int WriteReference(const std::string& artDir, const std::string& outPath) {
         dense.ScreenHeightPx = ToolbarHeightPx;
         dense.Scale = 2;
         tessel::Host host(dense);
+        AsContainer(host, palette);
         tessel::ControlOptions place;
         place.WidthPx = ToolbarWidthPx;
         place.HeightPx = ToolbarHeightPx;
@@ -98,10 +134,13 @@ int WriteReference(const std::string& artDir, const std::string& outPath) {
 
 const Reference& HeadlessReference(const std::string& artDir) {
     static std::unique_ptr<Reference> made;
-    if (made) return *made;
+    static std::string madeFor;
+    const std::string palette = PaletteArgument(tessel::TesselWidget::host().GetPalette());
+    if (made && madeFor == palette) return *made;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string out = artDir + "/reference.txt";
-    const std::string command = "'" + self + "' --headless-reference '" + artDir + "' '" + out + "'";
+    const std::string command =
+        "'" + self + "' --headless-reference '" + artDir + "' '" + out + "' " + palette;
     if (std::system(command.c_str()) != 0) throw std::runtime_error("the headless reference failed: " + command);
     auto ref = std::make_unique<Reference>();
     std::ifstream in(out);
@@ -125,6 +164,7 @@ const Reference& HeadlessReference(const std::string& artDir) {
         }
     }
     made = std::move(ref);
+    madeFor = palette;
     return *made;
 }
 

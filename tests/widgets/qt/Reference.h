@@ -2,6 +2,9 @@
 // scripted run of input, made by this test program itself in a child process
 // (a process holds one host at a time, and the widgets hold the surface host).
 //
+// The headless host is the container the widgets are: the same palette as
+// the widgets' host and WindowBackColor as the ambient back colour.
+//
 // The run, on a headless host with the control at (0, 0) of the screen:
 //   "rest"        the control once painted
 //   "hover-B"     after a move to B's centre
@@ -14,6 +17,8 @@
 //   then a move far off the control and 0.3 s of waiting (the leave).
 // Events holds every event of the run, in order.
 #pragma once
+
+#include <tessel/tessel.hpp>
 
 #include <cstdint>
 #include <map>
@@ -38,11 +43,16 @@ struct Reference {
 // Returns the process's exit status.
 // It also writes, as a PNG file beside out, the toolbar at rest on a headless
 // host of scale 2: its device image.
-int WriteReference(const std::string& artDir, const std::string& out);
+int WriteReference(const std::string& artDir, const std::string& out, const std::string& palette);
 // Where that PNG file lies for the reference file at referencePath.
 std::string DenseRestPath(const std::string& referencePath);
 
-// The parent's side: the reference of this process's art, made once.
+// The parent's side: the reference of this process's art in the palette of
+// the widgets' host (a QApplication must exist), made once for each palette.
 const Reference& HeadlessReference(const std::string& artDir);
+
+// A palette as one argument, "RRGGBB,RRGGBB,..." in the roles' order, and back.
+std::string PaletteArgument(const tessel::Palette& palette);
+tessel::Palette PaletteFromArgument(const std::string& text);
 
 }  // namespace tessel::test

@@ -100,6 +100,24 @@ TEST_F(TesselWidgetTest, PointerEventsComeInTheHeadlessHostsOrder) {
     EXPECT_FALSE(TesselWidget::host().NextTimerDueMs().has_value()) << "a timer runs with the pointer away";
 }
 
+// Pressed on A, released away from the widget without a move between: the
+// control hears the pointer leave, so A loses its hover and nothing tracks.
+TEST_F(TesselWidgetTest, AReleaseOutsideAfterAPressTellsTheControlThePointerLeft) {
+    Shown shown = ShowToolbar();
+    tessel::Control c = shown.Bar->control();
+    EventLog log;
+    log.Attach(c);
+    QTest::mouseMove(shown.Bar, Centre(ButtonA));
+    QTest::mousePress(shown.Bar, Qt::LeftButton, {}, Centre(ButtonA));
+    QTest::mouseRelease(shown.Bar, Qt::LeftButton, {}, QPoint(-30, ButtonA.CentreY()));
+    ASSERT_TRUE(WaitUntil([&] { return !log.Lines.empty() && log.Lines.back().rfind("ButtonLostFocus(\"A\"", 0) == 0; }))
+        << (log.Lines.empty() ? "no events" : log.Lines.back());
+    EXPECT_TRUE(WaitUntil([] { return !TesselWidget::host().NextTimerDueMs().has_value(); }));
+    EXPECT_EQ(std::count_if(log.Lines.begin(), log.Lines.end(),
+                            [](const std::string& l) { return l.rfind("ButtonPress(", 0) == 0; }),
+              0);
+}
+
 TEST_F(TesselWidgetTest, RepaintsOnlyTheDamagedRectangle) {
     Shown shown = ShowToolbar();
     PaintRecorder paints(shown.Bar);
@@ -345,13 +363,13 @@ TEST_F(TesselWidgetTest, AHostShutDownByTheProgramLeavesTheWidgetInertNotBroken)
 // At a device pixel ratio of 2 the widget shows the toolbar at the device
 // resolution: exactly the device image of a headless host at scale 2.
 TEST(TesselWidgetScale, DevicePixelRatioTwoShowsTheDeviceImageOfScaleTwo) {
-    const Reference& ref = HeadlessReference(ArtDir());
     qputenv("QT_SCALE_FACTOR", "2");
     {
         int argc = 1;
         char name[] = "test_widgets_qt";
         char* argv[] = {name, nullptr};
         QApplication app(argc, argv);
+        const Reference& ref = HeadlessReference(ArtDir());
         tessel::ControlOptions size;
         size.WidthPx = ToolbarWidthPx;
         size.HeightPx = ToolbarHeightPx;

@@ -46,6 +46,7 @@ void BuildToolbar(tessel::Control& c, const std::string& dir) {
     c.Call("AddButton", {"C", "2,c.bmp,84,4"});
     c.Call("SetButtonLabel", {"C", "Go"});
     c.Call("SetButtonToolTip", {"A", TooltipOfA});
+    c.Call("SetButtonToolTip", {"C", TooltipOfC});
     c.Call("EndForm");
     c.Call("OpenForm", {"Main"});
     c.Call("DrawLine", {124, 6, 124, 34});

@@ -18,11 +18,13 @@ struct ButtonPlace {
     int CentreX() const { return X + WidthPx / 2; }
     int CentreY() const { return Y + HeightPx / 2; }
 };
-// A: three looks, with a tooltip; B: a toggle; C: three looks with a label.
+// A: three looks, with a tooltip; B: a toggle; C: three looks with a label
+// and a tooltip.
 constexpr ButtonPlace ButtonA{"A", 4, 4, 32, 32};
 constexpr ButtonPlace ButtonB{"B", 44, 4, 32, 32};
 constexpr ButtonPlace ButtonC{"C", 84, 4, 32, 32};
 inline const char* TooltipOfA = "Alpha tip";
+inline const char* TooltipOfC = "Go further";
 
 // Draws the strips into dir (which exists): each frame a pattern of its own
 // over x and y, so that a pixel out of place shows.

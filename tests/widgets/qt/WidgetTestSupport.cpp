@@ -81,3 +81,23 @@ QtTest::Shown QtTest::ShowToolbar(QPoint windowAt) {
 }
 
 }  // namespace tessel::test
+
+namespace tessel::test {
+
+QLineEdit* QtTest::FocusBefore(Shown& shown) {
+    auto* before = new QLineEdit(shown.Window.get());
+    before->setGeometry(200, 0, 90, 20);
+    before->show();
+    QWidget::setTabOrder(before, shown.Bar);
+    shown.Window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(shown.Window.get()));
+    before->setFocus(Qt::OtherFocusReason);
+    return before;
+}
+
+std::string FocusedButton() {
+    const auto focus = tessel::TesselWidget::host().Focus();
+    return focus ? focus->Button : std::string();
+}
+
+}  // namespace tessel::test

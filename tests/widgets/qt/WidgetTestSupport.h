@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QTest>
 
 #include <memory>
@@ -25,6 +26,9 @@ bool WaitUntil(Done done, int timeoutMs = 3000);
 
 // Delivers what is posted (queued reads, paints), a few rounds.
 void Settle();
+
+// The button with the keyboard focus, "" for none.
+std::string FocusedButton();
 
 // The widget's pixels as 0x00RRGGBB (its grab: what it paints).
 Pixels WidgetPixels(QWidget& widget);
@@ -45,6 +49,9 @@ protected:
         tessel::TesselWidget* Bar = nullptr;
     };
     Shown ShowToolbar(QPoint windowAt = {100, 100});
+    // A line edit just before the toolbar in the window's Tab chain, focused
+    // in the window made active: Tab from it enters the toolbar.
+    QLineEdit* FocusBefore(Shown& shown);
     // Ends the application (and with it the shared host) and makes a new one.
     void RestartApplication();
 

@@ -13,6 +13,13 @@
 #include "Toolbar.h"
 #include "WidgetTestSupport.h"
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+// Qt 5's offscreen platform leaves its screen behind when the application
+// ends; the leak checker of the sanitizer build is told so (the hook is
+// read only there).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libqoffscreen.so\n"; }
+#endif
+
 namespace {
 
 class ArtEnvironment : public ::testing::Environment {
@@ -30,8 +37,8 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "--headless-reference")
-        return tessel::test::WriteReference(argv[2], argv[3]);
+    if (argc == 5 && std::string(argv[1]) == "--headless-reference")
+        return tessel::test::WriteReference(argv[2], argv[3], argv[4]);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new ArtEnvironment);

@@ -2,18 +2,35 @@
 // line edit and a TesselWidget toolbar (Cut with a tooltip, Bold a toggle,
 // Left and Right a radio group). It prints "ready" once shown and
 // "pressed NAME" for each ButtonPress, and ends on its own after a while so
-// that nothing outlives a test that failed.
+// that nothing outlives a test that failed. A line "move" on its standard
+// input moves Cut in place (SetButtonXY) and prints "location NAME" for each
+// location change Qt's accessibility was told of (from then on the program's
+// own handler hears Qt's accessibility events instead of the bridge).
 //
 //   qt_atspi_app ARTDIR [SECONDS]
 #include <tessel/qt/TesselWidget.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+void PrintLocationChange(QAccessibleEvent* event) {
+    if (event->type() != QAccessible::LocationChanged) return;
+    QAccessibleInterface* iface = event->accessibleInterface();
+    std::printf("location %s\n", iface != nullptr ? qPrintable(iface->text(QAccessible::Name)) : "?");
+    std::fflush(stdout);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -43,11 +60,26 @@ int main(int argc, char** argv) {
     c.Call("SetButtonToolTip", {"Cut", "Cut the selection"});
     c.Call("EndForm");
     c.Call("SetButtonGroup", {"Left;Right"});
-    c.Call("SetButtonOn", {"Left", 1});
     c.Call("OpenForm", {"Main"});
+    // Preselected once the form is open, so that the member is drawn on.
+    c.Call("SetButtonOn", {"Left", 1});
     c.On("ButtonPress", [](const tessel::Args& a) {
         std::printf("pressed %s\n", a[0].AsString().c_str());
         std::fflush(stdout);
+    });
+
+    QSocketNotifier commands(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&commands, &QSocketNotifier::activated, [&] {
+        char line[64] = {};
+        const ssize_t n = read(STDIN_FILENO, line, sizeof line - 1);
+        if (n <= 0) {
+            commands.setEnabled(false);
+            return;
+        }
+        if (std::string(line).rfind("move", 0) == 0) {
+            QAccessible::installUpdateHandler(PrintLocationChange);
+            c.Call("SetButtonXY", {"Cut", 6, 4});
+        }
     });
 
     window.show();

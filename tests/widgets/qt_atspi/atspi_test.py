@@ -4,9 +4,14 @@ AT-SPI bridge: on an X server of its own (Xvfb) and a private session bus
 (dbus-run-session, which starts at-spi2-core's bus when asked), the test
 program's accessible tree is read with pyatspi, its buttons found by role and
 name, and one pressed through the action interface; the program prints that
-the press reached the control. The state change it causes is heard as an
-AT-SPI event; with xdotool, Tab from the X server brings the focus event of
-the entry button, and Right and Space click the next one.
+the press reached the control. The tool bar is named "Toolbar", a button
+named by its tooltip is not described by it again, and the radio group's
+members are the children of a grouping of their own. The state change a
+press causes is heard as an AT-SPI event; with xdotool, Tab from the X
+server brings the focus events of the tool bar and then of the entry
+button (never the button's before the tool bar's), and Right and Space
+click the next one. Last, with accessibility active, a button moved in
+place tells Qt's accessibility of its new location.
 
     atspi_test.py APP ARTDIR
 
@@ -67,7 +72,8 @@ class Program:
 
     def __init__(self, app, art):
         env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
-        self.process = subprocess.Popen([app, art, "60"], env=env, stdout=subprocess.PIPE, text=True, bufsize=1)
+        self.process = subprocess.Popen([app, art, "60"], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        text=True, bufsize=1)
         self.lines = []
 
     def wait_for(self, line, seconds):
@@ -85,6 +91,10 @@ class Program:
                 if text:
                     self.lines.append(text.strip())
         return True
+
+    def send(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
 
     def end(self):
         self.process.terminate()
@@ -135,15 +145,27 @@ def inside(app, art):
             return pyatspi.findDescendant(found, lambda a: a.getRole() == pyatspi.ROLE_TOOL_BAR)
 
         bar = until(toolbar, 10, "the tool bar")
-        buttons = until(lambda: [bar.getChildAtIndex(i) for i in range(bar.childCount)] or None, 10, "its buttons")
-        seen = [(b.getRole(), b.name) for b in buttons]
+        if bar.name != "Toolbar":
+            fail("the tool bar is named %r, not 'Toolbar'" % bar.name)
+        children = until(lambda: [bar.getChildAtIndex(i) for i in range(bar.childCount)] or None, 10, "its buttons")
+        seen = [(b.getRole(), b.name) for b in children]
         expected = [(pyatspi.ROLE_PUSH_BUTTON, "Cut the selection"), (pyatspi.ROLE_CHECK_BOX, "Bold"),
-                    (pyatspi.ROLE_RADIO_BUTTON, "Left"), (pyatspi.ROLE_RADIO_BUTTON, "Right")]
+                    (pyatspi.ROLE_PANEL, "")]
         if seen != expected:
-            fail("the buttons are %s, not %s" % (seen, expected))
-        cut, bold, left = buttons[0], buttons[1], buttons[2]
-        if cut.description != "Cut the selection":
-            fail("Cut's description is %r" % cut.description)
+            fail("the tool bar's children are %s, not %s" % (seen, expected))
+        cut, bold, group = children
+        # The radio group: its members are the grouping's children, so that
+        # a screen reader counts "1 of 2" within it, not across the tool bar.
+        members = [group.getChildAtIndex(i) for i in range(group.childCount)]
+        seen = [(m.getRole(), m.name, m.getIndexInParent(), m.parent.getRole()) for m in members]
+        expected = [(pyatspi.ROLE_RADIO_BUTTON, "Left", 0, pyatspi.ROLE_PANEL),
+                    (pyatspi.ROLE_RADIO_BUTTON, "Right", 1, pyatspi.ROLE_PANEL)]
+        if seen != expected:
+            fail("the radio group holds %s, not %s" % (seen, expected))
+        left = members[0]
+        buttons = [cut, bold] + members
+        if cut.description != "":
+            fail("Cut, named by its tooltip, is described by it again: %r" % cut.description)
         if not left.getState().contains(pyatspi.STATE_CHECKED):
             fail("Left, the group's member that is on, is not checked")
         # Cut lies at (4, 4) in the control, in screen coordinates.
@@ -162,7 +184,14 @@ def inside(app, art):
         # What a screen reader hears: state changes of the buttons.
         from gi.repository import Atspi
         heard = []
-        listener = Atspi.EventListener.new(lambda event: heard.append((event.type, event.source.name)))
+        focused = []  # (role, name) of each object that gained the focus, in order
+
+        def hear(event):
+            heard.append((event.type, event.source.name))
+            if event.type == "object:state-changed:focused" and event.detail1 == 1:
+                focused.append((event.source.get_role(), event.source.name))
+
+        listener = Atspi.EventListener.new(hear)
         listener.register("object:state-changed:checked")
 
         press(cut)
@@ -181,13 +210,27 @@ def inside(app, art):
             listener.register("object:state-changed:focused")
             subprocess.run(["xdotool", "search", "--name", "Tessel AT-SPI", "windowfocus"], check=True,
                            capture_output=True, timeout=10)
+            del focused[:]
             subprocess.run(["xdotool", "key", "Tab"], check=True, timeout=10)
             until(lambda: ("object:state-changed:focused", "Cut the selection") in heard, 10,
                   "the focus event of Cut after Tab")
+            # The tool bar first, then the button, and nothing after it: a
+            # screen reader that hears the button and then an unnamed tool
+            # bar drops the button.
+            entering = [f for f in focused if f[0] in (Atspi.Role.TOOL_BAR, Atspi.Role.PUSH_BUTTON)]
+            if entering[-2:] != [(Atspi.Role.TOOL_BAR, "Toolbar"), (Atspi.Role.PUSH_BUTTON, "Cut the selection")]:
+                fail("entering the tool bar gave the focus events %s" % focused)
             subprocess.run(["xdotool", "key", "Right", "space"], check=True, timeout=10)
             if not program.wait_for_count("pressed Bold", 2, 10):
                 fail("Space on Bold did not click it: %s" % program.lines)
-        print("found %d buttons by role and name; pressed Cut and Bold through their actions; heard %s" % (len(buttons), heard))
+        # A button moved in place: Qt's accessibility hears of its new
+        # place (the bridge itself passes no location event on, so the
+        # program hears Qt's events itself from here on).
+        program.send("move")
+        if not program.wait_for("location Cut the selection", 10):
+            fail("no location change for Cut moved in place: %s" % program.lines)
+        print("found %d buttons by role and name; pressed Cut and Bold through their actions; heard %s; focus went to %s"
+              % (len(buttons), heard, focused))
         return 0
     finally:
         program.end()

@@ -1,4 +1,4 @@
-// A Tessel toolbar as a Qt 6 widget: place it in any QWidget tree (a
+// A Tessel toolbar as a Qt widget: place it in any QWidget tree (a
 // QMainWindow's tool bar area, a layout, a dialog) and script it through its
 // control.
 //
@@ -16,6 +16,11 @@
 //     bar.show();
 //     return app.exec();
 //
+// One header for Qt 6 and Qt 5.15: link libtessel-qt6 (pkg-config
+// tessel-qt6, CMake Tessel::Qt) or libtessel-qt5 (tessel-qt5, Tessel::Qt5),
+// the library of your program's Qt; the class and its behaviour are the
+// same.
+//
 // The widget is a host of Tessel's embedding API in surface mode (see
 // <tessel/tessel.hpp>): the control draws into a frame buffer that the widget
 // copies to the screen, damaged rectangles only; the pointer's hover, press,
@@ -24,24 +29,57 @@
 // message boxes are modal QMessageBoxes. Everything runs on the thread of the
 // QApplication.
 //
+// Colours. The widgets are the controls' container: before the process's
+// first control is made they fill the host's palette (Host::SetPalette) from
+// the QApplication's palette, role by role (Window, WindowText, Base, Text,
+// Button as ButtonFace, ButtonText, Highlight, HighlightedText as
+// HighlightText, Light, Mid, Dark, Shadow), and make WindowBackColor the
+// ambient back colour, so that a toolbar whose BackColor the program leaves
+// alone shows its window's background. When the application's palette
+// changes (QApplication::setPalette, a new theme), the host's palette follows
+// at once and what is translated as it paints shows the new colours; the
+// background behind the buttons is composed when the toolbar is first drawn,
+// so each widget then emits paletteChanged(), after which the program
+// defines its toolbar again (ResetControl, then its definition). The tooltip
+// keeps its own colours.
+//
+// Overflow. Given less room than its toolbar needs (a narrow window, a
+// layout), the widget shows only the buttons that fit wholly and, after
+// them, a QToolButton (objectName "tessel-overflow", accessible name "More
+// buttons") whose menu lists the others, as a QToolBar's extension does:
+// each by its label, else its tooltip, else its name; toggles and radio
+// members checkable, showing their on flag; buttons that do not react
+// disabled. Choosing one presses it through the control's PressButton, with
+// the events of the Space key. The widget's minimum width is then the
+// overflow button's. setOverflow(false) clips instead.
+//
 // The keyboard. The widget is one stop of its window's Tab chain (focus
 // policy Qt::TabFocus while its open form has a button to focus, else
 // Qt::NoFocus: a click leaves the focus where it was, as on a tool bar).
-// Tab or Shift+Tab into it puts the keyboard focus on the entry button with
-// the focus ring; Left, Right, Up, Down, Home and End move it; Space and
-// Return (or Enter) click the focused button through PressButton; Escape
-// hides the ring (a second Escape goes on to the parent, so a dialog still
-// closes); Tab or Shift+Tab from the toolbar hands Qt's focus on along the
-// chain. The ring shows only after keys: a click on the control hides it.
+// Tab or Shift+Tab into it puts the keyboard focus back on the button last
+// used (the entry button the first time) with the focus ring; Left, Right,
+// Up, Down, Home and End move it; Space and Return (or Enter) click the
+// focused button through PressButton; Escape hides the ring (a second Escape
+// goes on to the parent, so a dialog still closes); Tab or Shift+Tab from the
+// toolbar hands Qt's focus on along the chain, Tab to the overflow button
+// first while it shows (Space, Return, Enter or Down open its menu;
+// Shift+Tab comes back). The ring shows only after keys: a click on the
+// control hides it. Buttons the overflow cuts are out of the keys' reach.
 //
-// Screen readers. The widget's QAccessibleInterface (role ToolBar) has one
-// child per button of the open form, in reading order: role Button,
-// CheckBox (a toggle) or RadioButton (a radio group's member); name the
-// label's text, else the tooltip, else the button's name; description the
-// tooltip; states disabled, invisible (hidden), focusable, focused,
-// checkable and checked; its rectangle in screen coordinates; and a press
-// action that clicks it through PressButton. Focus moves, state, name,
-// description and place changes and another form opening are sent as
+// Screen readers. The widget's QAccessibleInterface (role ToolBar) is named
+// "Toolbar" until the program names it (setAccessibleName). Its children are
+// the open form's buttons, in reading order, each radio group's members
+// gathered in a child of role Grouping of their own (so a screen reader
+// counts "1 of 3" within the group), and the overflow button last while it
+// shows. A button's role is Button, CheckBox (a toggle) or RadioButton (a
+// radio group's member); its name the label's text, else the tooltip, else
+// the button's name; its description the tooltip when it says more than the
+// name (never the same text twice); its states disabled, invisible (hidden),
+// offscreen (cut by the overflow), focusable, focused, checkable and
+// checked; its rectangle in screen coordinates; and a press action that
+// clicks it through PressButton. Entering the toolbar with the keyboard
+// reports the toolbar's focus first, then the button's. Focus moves, state,
+// name, description and place changes and another form opening are sent as
 // QAccessible events, which Qt's bridge (AT-SPI on Linux) carries on. The
 // widget keeps the control's OnButtonsChanged for this: connect to
 // buttonsChanged() instead of binding it yourself.
@@ -100,11 +138,20 @@ public:
     // every call on it but Alive() throws Error("the control is destroyed").
     tessel::Control control() const;
 
-    // The control's extent in logical pixels (it follows the control when a
-    // form of another size opens). The widget's size policy is fixed: layouts
-    // give it this size.
+    // sizeHint is the control's extent in logical pixels (it follows the
+    // control when a form of another size opens). With the overflow on (the
+    // default) the widget may be narrower: its minimum width is the overflow
+    // button's, and its horizontal size policy QSizePolicy::Maximum; with it
+    // off the size policy is fixed and the minimum is the whole extent. The
+    // height is always the control's.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // Turns the overflow button on (the default) or off. Off, a widget given
+    // less room than its toolbar shows its left part and the rest is out of
+    // sight and of the keys' reach until the widget grows again.
+    void setOverflow(bool on);
+    bool overflow() const;
 
     // The process's one surface host, which every TesselWidget shares: made
     // by the first widget (or the first call here) and ended, with every
@@ -126,18 +173,26 @@ signals:
     // opened, or a button's state, on flag, label, tooltip or place changed.
     // Emitted once the control's code has returned.
     void buttonsChanged();
+    // The application's palette changed and the host's palette with it
+    // (see Colours): define the toolbar again (ResetControl, then the
+    // definition, putting the on flags back) to compose its background in
+    // the new colours. Emitted from Qt's event loop once no message box of a
+    // control is open.
+    void paletteChanged();
 
 protected:
     // Qt's events, as the class description says: the paint copies the
     // control's damaged pixels, the pointer's moves, presses, releases and
     // leave go to the control (a right click is the control's: no context
-    // menu of the parent opens), and hiding the widget hides its tooltip.
+    // menu of the parent opens), hiding the widget hides its tooltip, and a
+    // resize places the overflow button.
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     // The keyboard, as the class description says.
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

@@ -1,4 +1,4 @@
-#include "FrameMirror.h"
+#include "DamageCopy.h"
 
 #include <QPainter>
 
@@ -7,6 +7,15 @@
 namespace tessel::qtwidget {
 
 namespace {
+
+// The image's size in logical pixels (Qt 6 says so itself).
+QSize LogicalSizeOf(const QImage& image) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
+    return image.deviceIndependentSize().toSize();
+#else
+    return (QSizeF(image.size()) / image.devicePixelRatio()).toSize();
+#endif
+}
 
 QRect ToLogical(const tessel::Rect& r, int scale) {
     const int left = r.X / scale;
@@ -29,13 +38,13 @@ void CopyRows(const tessel::FrameBuffer& pixels, const tessel::Rect& r, QImage& 
 QVector<QRect> CopyDamage(const tessel::FrameBuffer& pixels, int scale, QImage& image) {
     QVector<QRect> changed;
     if (pixels.Pixels == nullptr || pixels.WidthPx <= 0 || pixels.HeightPx <= 0) {
-        if (!image.isNull()) changed.push_back(QRect(QPoint(0, 0), image.deviceIndependentSize().toSize()));
+        if (!image.isNull()) changed.push_back(QRect(QPoint(0, 0), LogicalSizeOf(image)));
         image = QImage();
         return changed;
     }
     const tessel::Rect whole{0, 0, pixels.WidthPx, pixels.HeightPx};
     if (image.width() != pixels.WidthPx || image.height() != pixels.HeightPx) {
-        if (!image.isNull()) changed.push_back(QRect(QPoint(0, 0), image.deviceIndependentSize().toSize()));
+        if (!image.isNull()) changed.push_back(QRect(QPoint(0, 0), LogicalSizeOf(image)));
         image = QImage(pixels.WidthPx, pixels.HeightPx, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(scale);
         CopyRows(pixels, whole, image);
@@ -58,10 +67,10 @@ QVector<QRect> CopyDamage(const tessel::FrameBuffer& pixels, int scale, QImage& 
     return changed;
 }
 
-void DrawMirror(QPainter& painter, const QImage& image, const QRect& target) {
+void DrawCopy(QPainter& painter, const QImage& image, const QRect& target) {
     if (image.isNull()) return;
     const int scale = int(image.devicePixelRatio());
-    const QRect logical = target & QRect(QPoint(0, 0), image.deviceIndependentSize().toSize());
+    const QRect logical = target & QRect(QPoint(0, 0), LogicalSizeOf(image));
     if (logical.isEmpty()) return;
     const QRect source(logical.x() * scale, logical.y() * scale, logical.width() * scale, logical.height() * scale);
     painter.drawImage(logical, image, source);

@@ -1,14 +1,11 @@
-#include "embed/desktop/MessageBoxWindow.h"
+#include "platform/framework/MessageBoxDialog.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "platform/framework/Text.h"
 #include "platform/wingdi.h"
-#include "platform/framework/Log.h"
 
-namespace embed::desktop {
 namespace {
 
 // In dialog units: the margin around everything, a text line's height, the
@@ -140,16 +137,10 @@ DialogTemplate MessageBoxTemplate(const std::string& textUtf8) {
     return box;
 }
 
-void PresentMessageBox(MessageBoxRequest& box) {
+void ShowMessageBoxDialog(MessageBoxRequest& box) {
     CDialog window(MessageBoxTemplate(box.Text));
     // The dialog's own modal loop keeps every other window alive meanwhile; a
     // box that could not be shown, or a run that ends, closes it as OK would.
     window.DoModal();
     box.Close(IDOK);
 }
-
-void PresentDialog(CDialog& dialog) {
-    platform::Log(platform::LogLevel::Info, "dialog: " + AnsiToUtf8(dialog.Template().Caption));
-}
-
-}  // namespace embed::desktop

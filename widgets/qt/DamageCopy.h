@@ -19,6 +19,6 @@ QVector<QRect> CopyDamage(const tessel::FrameBuffer& pixels, int scale, QImage& 
 
 // Draws the part of image that falls in target (logical pixels) with the
 // image's own pixels, replacing what was there.
-void DrawMirror(QPainter& painter, const QImage& image, const QRect& target);
+void DrawCopy(QPainter& painter, const QImage& image, const QRect& target);
 
 }  // namespace tessel::qtwidget
