@@ -61,7 +61,7 @@ class MenuItem:
     whether it is a check item (toggles and radio members) and shows on, and
     whether it reacts."""
 
-    __slots__ = ("name", "text", "checkable", "checked", "enabled")
+    __slots__ = ("name", "text", "checkable", "checked", "enabled", "group")
 
     def __init__(self, button: Button) -> None:
         self.name = button.name
@@ -69,6 +69,8 @@ class MenuItem:
         self.checkable = button.kind in ("toggle", "radio")
         self.checked = button.on
         self.enabled = button.reacts
+        # A radio group's members show as the options of one choice.
+        self.group = button.group if button.kind == "radio" else 0
 
     def __repr__(self) -> str:
         return f"MenuItem({self.name!r}, {self.text!r}, checkable={self.checkable}, checked={self.checked}, " \
@@ -124,7 +126,8 @@ class Toolbar(_widgethost.Client):
         self.modifiers = (False, False)
         self.placed: Optional[Tuple[int, int, int, int]] = None
         self.overflow = True
-        self.visible_width = -1      # as the surface was last told
+        self.visible_width = -1      # how much the widget shows: -1 all of it
+        self.visible_told = -1       # what the surface's keyboard was last told
         self.cut: List[Button] = []
         self.last_used = ""          # the button the keyboard was on when it left
 
@@ -228,6 +231,10 @@ class Toolbar(_widgethost.Client):
         if button not in self.held:
             return
         self.held.discard(button)
+        if not self._shown(x):
+            # Over the overflow button or beyond, the button pressed is out of
+            # sight: the release is on no button.
+            x, y, outside = -1, -1, True
         self.moved_to = (x, y)
         if outside:
             self.inside = False
@@ -310,9 +317,15 @@ class Toolbar(_widgethost.Client):
         self.deliver(self.surface.focus_out)
 
     def press(self, name: str) -> None:
-        """Presses a button through PressButton (the overflow menu, an
-        accessible press action): the events of the Space key."""
+        """Presses a button through PressButton (an accessible press
+        action): the events of the Space key."""
         self.deliver(lambda: self.control.PressButton(name))
+
+    def press_cut(self, name: str) -> None:
+        """Chosen from the overflow menu: pressed as Space presses it, unless
+        it stopped reacting or came back into view since the menu opened."""
+        if any(b.name == name and b.reacts for b in self.menu_buttons()):
+            self.press(name)
 
     # -- The accessible view --
 
@@ -331,24 +344,33 @@ class Toolbar(_widgethost.Client):
 
     # -- Overflow --
 
-    def fit(self, width: int, overflow_width: int) -> int:
-        """Applies the overflow rule for a widget width pixels wide: returns
-        the visible width (-1 for all of it) and keeps the cut-off buttons in
-        cut; the surface's keyboard skips what is cut."""
-        if self.overflow and width >= 0:
+    def fit(self, width: int, overflow_width: int, toolbar_width: int) -> int:
+        """Applies the overflow rule for a widget width pixels wide and a
+        toolbar toolbar_width wide: returns the visible width (-1 for all of
+        it) and keeps the cut-off buttons in cut. The surface's keyboard
+        skips what is out of sight: what the overflow cuts, or, with the
+        overflow off, what the widget clips."""
+        if self.overflow and 0 <= width < toolbar_width:
             visible, cut = fit(self.buttons, width, overflow_width)
         else:
             visible, cut = -1, []
         self.cut = cut
-        if visible != self.visible_width and not self.gone:
-            self.visible_width = visible
-            self.deliver(self.surface.set_visible_size, visible, -1)
+        self.visible_width = visible
+        told = visible if visible >= 0 else width if 0 <= width < toolbar_width else -1
+        if told != self.visible_told and not self.gone:
+            self.visible_told = told
+            self.deliver(self.surface.set_visible_size, told, -1)
         return visible
 
+    def menu_buttons(self) -> List[Button]:
+        """The buttons the overflow menu lists: each cut-off button that is not hidden."""
+        if self.visible_width < 0:
+            return []
+        return [b for b in self.buttons if b.rect[0] + b.rect[2] > self.visible_width and b.state != HIDDEN]
+
     def menu_items(self) -> List[MenuItem]:
-        """The overflow menu: each cut-off button that is not hidden."""
-        names = {b.name for b in self.cut}
-        return [MenuItem(b) for b in self.buttons if b.name in names and b.state != HIDDEN]
+        """The overflow menu's items, in reading order."""
+        return [MenuItem(b) for b in self.menu_buttons()]
 
     # -- The end --
 

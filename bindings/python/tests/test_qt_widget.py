@@ -276,13 +276,14 @@ class Overflow(QtWidgetTest):
         items: list = []
 
         def by_pointer(menu: QtWidgets.QMenu) -> None:
-            items.extend((a.text(), a.isCheckable(), a.isChecked()) for a in menu.actions())
+            items.extend((a.text(), a.isCheckable(), a.isChecked(), a.actionGroup() is not None) for a in menu.actions())
             action = menu.actions()[-1]
             QtTest.QTest.mouseClick(menu, Qt.MouseButton.LeftButton, pos=menu.actionGeometry(action).center())
 
         self.choose(lambda: QtTest.QTest.mouseClick(button, Qt.MouseButton.LeftButton), by_pointer)
         texts = {"Bold": "Bold", "Left": "Align left", "Center": "Centre", "Right": "Align right"}
-        self.assertEqual(items, [(texts[n], True, False) for n in cut])
+        # The radio group's members show as the options of one choice.
+        self.assertEqual(items, [(texts[n], True, False, n != "Bold") for n in cut])
         self.assertEqual(pressed, ["Right"])
         self.assertTrue(self.c.GetButtonOn("Right"))
         # By keys: Tab from the toolbar's last reachable button reaches the overflow button.

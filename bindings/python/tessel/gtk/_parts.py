@@ -26,6 +26,19 @@ def allocate(child: Any, x: int, y: int, width: int, height: int) -> None:
     child.size_allocate(place, -1)
 
 
+_styled: set = set()  # (display name, key) of the styles added
+
+
+def _style_once(display: Any, key: str, css: str) -> None:
+    """Adds css to the display's style, once."""
+    if display is None or (display.get_name(), key) in _styled:
+        return
+    provider = Gtk.CssProvider()
+    provider.load_from_data(css.encode())
+    Gtk.StyleContext.add_provider_for_display(display, provider, Gtk.STYLE_PROVIDER_PRIORITY_APPLICATION)
+    _styled.add((display.get_name(), key))
+
+
 # ---- The tooltip --------------------------------------------------------------
 # A popover is a popup surface of the widget's window: it never takes the
 # focus (autohide off), needs no window manager and is placed relative to the
@@ -59,12 +72,7 @@ class _TipArea(Gtk.Widget):
 
 
 def tooltip_popover() -> Any:
-    display = Gdk.Display.get_default()
-    if display is not None and not getattr(display, "_tessel_tip_style", False):
-        provider = Gtk.CssProvider()
-        provider.load_from_data(_TIP_CSS.encode())
-        Gtk.StyleContext.add_provider_for_display(display, provider, Gtk.STYLE_PROVIDER_PRIORITY_APPLICATION)
-        display._tessel_tip_style = True
+    _style_once(Gdk.Display.get_default(), "_tessel_tip_style", _TIP_CSS)
     popover = Gtk.Popover()
     popover.add_css_class("tessel-tooltip")
     popover.set_autohide(False)
@@ -96,23 +104,31 @@ def show_tooltip(popover: Any, texture: Any, x: int, y: int, width: int, height:
 # ---- The overflow button ------------------------------------------------------
 
 
+_OVERFLOW_CSS = "#tessel-overflow > button { min-width: 0; min-height: 0; padding: 2px; }"
+
+
+
+
 class OverflowButton:
-    """A GtkMenuButton named "tessel-overflow" whose menu is made anew each
-    time it opens from the buttons cut off; choosing one calls press(name)."""
+    """A compact GtkMenuButton named "tessel-overflow" whose menu is made
+    anew each time it opens from the buttons cut off: toggles as check items,
+    a radio group's members as the options of one choice, buttons that do
+    not react insensitive; choosing one calls press(name)."""
 
     GROUP = "tessel-overflow"
 
-    def __init__(self, owner: Any, items: Callable[[], List[Any]], press: Callable[[str], Any]) -> None:
+    def __init__(self, items: Callable[[], List[Any]], press: Callable[[str], Any]) -> None:
+        _style_once(Gdk.Display.get_default(), "_tessel_overflow_style", _OVERFLOW_CSS)
         self.button = Gtk.MenuButton()
         self.button.set_name("tessel-overflow")
         self.button.set_icon_name("pan-end-symbolic")
         self.button.set_has_frame(False)
-        self.button.set_tooltip_text("More buttons")
+        self.button.set_focus_on_click(False)
         self.button.update_property([Gtk.AccessibleProperty.LABEL], ["More buttons"])
         self._items = items
         self._press = press
         self._actions = Gio.SimpleActionGroup()
-        owner.insert_action_group(self.GROUP, self._actions)
+        self.button.insert_action_group(self.GROUP, self._actions)
         self._menu = Gio.Menu()
         self.button.set_menu_model(self._menu)
         self.button.set_create_popup_func(self._fill)
@@ -122,16 +138,38 @@ class OverflowButton:
             self._actions.remove_action(name)
         menu = self._menu
         menu.remove_all()
+        groups: Dict[int, Any] = {}
         for number, item in enumerate(self._items()):
-            action_name = f"item{number}"
+            label = item.text.replace("_", "__")  # no mnemonics
+            if item.group:
+                # One action a group, its state the member that is on.
+                action = groups.get(item.group)
+                if action is None:
+                    action = Gio.SimpleAction.new_stateful(f"group{item.group}", GLib.VariantType.new("s"),
+                                                           GLib.Variant.new_string(""))
+                    action.connect("activate", lambda a, chosen: self._press(chosen.get_string()))
+                    self._actions.add_action(action)
+                    groups[item.group] = action
+                if item.checked:
+                    action.set_state(GLib.Variant.new_string(item.name))
+                entry = Gio.MenuItem.new(label, None)
+                entry.set_action_and_target_value(f"{self.GROUP}.group{item.group}", GLib.Variant.new_string(item.name))
+                if not item.enabled:
+                    # An insensitive option: an action of its own that is disabled.
+                    off = Gio.SimpleAction.new(f"item{number}", None)
+                    off.set_enabled(False)
+                    self._actions.add_action(off)
+                    entry = Gio.MenuItem.new(label, f"{self.GROUP}.item{number}")
+                menu.append_item(entry)
+                continue
             if item.checkable:
-                action = Gio.SimpleAction.new_stateful(action_name, None, GLib.Variant.new_boolean(item.checked))
+                action = Gio.SimpleAction.new_stateful(f"item{number}", None, GLib.Variant.new_boolean(item.checked))
             else:
-                action = Gio.SimpleAction.new(action_name, None)
+                action = Gio.SimpleAction.new(f"item{number}", None)
             action.set_enabled(item.enabled)
             action.connect("activate", lambda a, p, name=item.name: self._press(name))
             self._actions.add_action(action)
-            menu.append(item.text, f"{self.GROUP}.{action_name}")
+            menu.append(label, f"{self.GROUP}.item{number}")
 
 
 # ---- The buttons as assistive technology sees them -----------------------------

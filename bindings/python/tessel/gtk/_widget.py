@@ -136,7 +136,7 @@ class TesselWidget(Gtk.Widget):
         self._moving = False  # the widget itself moves GTK's focus among its buttons
         self._toolbar = _toolbar.Toolbar(whost, _View(self), options)
         toolbar = self._toolbar
-        self._overflow = OverflowButton(self, toolbar.menu_items, toolbar.press)
+        self._overflow = OverflowButton(toolbar.menu_items, toolbar.press_cut)
         self._overflow.button.set_parent(self)
         self._overflow.button.set_child_visible(False)
         self._tip = tooltip_popover()
@@ -234,7 +234,7 @@ class TesselWidget(Gtk.Widget):
     def do_size_allocate(self, width: int, height: int, baseline: int) -> None:
         button = self._overflow.button
         _, natural, _, _ = button.measure(Gtk.Orientation.HORIZONTAL, -1)
-        visible = self._toolbar.fit(width, natural)
+        visible = self._toolbar.fit(width, natural, self._size[0])
         if visible < 0:
             if button.has_focus() or button.get_focus_child() is not None:
                 self._enter()

@@ -78,7 +78,16 @@ _ToolBarRole = type("QToolBar", (QtWidgets.QWidget,), {"__module__": __name__})
 
 
 class _OverflowButton(QtWidgets.QToolButton):
-    """The overflow button: Space, Return, Enter and Down open its menu."""
+    """The overflow button, as QToolBar's extension: the style's extension
+    arrow, a square of the style's extension extent. Space, Return, Enter
+    and Down open its menu; Shift+Tab goes back into the toolbar."""
+
+    def sizeHint(self) -> Any:
+        extent = self.style().pixelMetric(QtWidgets.QStyle.PixelMetric.PM_ToolBarExtensionExtent, None, self)
+        return QtCore.QSize(extent, extent)
+
+    def minimumSizeHint(self) -> Any:
+        return self.sizeHint()
 
     @guarded(None)
     def keyPressEvent(self, event: Any) -> None:
@@ -86,6 +95,23 @@ class _OverflowButton(QtWidgets.QToolButton):
             self.showMenu()
             return
         super().keyPressEvent(event)
+
+    @guarded(None)
+    def paintEvent(self, event: Any) -> None:
+        # The extension arrow alone, without the menu's own indicator beside it.
+        painter = QtWidgets.QStylePainter(self)
+        option = QtWidgets.QStyleOptionToolButton()
+        self.initStyleOption(option)
+        option.features &= ~QtWidgets.QStyleOptionToolButton.ToolButtonFeature.HasMenu
+        painter.drawComplexControl(QtWidgets.QStyle.ComplexControl.CC_ToolButton, option)
+        painter.end()
+
+    @guarded(False)
+    def focusNextPrevChild(self, next: bool) -> bool:
+        if not next and self.parentWidget() is not None:
+            self.parentWidget().setFocus(Qt.FocusReason.BacktabFocusReason)
+            return True
+        return super().focusNextPrevChild(next)
 
 
 class TesselWidget(_ToolBarRole):
@@ -471,8 +497,9 @@ class TesselWidget(_ToolBarRole):
         if not self._alive():
             return
         hint = self._overflow.sizeHint()
-        height = self._logical_size().height()
-        visible = self._toolbar.fit(self.width(), hint.width())
+        size = self._logical_size()
+        height = size.height()
+        visible = self._toolbar.fit(self.width(), hint.width(), size.width())
         if is_deleted(self):
             return
         if visible < 0:
@@ -480,7 +507,7 @@ class TesselWidget(_ToolBarRole):
                 self._send_key("Shift+Tab")
             self._overflow.hide()
         else:
-            self._overflow.setGeometry(visible, 0, hint.width(), max(height, hint.height()))
+            self._overflow.setGeometry(visible, 0, hint.width(), max(height, 1))
             self._overflow.show()
         self.update()
 
@@ -488,13 +515,18 @@ class TesselWidget(_ToolBarRole):
     def _fill_menu(self) -> None:
         menu = self._overflow.menu()
         menu.clear()
+        groups: dict = {}
         for item in self._toolbar.menu_items():
-            action = menu.addAction(item.text)
+            action = menu.addAction(item.text.replace("&", "&&"))
             action.setCheckable(item.checkable)
             action.setChecked(item.checked)
+            if item.group:
+                if item.group not in groups:
+                    groups[item.group] = QtGui.QActionGroup(menu)
+                action.setActionGroup(groups[item.group])
             action.setEnabled(item.enabled)
             name = item.name
-            action.triggered.connect(lambda *_, name=name: self._toolbar.press(name))
+            action.triggered.connect(lambda *_, name=name: self._toolbar.press_cut(name))
 
     # -- Accessibility --
 

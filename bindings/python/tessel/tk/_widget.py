@@ -311,7 +311,7 @@ class TesselWidget(tkinter.Frame):
         scale = self._toolbar.scale
         w, h = self._size
         overflow = self._overflow.winfo_reqwidth()
-        visible = self._toolbar.fit(width // scale, overflow // scale)
+        visible = self._toolbar.fit(width // scale, overflow // scale, w // scale)
         if visible < 0:
             self._view.place(x=0, y=0, width=max(w, width), height=h)
             if self._overflow.winfo_manager():
@@ -326,16 +326,25 @@ class TesselWidget(tkinter.Frame):
         menu = self._menu
         menu.delete(0, "end")
         self._menu_flags = []
+        groups: dict = {}
         for item in self._toolbar.menu_items():
             state = "normal" if item.enabled else "disabled"
-            name = item.name
-            if item.checkable:
+            press = (lambda name=item.name: self._toolbar.press_cut(name))
+            if item.group:
+                # A radio group's members: the options of one choice.
+                if item.group not in groups:
+                    groups[item.group] = tkinter.StringVar(self, value="")
+                    self._menu_flags.append(groups[item.group])
+                if item.checked:
+                    groups[item.group].set(item.name)
+                menu.add_radiobutton(label=item.text, variable=groups[item.group], value=item.name, state=state,
+                                     command=press)
+            elif item.checkable:
                 flag = tkinter.BooleanVar(self, value=item.checked)
                 self._menu_flags.append(flag)
-                menu.add_checkbutton(label=item.text, variable=flag, state=state,
-                                     command=lambda name=name: self._toolbar.press(name))
+                menu.add_checkbutton(label=item.text, variable=flag, state=state, command=press)
             else:
-                menu.add_command(label=item.text, state=state, command=lambda name=name: self._toolbar.press(name))
+                menu.add_command(label=item.text, state=state, command=press)
 
     def _open_menu(self) -> str:
         self._fill_menu()
