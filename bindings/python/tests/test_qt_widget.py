@@ -209,8 +209,9 @@ class Keyboard(QtWidgetTest):
         self.until(lambda: self.window.before.hasFocus(), "the first line edit has the focus")
         self.key(Qt.Key.Key_Tab)
         self.assertEqual(self.focus(), "New")
-        # Qt's focus is on the button's accessible child, named as screen readers hear it.
-        self.assertEqual(app.focusWidget().accessibleName(), "New document")
+        # Qt's focus goes on to the button's accessible child, named as screen
+        # readers hear it, once Qt has told of the toolbar's.
+        self.until(lambda: app.focusWidget().accessibleName() == "New document", "the focus on New's child")
         self.key(Qt.Key.Key_Right)
         self.key(Qt.Key.Key_Space)
         self.assertEqual((self.focus(), pressed), ("Copy", ["Copy"]))

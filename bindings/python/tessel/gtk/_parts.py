@@ -175,10 +175,11 @@ class OverflowButton:
 # ---- The buttons as assistive technology sees them -----------------------------
 # GTK gives accessible objects to widgets: one child per button, drawing
 # nothing and taking no pointer input, lies over the button with its role
-# (push button, check box for a toggle, radio button), name, description,
-# states and a "press" action, which GTK's AT-SPI bridge offers through the
-# Action interface. A radio group's members are children of a radio group
-# of their own, each with its place in the set.
+# (button, a toggle a button that is pressed, radio button), name,
+# description, states and a "button.press" action, which GTK's AT-SPI bridge
+# offers through the Action interface. A radio group's members are children
+# of a grouping of their own, each with its place in the set. Buttons hidden
+# or cut off by the overflow do not show (the overflow button lists those).
 
 
 class _Button(Gtk.Widget):
@@ -186,7 +187,7 @@ class _Button(Gtk.Widget):
 
     def __init__(self, role: Any, press: Callable[[], Any]) -> None:
         super().__init__(accessible_role=role, can_target=False, focusable=True)
-        self.press = press
+        self._press = press
 
     def do_measure(self, orientation: Any, for_size: int) -> Any:
         return 0, 0, -1, -1
@@ -195,14 +196,14 @@ class _Button(Gtk.Widget):
         pass
 
 
-_Button.install_action("press", None, lambda widget, name, parameter: widget.press())
+_Button.install_action("button.press", None, lambda widget, name, parameter: widget._press())
 
 
 class _Group(Gtk.Widget):
     __gtype_name__ = "TesselPythonRadioGroup"
 
     def __init__(self) -> None:
-        super().__init__(accessible_role=Gtk.AccessibleRole.RADIO_GROUP, can_target=False)
+        super().__init__(accessible_role=Gtk.AccessibleRole.GROUP, can_target=False)
 
     def do_measure(self, orientation: Any, for_size: int) -> Any:
         return 0, 0, -1, -1
@@ -219,7 +220,9 @@ class _Group(Gtk.Widget):
         pass
 
 
-_ROLES = {"push": Gtk.AccessibleRole.BUTTON, "toggle": Gtk.AccessibleRole.CHECKBOX, "radio": Gtk.AccessibleRole.RADIO}
+# GTK 4.8 has no toggle button role: a toggle is a button that is pressed, as
+# a GtkToggleButton is.
+_ROLES = {"push": Gtk.AccessibleRole.BUTTON, "toggle": Gtk.AccessibleRole.BUTTON, "radio": Gtk.AccessibleRole.RADIO}
 
 
 class AccessibleButtons:
@@ -240,7 +243,9 @@ class AccessibleButtons:
             group.set_parent(self._owner_ref())
         return group
 
-    def sync(self, buttons: List[Any]) -> None:
+    def sync(self, buttons: List[Any], cut: Any = ()) -> None:
+        """Makes, updates and removes children to match the open form's
+        buttons; those hidden or cut off by the overflow do not show."""
         wanted: Dict[str, Any] = {}
         members: Dict[int, List[Any]] = {}
         for button in buttons:
@@ -261,14 +266,16 @@ class AccessibleButtons:
             child.update_property([Gtk.AccessibleProperty.LABEL, Gtk.AccessibleProperty.DESCRIPTION],
                                   [spoken_name(button), spoken_description(button)])
             child.update_state([Gtk.AccessibleState.DISABLED], [not button.reacts])
-            if button.kind != "push":
+            if button.kind == "toggle":
+                child.update_state([Gtk.AccessibleState.PRESSED], [1 if button.on else 0])
+            elif button.kind == "radio":
                 child.update_state([Gtk.AccessibleState.CHECKED], [1 if button.on else 0])
             if button.kind == "radio":
                 group = members[button.group]
                 child.update_relation([Gtk.AccessibleRelation.POS_IN_SET, Gtk.AccessibleRelation.SET_SIZE],
                                       [group.index(button) + 1, len(group)])
-            child.action_set_enabled("press", button.reacts)
-            child.set_visible(button.state != HIDDEN)
+            child.action_set_enabled("button.press", button.reacts)
+            child.set_visible(button.state != HIDDEN and button.name not in cut)
             wanted[button.name] = child
         for name, child in self._children.items():
             if name not in wanted:

@@ -234,7 +234,11 @@ class TesselWidget(Gtk.Widget):
     def do_size_allocate(self, width: int, height: int, baseline: int) -> None:
         button = self._overflow.button
         _, natural, _, _ = button.measure(Gtk.Orientation.HORIZONTAL, -1)
+        cut = [b.name for b in self._toolbar.cut]
         visible = self._toolbar.fit(width, natural, self._size[0])
+        if [b.name for b in self._toolbar.cut] != cut:
+            # Children come and go after the allocation, not inside it.
+            self._post(self._sync_accessible, "accessible")
         if visible < 0:
             if button.has_focus() or button.get_focus_child() is not None:
                 self._enter()
@@ -431,10 +435,14 @@ class TesselWidget(Gtk.Widget):
 
     # -- Overflow and the accessible children --
 
+    def _sync_accessible(self) -> None:
+        if not self._toolbar.gone:
+            self._accessible.sync(self._toolbar.buttons, {b.name for b in self._toolbar.cut})
+
     def _buttons_changed(self) -> None:
         if self._toolbar.gone:
             return
-        self._accessible.sync(self._toolbar.buttons)
+        self._sync_accessible()
         self.set_focusable(self._toolbar.reacting())
         self.queue_resize()
         self.emit("buttons-changed")

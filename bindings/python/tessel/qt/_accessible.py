@@ -3,19 +3,21 @@
 PyQt6 and PySide6 give Python no QAccessibleInterface of its own, so each
 button of the open form gets a child widget that Qt's accessibility already
 knows: a QPushButton for a push button, a QCheckBox for a toggle, a
-QRadioButton for a radio group's member. They draw nothing, take no pointer
+QRadioButton for a radio group's member; those hidden or cut off by the
+overflow do not show (the overflow button lists those). They draw nothing, take no pointer
 input and no Tab stop, lie over their button's rectangle and carry its name
 (label, else tooltip, else the button's name), its description (the tooltip
 when it says more), its state (disabled, checked, hidden) and a press action
 that clicks the button through PressButton. The members of one radio group
 share a parent of their own, so that a screen reader counts "1 of 3" within
-the group. The keyboard's focus on a button is Qt's focus on its child, so
+the group (a grouping, a QGroupBox that draws nothing). The keyboard's focus on a button is Qt's focus on its child, so
 that the bridge tells the button (after the toolbar) as the focus moves.
 """
 from __future__ import annotations
 
 from .._toolbar import HIDDEN, spoken_description, spoken_name
 from ._binding import QtCore, QtWidgets, is_deleted
+from ._loop import guarded
 
 TYPE_CHECKING = False
 if TYPE_CHECKING:
@@ -27,32 +29,32 @@ def _quiet(widget: Any) -> None:
     widget.setFocusPolicy(QtCore.Qt.FocusPolicy.NoFocus)
 
 
-class _Silent:
-    """A button that shows nothing and sends its keys to the toolbar."""
+class _Quiet(QtCore.QObject):
+    """Keeps the children from drawing (the toolbar shows the buttons) and
+    sends their keys to the toolbar. An event filter rather than subclasses:
+    Qt's accessibility tells a radio button by casting to QRadioButton, which
+    the subclasses of a Python binding do not always pass."""
 
-    def paintEvent(self, event: Any) -> None:
-        pass
+    def __init__(self, parent: Any, keys: Callable[[Any], Any]) -> None:
+        super().__init__(parent)
+        self._keys = keys
 
-    def keyPressEvent(self, event: Any) -> None:
-        self.toolbar_keys(event)
-
-    def toolbar_keys(self, event: Any) -> None:
-        raise NotImplementedError
-
-
-def _child_class(base: Any) -> Any:
-    return type("Tessel" + base.__name__[1:], (_Silent, base), {})
-
-
-_CLASSES = {"push": _child_class(QtWidgets.QPushButton), "toggle": _child_class(QtWidgets.QCheckBox),
-            "radio": _child_class(QtWidgets.QRadioButton)}
+    @guarded(False)
+    def eventFilter(self, watched: Any, event: Any) -> bool:
+        kind = event.type()
+        if kind == QtCore.QEvent.Type.Paint:
+            return True
+        if kind == QtCore.QEvent.Type.KeyPress:
+            # A key the toolbar used goes no further; any other (Tab, keys
+            # it leaves to the window) goes on as Qt takes it.
+            return bool(self._keys(event))
+        return False
 
 
-class _Group(QtWidgets.QWidget):
-    """The parent of one radio group's members: the whole toolbar, drawing nothing."""
+_CLASSES = {"push": QtWidgets.QPushButton, "toggle": QtWidgets.QCheckBox, "radio": QtWidgets.QRadioButton}
 
-    def paintEvent(self, event: Any) -> None:
-        pass
+
+_Group = QtWidgets.QGroupBox  # a grouping to screen readers, drawing nothing (see _Quiet)
 
 
 class AccessibleButtons:
@@ -61,7 +63,7 @@ class AccessibleButtons:
     def __init__(self, owner: Any, press: Callable[[str], Any], keys: Callable[[Any], Any]) -> None:
         self._owner = owner
         self._press = press
-        self._keys = keys
+        self._quiet = _Quiet(owner, keys)
         self._children: Dict[str, Any] = {}
         self._groups: Dict[int, Any] = {}
 
@@ -72,6 +74,7 @@ class AccessibleButtons:
         if group is None or is_deleted(group):
             group = _Group(self._owner)
             _quiet(group)
+            group.installEventFilter(self._quiet)
             group.setAccessibleName(f"Group {button.group}")
             group.show()
             self._groups[button.group] = group
@@ -81,17 +84,19 @@ class AccessibleButtons:
     def _make(self, button: Any, parent: Any) -> Any:
         child = _CLASSES[button.kind](parent)
         _quiet(child)
-        child.toolbar_keys = self._keys
+        child.installEventFilter(self._quiet)
         if button.kind != "push":
             child.setCheckable(True)
         if button.kind == "radio":
-            child.setAutoExclusive(False)
+            # Qt calls a checkable button a radio button when it is exclusive.
+            child.setAutoExclusive(True)
         name = button.name
         child.clicked.connect(lambda *_: self._press(name))
         return child
 
-    def sync(self, buttons: List[Any]) -> None:
-        """Makes, updates and removes children to match the open form's buttons."""
+    def sync(self, buttons: List[Any], cut: Any = ()) -> None:
+        """Makes, updates and removes children to match the open form's
+        buttons; those hidden or cut off by the overflow do not show."""
         wanted = {}
         for button in buttons:
             parent = self._parent_for(button)
@@ -112,8 +117,13 @@ class AccessibleButtons:
                 child.setAccessibleDescription(description)
             child.setEnabled(button.reacts)
             if button.kind != "push" and child.isChecked() != button.on:
+                # An exclusive button does not let itself be unchecked: a
+                # group with no member on is the control's to say.
+                exclusive = child.autoExclusive()
+                child.setAutoExclusive(False)
                 child.setChecked(button.on)
-            child.setVisible(button.state != HIDDEN)
+                child.setAutoExclusive(exclusive)
+            child.setVisible(button.state != HIDDEN and button.name not in cut)
             wanted[button.name] = child
         for name, child in self._children.items():
             if name not in wanted and not is_deleted(child):

@@ -165,7 +165,7 @@ class TesselWidget(_ToolBarRole):
             raise
         toolbar = self._toolbar
         self.destroyed.connect(lambda *_: toolbar.destroy())
-        self._accessible = AccessibleButtons(self, toolbar.press, self._child_key)
+        self._accessible = AccessibleButtons(self, toolbar.press, self._key)
         self.setAccessibleName("Toolbar")
         self.setMouseTracking(True)
         # The control answers the right button itself.
@@ -380,10 +380,6 @@ class TesselWidget(_ToolBarRole):
         if not self._key(event):
             super().keyPressEvent(event)
 
-    def _child_key(self, event: Any) -> None:
-        if not self._key(event):
-            event.ignore()
-
     def _key(self, event: Any) -> bool:
         """A key for the toolbar; whether it was used."""
         name = _KEYS.get(event.key())
@@ -441,7 +437,9 @@ class TesselWidget(_ToolBarRole):
         if is_deleted(self):
             return
         if used:
-            self._note_focus()
+            # Once Qt has told of the toolbar's focus, the button's follows:
+            # a screen reader hears the toolbar, then the button.
+            QtCore.QTimer.singleShot(0, self._posted_focus)
         elif reason in (Qt.FocusReason.TabFocusReason, Qt.FocusReason.BacktabFocusReason):
             # Nothing to focus after all: the focus goes on along the chain.
             self._handing_on = True
@@ -462,6 +460,11 @@ class TesselWidget(_ToolBarRole):
             return
         self._toolbar.focus_out()
         self._focus_told = ""
+
+    @guarded()
+    def _posted_focus(self) -> None:
+        if not is_deleted(self):
+            self._note_focus()
 
     def _note_focus(self) -> None:
         """Qt's focus follows the keyboard's: on the focused button's child."""
@@ -499,9 +502,12 @@ class TesselWidget(_ToolBarRole):
         hint = self._overflow.sizeHint()
         size = self._logical_size()
         height = size.height()
+        cut = [b.name for b in self._toolbar.cut]
         visible = self._toolbar.fit(self.width(), hint.width(), size.width())
         if is_deleted(self):
             return
+        if [b.name for b in self._toolbar.cut] != cut:
+            self._sync_accessible()
         if visible < 0:
             if self._overflow.hasFocus():
                 self._send_key("Shift+Tab")
@@ -530,10 +536,13 @@ class TesselWidget(_ToolBarRole):
 
     # -- Accessibility --
 
+    def _sync_accessible(self) -> None:
+        self._accessible.sync(self._toolbar.buttons, {b.name for b in self._toolbar.cut})
+
     def _buttons_changed(self) -> None:
         if not self._alive():
             return
-        self._accessible.sync(self._toolbar.buttons)
+        self._sync_accessible()
         self._fit_focus_policy()
         self._fit()
         self._note_focus()
