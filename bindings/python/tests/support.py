@@ -131,9 +131,9 @@ def headless_screen(palette: tessel.Palette, scale: int = 1) -> list:
         host.set_palette(palette)
         host.ambient_back_color = tessel.WINDOW_BACK_COLOR
         c = host.control(width=TOOLBAR_SIZE[0], height=TOOLBAR_SIZE[1])
-        define_toolbar(c)
         surface = c.surface()
-        surface.scale = scale
+        surface.scale = scale  # before the definition, as a widget on a dense screen gives it
+        define_toolbar(c)
         frame = surface.read()
         return [[frame.pixel(x, y) & 0xFFFFFF for x in range(frame.width)] for y in range(frame.height)]
 

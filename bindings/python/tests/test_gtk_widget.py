@@ -381,6 +381,30 @@ class Notes(unittest.TestCase):
         notes.destroy()
 
 
+class DenseScreen(unittest.TestCase):
+    def test_at_a_scale_factor_of_2_the_frame_is_twice_as_dense(self) -> None:
+        code = """
+            import gi
+            gi.require_version('Gtk', '4.0')
+            from gi.repository import GLib, Gtk
+            import tessel.gtk
+            from support import TOOLBAR_SIZE, define_toolbar
+            window = Gtk.Window()
+            bar = tessel.gtk.TesselWidget(width=TOOLBAR_SIZE[0], height=TOOLBAR_SIZE[1])
+            define_toolbar(bar.control)
+            window.set_child(bar)
+            window.present()
+            context = GLib.MainContext.default()
+            while not (bar.get_mapped() and bar._toolbar.scale == 2 and not bar._damage):
+                context.iteration(True)
+            print(bar.get_scale_factor(), bar.get_width(), bar._texture.get_width(), bar._toolbar.scale)
+        """
+        run = run_program(code, GDK_SCALE="2")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        # Logical 204 wide, the texture 408 device pixels.
+        self.assertEqual(run.stdout.split(), ["2", "204", "408", "2"])
+
+
 def run_program(code: str, **env: str) -> subprocess.CompletedProcess:
     environment = dict(os.environ, PYTHONPATH=os.path.join(SOURCE_DIR, "bindings", "python") + os.pathsep +
                        os.path.dirname(__file__), **env)

@@ -351,6 +351,34 @@ class Editor(unittest.TestCase):
         self.assertEqual(editor.text.toPlainText(), "")
 
 
+class DenseScreen(unittest.TestCase):
+    def test_at_a_device_pixel_ratio_of_2_the_frame_is_twice_as_dense(self) -> None:
+        code = """
+            import tessel, tessel.qt
+            from PyQt6 import QtTest, QtWidgets
+            from support import TOOLBAR_SIZE, define_toolbar, headless_screen
+            from tessel.qt._loop import PALETTE_ROLES
+            app = QtWidgets.QApplication([])
+            palette = tessel.Palette(**{name: app.palette().color(role).rgb() & 0xFFFFFF
+                                        for name, role in PALETTE_ROLES.items()})
+            expected = headless_screen(palette, scale=2)  # before the widgets' host opens
+            bar = tessel.qt.TesselWidget(width=TOOLBAR_SIZE[0], height=TOOLBAR_SIZE[1])
+            define_toolbar(bar.control)
+            bar.show()
+            QtTest.QTest.qWaitForWindowExposed(bar)
+            image = bar.grab().toImage()
+            got = [[image.pixel(x, y) & 0xFFFFFF for x in range(image.width())] for y in range(image.height())]
+            print(bar.devicePixelRatioF(), bar.width(), image.width(), bar._toolbar.scale, got == expected)
+        """
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QT_SCALE_FACTOR="2",
+                   PYTHONPATH=os.path.join(SOURCE_DIR, "bindings", "python") + os.pathsep + os.path.dirname(__file__))
+        run = subprocess.run([sys.executable, "-c", textwrap.dedent(code)], env=env, capture_output=True, text=True,
+                             timeout=60)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        # Logical 204 wide, the widget's picture 408 device pixels: the headless host's at scale 2.
+        self.assertEqual(run.stdout.split(), ["2.0", "204", "408", "2", "True"])
+
+
 def run_program(code: str) -> subprocess.CompletedProcess:
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen",
                PYTHONPATH=os.path.join(SOURCE_DIR, "bindings", "python") + os.pathsep + os.path.dirname(__file__))

@@ -325,6 +325,25 @@ class Pad(unittest.TestCase):
         self.assertEqual(pad.text.get("1.0", "end-1c"), "one two")
 
 
+class DenseScreen(unittest.TestCase):
+    def test_tk_scaling_for_192_dpi_draws_at_scale_2(self) -> None:
+        scaling = root.tk.call("tk", "scaling")
+        root.tk.call("tk", "scaling", 192 / 72)
+        self.addCleanup(root.tk.call, "tk", "scaling", scaling)
+        window = tkinter.Toplevel(root)
+        self.addCleanup(window.destroy)
+        bar = tessel.tk.TesselWidget(window, width=TOOLBAR_SIZE[0], height=TOOLBAR_SIZE[1])
+        define_toolbar(bar.control)
+        bar.pack()
+        self.assertTrue(wait_until(pump, lambda: bar._image.winfo_viewable()))
+        # The control's logical pixels are twice as many of Tk's.
+        self.assertEqual((bar._toolbar.scale, bar._photo.width(), bar.winfo_width()), (2, 408, 408))
+        events: list = []
+        record_events(bar.control, events)
+        bar._image.event_generate("<Motion>", x=2 * NEW[0], y=2 * NEW[1])
+        self.assertEqual(events[:1], [("ButtonGotFocus", "New")])
+
+
 def run_program(code: str, *args: str, **env: str) -> subprocess.CompletedProcess:
     environment = dict(os.environ, PYTHONPATH=os.path.join(SOURCE_DIR, "bindings", "python") + os.pathsep +
                        os.path.dirname(__file__), **env)
