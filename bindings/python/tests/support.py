@@ -152,37 +152,39 @@ def wait_until(pump, condition, seconds: float = 10.0) -> bool:
 
 def start_xvfb() -> None:
     """Gives the process an X server of its own (DISPLAY), or ends the run as
-    skipped without Xvfb. The server ends with the process."""
+    skipped without Xvfb. The server ends with the process. Servers started
+    at the same moment may pick the same free display, and the one that
+    loses ends at once: it is started again."""
     import atexit
     import select
     import shutil
+    import socket
     import subprocess
+    import time
     if shutil.which("Xvfb") is None:
         print("skipped: Xvfb is not installed")
         sys.exit(SKIPPED)
-    read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"],
-                              pass_fds=(write,), stderr=subprocess.DEVNULL)
-    os.close(write)
-    ready, _, _ = select.select([read], [], [], 20)
-    if not ready:
+    for _ in range(10):
+        read, write = os.pipe()
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten",
+                                   "tcp", "-noreset"], pass_fds=(write,), stderr=subprocess.DEVNULL)
+        os.close(write)
+        ready, _, _ = select.select([read], [], [], 20)
+        number = os.read(read, 16).decode().strip() if ready else ""
+        os.close(read)
+        # Ready once it takes a connection on its socket.
+        deadline = time.monotonic() + 20
+        while number and server.poll() is None and time.monotonic() < deadline:
+            with socket.socket(socket.AF_UNIX) as probe:
+                try:
+                    probe.connect(f"/tmp/.X11-unix/X{number}")
+                except OSError:
+                    time.sleep(0.01)
+                    continue
+            atexit.register(server.terminate)
+            os.environ["DISPLAY"] = ":" + number
+            os.environ.pop("WAYLAND_DISPLAY", None)
+            return
         server.kill()
-        raise RuntimeError("Xvfb did not start")
-    number = os.read(read, 16).decode().strip()
-    os.close(read)
-    atexit.register(server.terminate)
-    # Ready once it takes a connection on its socket.
-    import socket
-    import time
-    deadline = time.monotonic() + 20
-    while True:
-        with socket.socket(socket.AF_UNIX) as probe:
-            try:
-                probe.connect(f"/tmp/.X11-unix/X{number}")
-                break
-            except OSError:
-                if time.monotonic() > deadline or server.poll() is not None:
-                    raise RuntimeError(f"Xvfb :{number} takes no connection") from None
-        time.sleep(0.01)
-    os.environ["DISPLAY"] = ":" + number
-    os.environ.pop("WAYLAND_DISPLAY", None)
+        server.wait()
+    raise RuntimeError("Xvfb did not start")
