@@ -10,6 +10,8 @@ handlers; the Toolbar calls back only the few view methods named in View.
 """
 from __future__ import annotations
 
+import weakref
+
 from . import _widgethost
 from ._errors import DestroyedError, MisuseError
 
@@ -78,28 +80,75 @@ class MenuItem:
 
 
 class View:
-    """What a Toolbar calls on its widget. Those marked "inside" run inside
-    tessel's calls and may only schedule work on the loop."""
+    """What a Toolbar calls on its widget, held weakly (the widget owns the
+    toolbar): each call goes to the widget's method of the same name with
+    "_view_" before it (damaged to widget._view_damaged), or nowhere once
+    the widget is gone (alive(widget) false, for a toolkit that destroys its
+    objects under their Python wrappers). Those marked "inside" run inside
+    tessel's calls and may only schedule work on the loop:
+
+      damaged()          inside: there are new pixels; read them on the loop (Toolbar.read)
+      popup_changed()    inside: the tooltip showed, moved, changed or hid (Toolbar.popup)
+      buttons_changed()  after a step in which the open form's buttons changed (Toolbar.buttons)
+      screen_place()     where the widget's corner is on its screen and the screen's size, in
+                         logical pixels, or None when not known
+      palette_changed()  the palette follows a new theme: tell the program
+      host_ending()      the shared host closes: hide the tooltip
+    """
+
+    def __init__(self, widget: Any = None, alive: Callable[[Any], bool] = lambda widget: True) -> None:
+        self._widget = weakref.ref(widget) if widget is not None else lambda: None
+        self._alive = alive
+
+    def widget(self) -> Any:
+        """The widget, or None once it is gone."""
+        widget = self._widget()
+        return widget if widget is not None and self._alive(widget) else None
+
+    def _call(self, name: str) -> Any:
+        widget = self.widget()
+        return getattr(widget, "_view_" + name)() if widget is not None else None
 
     def damaged(self) -> None:
-        """Inside: there are new pixels; read them on the loop (Toolbar.read)."""
+        self._call("damaged")
 
     def popup_changed(self) -> None:
-        """Inside: the tooltip showed, moved, changed or hid (Toolbar.popup)."""
+        self._call("popup_changed")
 
     def buttons_changed(self) -> None:
-        """After a step in which the open form's buttons changed (Toolbar.buttons is new)."""
+        self._call("buttons_changed")
 
     def screen_place(self) -> Optional[Tuple[int, int, int, int]]:
-        """Where the widget's corner is on its screen and the screen's size,
-        in logical pixels, or None when not known."""
-        return None
+        return self._call("screen_place")
 
     def palette_changed(self) -> None:
-        """The palette follows a new theme: tell the program."""
+        self._call("palette_changed")
 
     def host_ending(self) -> None:
-        """The shared host closes: hide the tooltip and let the control go."""
+        self._call("host_ending")
+
+
+class ToolbarWidget:
+    """What every toolkit's TesselWidget offers alike, as a mixin: the
+    widget keeps its Toolbar in _toolbar and lays itself out again in
+    _overflow_changed."""
+
+    _toolbar: Toolbar
+
+    @property
+    def control(self) -> Any:
+        """The control the widget shows; once the widget is destroyed every
+        member raises tessel.DestroyedError."""
+        return self._toolbar.control
+
+    def set_overflow(self, on: bool) -> None:
+        """Whether buttons the widget has no room for are reached from an
+        overflow button (the default) or simply clipped."""
+        self._toolbar.overflow = bool(on)
+        self._overflow_changed()
+
+    def _overflow_changed(self) -> None:
+        raise NotImplementedError
 
 
 class Toolbar(_widgethost.Client):

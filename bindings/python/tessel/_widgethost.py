@@ -100,6 +100,13 @@ def current() -> Optional[WidgetHost]:
     return _shared if _shared is not None and _shared.open else None
 
 
+def theme_changed(toolkit: str) -> None:
+    """The toolkit named says its theme changed: the widget host on its loop follows."""
+    shared = current()
+    if shared is not None and shared.loop.name == toolkit:
+        shared.theme_changed()
+
+
 class WidgetHost:
     def __init__(self, loop: Loop) -> None:
         self.loop = loop

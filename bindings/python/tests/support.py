@@ -115,6 +115,27 @@ def define_toolbar(c: tessel.Control) -> None:
     c.OpenForm("Edit")
 
 
+# The centres of New, Copy, Bold and Right on the widget tests' toolbar.
+NEW, COPY, BOLD, RIGHT = (18, 18), (48, 18), (86, 18), (184, 18)
+
+
+def surface_events() -> list:
+    """The events of a hover, a click and a leave on New, from a surface host
+    driven directly: what a widget must give in the same order. (Call it
+    before a widget's host opens: one host a process.)"""
+    with tessel.Host(surface=True, quiet=True) as host:
+        c = host.control(width=TOOLBAR_SIZE[0], height=TOOLBAR_SIZE[1])
+        define_toolbar(c)
+        events: list = []
+        record_events(c, events)
+        s = c.surface()
+        s.move(*NEW)
+        s.down(*NEW)
+        s.up(*NEW)
+        s.leave()
+        return events
+
+
 def record_events(c: tessel.Control, into: list) -> None:
     """Appends (event, button) for each of the control's events."""
     def recorder(event: str):
@@ -150,6 +171,51 @@ def wait_until(pump, condition, seconds: float = 10.0) -> bool:
     return True
 
 
+class Program:
+    """A Python program run with the package on its path, its standard output
+    read line by line without blocking."""
+
+    def __init__(self, argv: list, **env: str) -> None:
+        import subprocess
+        environment = dict(os.environ, PYTHONPATH=os.path.join(SOURCE_DIR, "bindings", "python"),
+                           PYTHONDONTWRITEBYTECODE="1", PYTHONUNBUFFERED="1", **env)
+        self.process = subprocess.Popen([sys.executable, *argv], env=environment, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
+        self.lines: list = []
+
+    def has(self, line: str, count: int = 1, seconds: float = 20) -> bool:
+        """Whether the program printed line count times, waiting up to seconds."""
+        import select
+        import time
+        deadline = time.monotonic() + seconds
+        while self.lines.count(line) < count:
+            left = deadline - time.monotonic()
+            if self.process.poll() is not None:
+                # Ended: what it printed is all there is.
+                self.lines.extend(text.strip() for text in self.process.stdout.readlines())
+                return self.lines.count(line) >= count
+            if left <= 0:
+                return False
+            ready, _, _ = select.select([self.process.stdout], [], [], left)
+            if ready:
+                text = self.process.stdout.readline()
+                if text:
+                    self.lines.append(text.strip())
+        return True
+
+    def end(self) -> None:
+        import subprocess
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(timeout=10)
+        self.process.stdout.close()
+        self.process.stderr.close()
+
+
 def start_xvfb() -> None:
     """Gives the process an X server of its own (DISPLAY), or ends the run as
     skipped without Xvfb. The server ends with the process. Servers started
@@ -158,7 +224,6 @@ def start_xvfb() -> None:
     import atexit
     import select
     import shutil
-    import socket
     import subprocess
     import time
     if shutil.which("Xvfb") is None:
@@ -172,15 +237,12 @@ def start_xvfb() -> None:
         ready, _, _ = select.select([read], [], [], 20)
         number = os.read(read, 16).decode().strip() if ready else ""
         os.close(read)
-        # Ready once it takes a connection on its socket.
+        # Ready once an X client can open it.
         deadline = time.monotonic() + 20
         while number and server.poll() is None and time.monotonic() < deadline:
-            with socket.socket(socket.AF_UNIX) as probe:
-                try:
-                    probe.connect(f"/tmp/.X11-unix/X{number}")
-                except OSError:
-                    time.sleep(0.01)
-                    continue
+            if not x_client_opens(":" + number):
+                time.sleep(0.01)
+                continue
             atexit.register(server.terminate)
             os.environ["DISPLAY"] = ":" + number
             os.environ.pop("WAYLAND_DISPLAY", None)
@@ -188,3 +250,20 @@ def start_xvfb() -> None:
         server.kill()
         server.wait()
     raise RuntimeError("Xvfb did not start")
+
+
+def x_client_opens(display: str) -> bool:
+    """Whether an X client can open the display now (Xlib's own handshake)."""
+    import ctypes
+    try:
+        x11 = ctypes.CDLL("libX11.so.6")
+    except OSError:
+        return True  # no Xlib to ask: the toolkits will say
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    opened = x11.XOpenDisplay(display.encode())
+    if not opened:
+        return False
+    x11.XCloseDisplay(opened)
+    return True

@@ -14,14 +14,13 @@ from __future__ import annotations
 
 import importlib.util
 import os
-import select
 import shutil
 import subprocess
 import sys
 import time
 import unittest
 
-from support import ART_DIR, SKIPPED, SOURCE_DIR
+from support import ART_DIR, SKIPPED, Program
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -52,39 +51,6 @@ from gi.repository import Atspi, GLib  # noqa: E402
 
 sys.path.insert(0, HERE)
 from atspi_app import NAME, TITLE  # noqa: E402
-
-
-class Program:
-    """atspi_app.py for a toolkit, its output read line by line without blocking."""
-
-    def __init__(self, toolkit: str) -> None:
-        env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
-                   GTK_A11Y="atspi", PYTHONPATH=os.path.join(SOURCE_DIR, "bindings", "python"))
-        self.process = subprocess.Popen([sys.executable, os.path.join(HERE, "atspi_app.py"), toolkit, ART_DIR],
-                                        env=env, stdout=subprocess.PIPE, text=True)
-        self.lines: list = []
-
-    def has(self, line: str, count: int = 1, seconds: float = 15) -> bool:
-        deadline = time.monotonic() + seconds
-        while self.lines.count(line) < count:
-            left = deadline - time.monotonic()
-            if left <= 0 or self.process.poll() is not None:
-                return False
-            ready, _, _ = select.select([self.process.stdout], [], [], left)
-            if ready:
-                text = self.process.stdout.readline()
-                if text:
-                    self.lines.append(text.strip())
-        return True
-
-    def end(self) -> None:
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait(timeout=10)
-        self.process.stdout.close()
 
 
 def until(find, what: str, seconds: float = 15):
@@ -121,7 +87,8 @@ class ScreenReader(unittest.TestCase):
                 self.check(toolkit, toggle, grouping, press_name)
 
     def check(self, toolkit: str, toggle: int, grouping: int, press_name: str) -> None:
-        program = Program(toolkit)
+        program = Program([os.path.join(HERE, "atspi_app.py"), toolkit, ART_DIR], QT_QPA_PLATFORM="xcb",
+                          QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1", GTK_A11Y="atspi")
         try:
             self.read(program, toggle, grouping, press_name)
         finally:

@@ -12,7 +12,6 @@ from __future__ import annotations
 import importlib.util
 import os
 import re
-import select
 import shutil
 import subprocess
 import sys
@@ -20,7 +19,7 @@ import tempfile
 import time
 import unittest
 
-from support import ART_DIR, SKIPPED, SOURCE_DIR, start_xvfb
+from support import ART_DIR, SKIPPED, SOURCE_DIR, Program, start_xvfb
 
 for tool in ("xdotool", "Xvfb"):
     if shutil.which(tool) is None:
@@ -52,39 +51,6 @@ def xdotool(*args: object) -> str:
     return subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True).stdout.strip()
 
 
-class Running:
-    """A program, its output read line by line without blocking."""
-
-    def __init__(self, path: str) -> None:
-        env = dict(os.environ, PYTHONPATH=os.path.join(SOURCE_DIR, "bindings", "python"), QT_QPA_PLATFORM="xcb",
-                   PYTHONDONTWRITEBYTECODE="1", PYTHONUNBUFFERED="1")
-        self.process = subprocess.Popen([sys.executable, path, ART_DIR], env=env, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True)
-        self.lines: list = []
-
-    def wait_for(self, line: str, seconds: float = 20) -> bool:
-        deadline = time.monotonic() + seconds
-        while line not in self.lines:
-            left = deadline - time.monotonic()
-            if self.process.poll() is not None:
-                # Ended: what it printed is all there is.
-                self.lines.extend(text.strip() for text in self.process.stdout.readlines())
-                return line in self.lines
-            if left <= 0:
-                return False
-            ready, _, _ = select.select([self.process.stdout], [], [], left)
-            if ready:
-                text = self.process.stdout.readline()
-                if text:
-                    self.lines.append(text.strip())
-        return True
-
-    def end(self) -> None:
-        if self.process.poll() is None:
-            self.process.kill()
-        self.process.wait(timeout=10)
-
-
 def window_of(title: str, seconds: float = 20) -> str:
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
@@ -112,7 +78,7 @@ class DocPrograms(unittest.TestCase):
                     path = os.path.join(folder, "hello.py")
                     with open(path, "w", encoding="utf-8") as f:
                         f.write(program_of(section))
-                    running = Running(path)
+                    running = Program([path, ART_DIR], QT_QPA_PLATFORM="xcb")
                     self.addCleanup(running.end)
                     window = window_of(TITLE)
                     self.assertTrue(window, f"no window {TITLE!r}: {running.process.stderr.read()}"
@@ -120,13 +86,13 @@ class DocPrograms(unittest.TestCase):
                     focus(window)
                     for key in ("Tab", "Right", "space"):
                         xdotool("key", key)
-                    self.assertTrue(running.wait_for("Next pressed"), running.lines)
+                    self.assertTrue(running.has("Next pressed"), running.lines)
                     if pictures:
                         self.photograph(window, os.path.join(pictures, picture + ".png"))
                     for key in ("End", "space"):
                         xdotool("key", key)
-                    self.assertTrue(running.wait_for("Quit pressed"), running.lines)
-                    self.assertEqual(running.process.wait(timeout=20), 0, running.process.stderr.read())
+                    self.assertTrue(running.has("Quit pressed"), running.lines)
+                    self.assertEqual(running.process.wait(timeout=20), 0)
                     xdotool("mousemove", 1000, 700)
 
     @staticmethod

@@ -15,8 +15,8 @@ import tempfile
 import textwrap
 import unittest
 
-from support import (SKIPPED, SOURCE_DIR, TOOLBAR_SIZE, define_toolbar, headless_screen, read_png,  # noqa: E402
-                     record_events, require, start_xvfb, wait_until)
+from support import (BOLD, COPY, NEW, SKIPPED, SOURCE_DIR, TOOLBAR_SIZE, define_toolbar, headless_screen,  # noqa: E402
+                     read_png, record_events, require, start_xvfb, surface_events, wait_until)
 
 if shutil.which("xdotool") is None:
     print("skipped: xdotool is not installed")
@@ -40,24 +40,6 @@ import tessel  # noqa: E402
 
 settings = Gtk.Settings.get_default()
 settings.props.gtk_application_prefer_dark_theme = True
-NEW, COPY, BOLD, RIGHT = (18, 18), (48, 18), (86, 18), (184, 18)
-
-
-def surface_events() -> list:
-    """The events of a hover, a click and a leave on New, from a surface host driven directly."""
-    with tessel.Host(surface=True, quiet=True) as host:
-        c = host.control(width=TOOLBAR_SIZE[0], height=TOOLBAR_SIZE[1])
-        define_toolbar(c)
-        events: list = []
-        record_events(c, events)
-        s = c.surface()
-        s.move(*NEW)
-        s.down(*NEW)
-        s.up(*NEW)
-        s.leave()
-        return events
-
-
 EXPECTED_EVENTS = surface_events()
 import tessel.gtk  # noqa: E402
 from tessel.gtk._loop import GtkLoop  # noqa: E402

@@ -13,8 +13,8 @@ import textwrap
 import unittest
 
 os.environ["QT_QPA_PLATFORM"] = "offscreen"
-from support import (SOURCE_DIR, TOOLBAR_SIZE, define_toolbar, headless_screen, record_events,  # noqa: E402
-                     require, wait_until)
+from support import (BOLD, COPY, NEW, RIGHT, SOURCE_DIR, TOOLBAR_SIZE, define_toolbar, headless_screen,  # noqa: E402
+                     record_events, require, surface_events, wait_until)
 
 require("PyQt6.QtWidgets", "PyQt6.QtTest")
 from PyQt6 import QtCore, QtGui, QtTest, QtWidgets, sip  # noqa: E402
@@ -54,24 +54,6 @@ DARK = tessel.Palette(**{name: app.palette().color(role).rgb() & 0xFFFFFF
 
 # What the headless host gives, before the widgets' host opens (one host a process).
 EXPECTED_SCREEN = headless_screen(DARK)
-NEW, COPY, BOLD, RIGHT = (18, 18), (48, 18), (86, 18), (184, 18)
-
-
-def surface_events() -> list:
-    """The events of a hover, a click and a leave on New, from a surface host driven directly."""
-    with tessel.Host(surface=True, quiet=True) as host:
-        c = host.control(width=TOOLBAR_SIZE[0], height=TOOLBAR_SIZE[1])
-        define_toolbar(c)
-        events: list = []
-        record_events(c, events)
-        s = c.surface()
-        s.move(*NEW)
-        s.down(*NEW)
-        s.up(*NEW)
-        s.leave()
-        return events
-
-
 EXPECTED_EVENTS = surface_events()
 
 import tessel.qt  # noqa: E402

@@ -15,39 +15,17 @@ import tempfile
 import textwrap
 import unittest
 
-from support import (SKIPPED, SOURCE_DIR, TOOLBAR_SIZE, define_toolbar, headless_screen, read_png,  # noqa: E402
-                     record_events, require, start_xvfb, wait_until)
+from support import (BOLD, COPY, NEW, SOURCE_DIR, TOOLBAR_SIZE, define_toolbar, headless_screen, read_png,  # noqa: E402
+                     record_events, require, start_xvfb, surface_events, wait_until)
 
 start_xvfb()
 require("tkinter")
 import tkinter  # noqa: E402
 
-try:
-    root = tkinter.Tk()
-except tkinter.TclError as e:
-    print(f"skipped: Tk cannot start ({e})")
-    sys.exit(SKIPPED)
+root = tkinter.Tk()  # on the X server just started: a failure is one
 root.withdraw()  # each test shows a window of its own
 
 import tessel  # noqa: E402
-
-NEW, COPY, BOLD, RIGHT = (18, 18), (48, 18), (86, 18), (184, 18)
-
-
-def surface_events() -> list:
-    """The events of a hover, a click and a leave on New, from a surface host driven directly."""
-    with tessel.Host(surface=True, quiet=True) as host:
-        c = host.control(width=TOOLBAR_SIZE[0], height=TOOLBAR_SIZE[1])
-        define_toolbar(c)
-        events: list = []
-        record_events(c, events)
-        s = c.surface()
-        s.move(*NEW)
-        s.down(*NEW)
-        s.up(*NEW)
-        s.leave()
-        return events
-
 
 EXPECTED_EVENTS = surface_events()
 import tessel.tk  # noqa: E402

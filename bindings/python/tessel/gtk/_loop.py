@@ -19,7 +19,7 @@ from gi.repository import Gdk, GLib, Gtk  # noqa: E402
 
 from .. import _widgethost  # noqa: E402
 from .._errors import MisuseError  # noqa: E402
-from .._palette import Palette  # noqa: E402
+from .._palette import Palette, shades  # noqa: E402
 
 TYPE_CHECKING = False
 if TYPE_CHECKING:
@@ -38,14 +38,6 @@ NAMED_COLOURS = {"window": "theme_bg_color", "window_text": "theme_fg_color", "b
 
 def _rgb(color: Any) -> int:
     return (round(color.red * 255) << 16) | (round(color.green * 255) << 8) | round(color.blue * 255)
-
-
-def _mix(color: int, toward: int, share: float) -> int:
-    out = 0
-    for shift in (16, 8, 0):
-        a, b = color >> shift & 255, toward >> shift & 255
-        out |= round(a + (b - a) * share) << shift
-    return out
 
 
 def require_gtk() -> None:
@@ -79,7 +71,7 @@ class GtkLoop(_widgethost.Loop):
 
     def _theme_changed(self, *_: Any) -> None:
         # The theme's colours are reloaded after the setting is told; read them afterwards.
-        self.call_soon(_theme_followed)
+        self.call_soon(lambda: _widgethost.theme_changed(self.name))
 
     def call_soon(self, callback: Callable[[], Any]) -> None:
         def once() -> bool:
@@ -127,18 +119,10 @@ class GtkLoop(_widgethost.Loop):
             ok, color = context.lookup_color(name)
             if ok:
                 found[role] = _rgb(color)
-        window = found.get("window", Palette.window)
-        found.update(light=_mix(window, 0xFFFFFF, 0.5), mid=_mix(window, 0x000000, 0.2),
-                     dark=_mix(window, 0x000000, 0.45), shadow=_mix(window, 0x000000, 0.75))
+        found.update(shades(found.get("window", Palette.window)))
         return Palette(**found)
 
     report = staticmethod(report)
-
-
-def _theme_followed() -> None:
-    shared = _widgethost.current()
-    if shared is not None and shared.loop.name == "GTK":
-        shared.theme_changed()
 
 
 def shared_host() -> _widgethost.WidgetHost:

@@ -30,46 +30,6 @@ _SHORTCUT = (Gdk.ModifierType.CONTROL_MASK | Gdk.ModifierType.ALT_MASK | Gdk.Mod
              Gdk.ModifierType.META_MASK)
 
 
-class _View(_toolbar.View):
-    """What the toolbar calls on its widget (held weakly: the widget owns the toolbar)."""
-
-    def __init__(self, widget: TesselWidget) -> None:
-        self._widget = weakref.ref(widget)
-
-    def widget(self) -> Optional[TesselWidget]:
-        return self._widget()
-
-    def damaged(self) -> None:
-        widget = self._widget()
-        if widget is not None:
-            widget._damage = True
-            widget.queue_draw()
-
-    def popup_changed(self) -> None:
-        widget = self._widget()
-        if widget is not None:
-            widget._post(widget._apply_tip, "tip")
-
-    def buttons_changed(self) -> None:
-        widget = self._widget()
-        if widget is not None:
-            widget._buttons_changed()
-
-    def screen_place(self) -> Optional[Tuple[int, int, int, int]]:
-        widget = self._widget()
-        return widget._screen_place() if widget is not None else None
-
-    def palette_changed(self) -> None:
-        widget = self._widget()
-        if widget is not None:
-            widget.emit("palette-changed")
-
-    def host_ending(self) -> None:
-        widget = self._widget()
-        if widget is not None and widget._tip is not None and widget._tip.get_visible():
-            widget._tip.popdown()
-
-
 class _Owned:
     """What the widget owns besides its place in GTK's tree, kept apart from
     the widget: GTK's "destroy" may come once Python has let the widget's own
@@ -102,7 +62,7 @@ class _Owned:
                 child.unparent()
 
 
-class TesselWidget(Gtk.Widget):
+class TesselWidget(_toolbar.ToolbarWidget, Gtk.Widget):
     """A Tessel toolbar as a Gtk.Widget (GTK 4, PyGObject).
     TesselWidget(**options): options are those of tessel.Host.control
     (width, height, user_mode, props, progid, module; x and y are not used:
@@ -134,7 +94,7 @@ class TesselWidget(Gtk.Widget):
         self._place: Optional[Tuple[int, int, int, int]] = None
         self._within = False  # GTK's focus is on the toolbar or one of its buttons
         self._moving = False  # the widget itself moves GTK's focus among its buttons
-        self._toolbar = _toolbar.Toolbar(whost, _View(self), options)
+        self._toolbar = _toolbar.Toolbar(whost, _toolbar.View(self), options)
         toolbar = self._toolbar
         self._overflow = OverflowButton(toolbar.menu_items, toolbar.press_cut)
         self._overflow.button.set_parent(self)
@@ -148,7 +108,7 @@ class TesselWidget(Gtk.Widget):
         self.connect("destroy", self._owned.end)
         self.connect("notify::scale-factor", lambda widget, spec: widget._sync_scale())
         self._sync_frame()
-        self._buttons_changed()
+        self._view_buttons_changed()
 
     def _connect_input(self) -> None:
         # Every handler finds the widget through its controller: a handler
@@ -173,16 +133,7 @@ class TesselWidget(Gtk.Widget):
 
     # -- Construction and end --
 
-    @property
-    def control(self) -> Any:
-        """The control the widget shows; once the widget is destroyed every
-        member raises tessel.DestroyedError."""
-        return self._toolbar.control
-
-    def set_overflow(self, on: bool) -> None:
-        """Whether buttons the widget has no room for are reached from an
-        overflow button (the default) or simply clipped."""
-        self._toolbar.overflow = bool(on)
+    def _overflow_changed(self) -> None:
         self.queue_resize()
 
     def _post(self, call: Any, key: str) -> None:
@@ -199,6 +150,10 @@ class TesselWidget(Gtk.Widget):
         posted[key] = GLib.idle_add(run, priority=GLib.PRIORITY_DEFAULT)
 
     # -- Pixels and size --
+
+    def _view_damaged(self) -> None:
+        self._damage = True
+        self.queue_draw()
 
     def _sync_frame(self) -> None:
         frame = self._toolbar.read()
@@ -264,6 +219,13 @@ class TesselWidget(Gtk.Widget):
 
     # -- The tooltip --
 
+    def _view_popup_changed(self) -> None:
+        self._post(self._apply_tip, "tip")
+
+    def _view_host_ending(self) -> None:
+        if self._tip.get_visible():
+            self._tip.popdown()
+
     def _apply_tip(self) -> None:
         state, frame = self._toolbar.popup()
         if frame is None:
@@ -273,7 +235,7 @@ class TesselWidget(Gtk.Widget):
         place = self._place or (0, 0, 0, 0)
         show_tooltip(self._tip, texture(frame), state.x - place[0], state.y - place[1], state.width, state.height)
 
-    def _screen_place(self) -> Optional[Tuple[int, int, int, int]]:
+    def _view_screen_place(self) -> Optional[Tuple[int, int, int, int]]:
         # The control places its tooltip against the screen's edges. GTK 4
         # says where a window is only on X11; elsewhere the window's corner
         # counts as the screen's, which still puts the tooltip beside the
@@ -435,11 +397,14 @@ class TesselWidget(Gtk.Widget):
 
     # -- Overflow and the accessible children --
 
+    def _view_palette_changed(self) -> None:
+        self.emit("palette-changed")
+
     def _sync_accessible(self) -> None:
         if not self._toolbar.gone:
             self._accessible.sync(self._toolbar.buttons, {b.name for b in self._toolbar.cut})
 
-    def _buttons_changed(self) -> None:
+    def _view_buttons_changed(self) -> None:
         if self._toolbar.gone:
             return
         self._sync_accessible()

@@ -94,9 +94,7 @@ class QtLoop(_widgethost.Loop):
 
     @guarded()
     def _theme_changed(self) -> None:
-        shared = _widgethost.current()
-        if shared is not None:
-            shared.theme_changed()
+        _widgethost.theme_changed(self.name)
 
     def call_soon(self, callback: Callable[[], Any]) -> None:
         QtCore.QTimer.singleShot(0, callback)

@@ -5,7 +5,6 @@ tooltip · the pointer · the keyboard · overflow · accessibility.
 """
 from __future__ import annotations
 
-import weakref
 
 from .. import _toolbar
 from .._errors import MisuseError
@@ -27,46 +26,6 @@ _CLICKS = ("Space", "Enter")
 # Keys with these held are the application's (shortcuts), never the toolbar's.
 _SHORTCUT = Qt.KeyboardModifier.ControlModifier | Qt.KeyboardModifier.AltModifier | Qt.KeyboardModifier.MetaModifier
 _PASSING = (Qt.FocusReason.ActiveWindowFocusReason, Qt.FocusReason.PopupFocusReason)
-
-
-class _View(_toolbar.View):
-    """What the toolbar calls on its widget (held weakly: the widget owns the toolbar)."""
-
-    def __init__(self, widget: TesselWidget) -> None:
-        self._widget = weakref.ref(widget)
-
-    def widget(self) -> Optional[TesselWidget]:
-        widget = self._widget()
-        return None if widget is None or is_deleted(widget) else widget
-
-    def damaged(self) -> None:
-        widget = self.widget()
-        if widget is not None:
-            widget._post_pull()
-
-    def popup_changed(self) -> None:
-        widget = self.widget()
-        if widget is not None:
-            widget._post_popup()
-
-    def buttons_changed(self) -> None:
-        widget = self.widget()
-        if widget is not None:
-            widget._buttons_changed()
-
-    def screen_place(self) -> Optional[Tuple[int, int, int, int]]:
-        widget = self.widget()
-        return widget._screen_place() if widget is not None else None
-
-    def palette_changed(self) -> None:
-        widget = self.widget()
-        if widget is not None:
-            widget.paletteChanged.emit()
-
-    def host_ending(self) -> None:
-        widget = self.widget()
-        if widget is not None and widget._tip is not None and not is_deleted(widget._tip):
-            widget._tip.hide()
 
 
 # Qt's accessibility picks a widget's role by the class names of its
@@ -114,7 +73,7 @@ class _OverflowButton(QtWidgets.QToolButton):
         return super().focusNextPrevChild(next)
 
 
-class TesselWidget(_ToolBarRole):
+class TesselWidget(_toolbar.ToolbarWidget, _ToolBarRole):
     """A Tessel toolbar as a QWidget (PyQt6 or PySide6, whichever the program
     imported). TesselWidget(parent=None, **options): options are those of
     tessel.Host.control (width, height, user_mode, props, progid, module; x
@@ -159,7 +118,7 @@ class TesselWidget(_ToolBarRole):
         self._overflow.menu().aboutToShow.connect(self._fill_menu)
         self._overflow.hide()
         try:
-            self._toolbar = _toolbar.Toolbar(whost, _View(self), options)
+            self._toolbar = _toolbar.Toolbar(whost, _toolbar.View(self, lambda w: not is_deleted(w)), options)
         except BaseException:
             self.deleteLater()
             raise
@@ -175,25 +134,16 @@ class TesselWidget(_ToolBarRole):
         QtWidgets.QApplication.instance().focusChanged.connect(self._focus_changed)
         self._check_scale()
         self._pull()
-        self._buttons_changed()
+        self._view_buttons_changed()
         self.resize(self._logical_size())
 
     # -- Construction and end --
 
-    @property
-    def control(self) -> Any:
-        """The control the widget shows; once the widget is destroyed every
-        member raises tessel.DestroyedError."""
-        return self._toolbar.control
-
-    def set_overflow(self, on: bool) -> None:
-        """Whether buttons the widget has no room for are reached from an
-        overflow button (the default) or simply clipped."""
-        self._toolbar.overflow = bool(on)
+    def _overflow_changed(self) -> None:
         self._fit_size_policy()
         self._fit()
 
-    setOverflow = set_overflow
+    setOverflow = _toolbar.ToolbarWidget.set_overflow
 
     def _alive(self) -> bool:
         return not is_deleted(self) and not self._toolbar.gone
@@ -223,7 +173,7 @@ class TesselWidget(_ToolBarRole):
     # The surface says there is damage from inside its own calls, where it
     # may not be called again: the read happens on Qt's loop.
 
-    def _post_pull(self) -> None:
+    def _view_damaged(self) -> None:
         if self._pull_posted:
             return
         self._pull_posted = True
@@ -255,7 +205,7 @@ class TesselWidget(_ToolBarRole):
 
     def _check_scale(self) -> None:
         if self._toolbar.set_scale(device_scale(self)):
-            self._post_pull()
+            self._view_damaged()
 
     @guarded(None)
     def paintEvent(self, event: Any) -> None:
@@ -277,7 +227,7 @@ class TesselWidget(_ToolBarRole):
 
     # -- The tooltip --
 
-    def _post_popup(self) -> None:
+    def _view_popup_changed(self) -> None:
         if self._popup_posted:
             return
         self._popup_posted = True
@@ -305,7 +255,7 @@ class TesselWidget(_ToolBarRole):
         if not self._tip.isVisible():
             self._tip.show()
 
-    def _screen_place(self) -> Optional[Tuple[int, int, int, int]]:
+    def _view_screen_place(self) -> Optional[Tuple[int, int, int, int]]:
         screen = self.screen()
         if screen is None:
             return None
@@ -539,7 +489,14 @@ class TesselWidget(_ToolBarRole):
     def _sync_accessible(self) -> None:
         self._accessible.sync(self._toolbar.buttons, {b.name for b in self._toolbar.cut})
 
-    def _buttons_changed(self) -> None:
+    def _view_palette_changed(self) -> None:
+        self.paletteChanged.emit()
+
+    def _view_host_ending(self) -> None:
+        if self._tip is not None and not is_deleted(self._tip):
+            self._tip.hide()
+
+    def _view_buttons_changed(self) -> None:
         if not self._alive():
             return
         self._sync_accessible()

@@ -68,6 +68,4 @@ def theme_changed() -> None:
     """Reads Tk's colours again (after tk_setPalette, say): when they
     changed, the host's palette follows and every widget generates
     <<PaletteChanged>>."""
-    shared = _widgethost.current()
-    if shared is not None and shared.loop.name == "Tk":
-        shared.theme_changed()
+    _widgethost.theme_changed("Tk")

@@ -9,20 +9,12 @@ import tkinter.messagebox
 
 from .. import _widgethost
 from .._errors import MisuseError
-from .._palette import Palette
+from .._palette import Palette, shades
 from .._surface import straight_rows
 
 TYPE_CHECKING = False
 if TYPE_CHECKING:
     from typing import Any, Callable, List, Optional, Tuple
-
-
-def _mix(color: int, toward: int, share: float) -> int:
-    out = 0
-    for shift in (16, 8, 0):
-        a, b = color >> shift & 255, toward >> shift & 255
-        out |= round(a + (b - a) * share) << shift
-    return out
 
 
 def root_of(master: Any) -> Any:
@@ -100,9 +92,7 @@ class TkLoop(_widgethost.Loop):
                        button_face=option(tkinter.Button, "background"),
                        button_text=option(tkinter.Button, "foreground"),
                        highlight=option(tkinter.Entry, "selectbackground"),
-                       highlight_text=option(tkinter.Entry, "selectforeground"),
-                       light=_mix(window, 0xFFFFFF, 0.5), mid=_mix(window, 0x000000, 0.2),
-                       dark=_mix(window, 0x000000, 0.45), shadow=_mix(window, 0x000000, 0.75))
+                       highlight_text=option(tkinter.Entry, "selectforeground"), **shades(window))
 
     def report(self, error: BaseException, owner: Any) -> None:
         # Tk's own place for what a callback raises; sys.exit() in a handler

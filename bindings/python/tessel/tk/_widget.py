@@ -6,7 +6,6 @@ size · the tooltip · the pointer · the keyboard · overflow.
 from __future__ import annotations
 
 import tkinter
-import weakref
 
 from .. import _toolbar
 from ._loop import device_scale, put_frame, root_of, shared_host
@@ -23,47 +22,7 @@ _KEYS = {"Left": "Left", "KP_Left": "Left", "Right": "Right", "KP_Right": "Right
 _SHORTCUT = 0x4 | 0x8 | 0x80 | 0x20000
 
 
-class _View(_toolbar.View):
-    """What the toolbar calls on its widget (held weakly: the widget owns the toolbar)."""
-
-    def __init__(self, widget: TesselWidget) -> None:
-        self._widget = weakref.ref(widget)
-
-    def widget(self) -> Optional[TesselWidget]:
-        return self._widget()
-
-    def _soon(self, method: str) -> None:
-        widget = self._widget()
-        if widget is not None:
-            widget._post(method)
-
-    def damaged(self) -> None:
-        self._soon("_pull")
-
-    def popup_changed(self) -> None:
-        self._soon("_apply_tip")
-
-    def buttons_changed(self) -> None:
-        widget = self._widget()
-        if widget is not None:
-            widget._buttons_changed()
-
-    def screen_place(self) -> Optional[Tuple[int, int, int, int]]:
-        widget = self._widget()
-        return widget._screen_place() if widget is not None else None
-
-    def palette_changed(self) -> None:
-        widget = self._widget()
-        if widget is not None:
-            widget.event_generate("<<PaletteChanged>>")
-
-    def host_ending(self) -> None:
-        widget = self._widget()
-        if widget is not None:
-            widget._hide_tip()
-
-
-class TesselWidget(tkinter.Frame):
+class TesselWidget(_toolbar.ToolbarWidget, tkinter.Frame):
     """A Tessel toolbar as a tkinter widget. TesselWidget(master=None,
     **options): options are those of tessel.Host.control (width, height,
     user_mode, props, progid, module; x and y are not used: the geometry
@@ -97,7 +56,7 @@ class TesselWidget(tkinter.Frame):
                                             takefocus=1, borderwidth=0, padx=4, pady=0)
         self._menu = tkinter.Menu(self._overflow, tearoff=0, postcommand=self._fill_menu)
         self._overflow.configure(menu=self._menu)
-        self._toolbar = _toolbar.Toolbar(whost, _View(self), options)
+        self._toolbar = _toolbar.Toolbar(whost, _toolbar.View(self), options)
         self._menu_flags: list = []
         self._bind_input()
         self.bind("<Configure>", self._configured, add="+")
@@ -105,7 +64,7 @@ class TesselWidget(tkinter.Frame):
         self.bind("<<ThemeChanged>>", lambda event: whost.theme_changed(), add="+")
         self._toolbar.set_scale(device_scale(self))
         self._pull()
-        self._buttons_changed()
+        self._view_buttons_changed()
 
     def _bind_input(self) -> None:
         image = self._image
@@ -130,16 +89,7 @@ class TesselWidget(tkinter.Frame):
 
     # -- Construction and end --
 
-    @property
-    def control(self) -> Any:
-        """The control the widget shows; once the widget is destroyed every
-        member raises tessel.DestroyedError."""
-        return self._toolbar.control
-
-    def set_overflow(self, on: bool) -> None:
-        """Whether buttons the widget has no room for are reached from an
-        overflow button (the default) or simply clipped."""
-        self._toolbar.overflow = bool(on)
+    def _overflow_changed(self) -> None:
         self._fit(self.winfo_width())
 
     def _destroyed(self, event: Any) -> None:
@@ -168,6 +118,18 @@ class TesselWidget(tkinter.Frame):
         self._posted[method] = self.after(0, run)
 
     # -- Pixels and size --
+
+    def _view_damaged(self) -> None:
+        self._post("_pull")
+
+    def _view_popup_changed(self) -> None:
+        self._post("_apply_tip")
+
+    def _view_palette_changed(self) -> None:
+        self.event_generate("<<PaletteChanged>>")
+
+    def _view_host_ending(self) -> None:
+        self._hide_tip()
 
     def _pull(self) -> None:
         frame = self._toolbar.read()
@@ -229,7 +191,7 @@ class TesselWidget(tkinter.Frame):
         except tkinter.TclError:
             return False
 
-    def _screen_place(self) -> Optional[Tuple[int, int, int, int]]:
+    def _view_screen_place(self) -> Optional[Tuple[int, int, int, int]]:
         scale = self._toolbar.scale
         return (self._image.winfo_rootx() // scale, self._image.winfo_rooty() // scale,
                 self.winfo_screenwidth() // scale, self.winfo_screenheight() // scale)
@@ -355,7 +317,7 @@ class TesselWidget(tkinter.Frame):
         self._menu.focus_set()
         return "break"
 
-    def _buttons_changed(self) -> None:
+    def _view_buttons_changed(self) -> None:
         if self._toolbar.gone:
             return
         self._image.configure(takefocus=1 if self._toolbar.reacting() else 0)
