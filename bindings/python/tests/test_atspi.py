@@ -22,6 +22,13 @@ import unittest
 
 from support import ART_DIR, SKIPPED, Program
 
+if os.environ.get("TESSEL_SANITIZED"):
+    # Whole toolkit programs in child processes: the sanitizers' runtime would
+    # watch the interpreter and the toolkits, built without them, and none of
+    # Tessel's code that the release build's run of this test does not.
+    print("skipped: the AT-SPI programs run in the release build's tests")
+    sys.exit(SKIPPED)
+
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 HERE = os.path.dirname(os.path.abspath(__file__))
 INSIDE = "TESSEL_ATSPI_INSIDE"

@@ -21,6 +21,13 @@ import unittest
 
 from support import ART_DIR, SKIPPED, SOURCE_DIR, Program, start_xvfb
 
+if os.environ.get("TESSEL_SANITIZED"):
+    # Whole toolkit programs in child processes: the sanitizers' runtime would
+    # watch the interpreter and the toolkits, built without them, and none of
+    # Tessel's code that the release build's run of this test does not.
+    print("skipped: the page's programs run in the release build's tests")
+    sys.exit(SKIPPED)
+
 for tool in ("xdotool", "Xvfb"):
     if shutil.which(tool) is None:
         print(f"skipped: {tool} is not installed")
