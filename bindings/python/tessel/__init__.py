@@ -48,6 +48,11 @@ the damaged rectangles, takes pointer input, shows its tooltip as a popup of
 the program's, and the program's loop drives time (next_timer, run_timers).
 See tessel._surface.
 
+Widgets. tessel.qt.TesselWidget (PyQt6 or PySide6), tessel.gtk.TesselWidget
+(GTK 4) and tessel.tk.TesselWidget (Tkinter) show a control in a program of
+that toolkit, on the one surface host the process's widgets share
+(tessel.qt.host() ...). Import the one you use: each imports its toolkit.
+
 One Host is open at a time in a process; it and its controls belong to the
 thread that opened it. The library is found as tessel._library describes
 (TESSEL_LIBRARY, TESSEL_BUILD_DIR for a build tree, the install tree, the
@@ -55,13 +60,15 @@ system's loader, pkg-config); its major version must be the package's
 (tessel.__version__), or the import fails with ImportError saying so.
 
 The package's files, one concern each: _library (finding libtessel and
-checking its version), _capi (the C interface through ctypes), _errors, _values (arguments, results, pictures), _control, _host,
-_surface, _palette and _constants (the type library's enumerations).
+checking its version), _capi (the C interface through ctypes), _errors,
+_values (arguments, results, pictures), _control, _host, _surface, _palette
+and _constants (the type library's enumerations); the
+widgets' _widgethost (the shared host on a toolkit's loop) and _toolbar
+(what every widget does alike), and a package a toolkit (qt, gtk, tk).
 """
 from __future__ import annotations
 
 from . import _constants, _library
-from ._version import __version__
 from ._capi import lib as _lib
 from ._control import Control
 from ._errors import (ArgumentError, AutomationError, DestroyedError, HandlerError, MisuseError, ReadOnlyError,
@@ -70,6 +77,7 @@ from ._host import Host
 from ._palette import WINDOW_BACK_COLOR, Palette
 from ._surface import Frame, Popup, Surface
 from ._values import Button, Picture
+from ._version import __version__
 
 TYPE_CHECKING = False
 if TYPE_CHECKING:

@@ -158,8 +158,7 @@ class WidgetHost:
         except BaseException as error:  # noqa: B036 - the toolkit decides what SystemExit does
             self._running_timers = False
             self.loop.report(error, None)
-        finally:
-            self._running_timers = False
+        self._running_timers = False
         if self.open:
             self._reschedule()
 
@@ -200,9 +199,12 @@ class WidgetHost:
             self.host.on_timers_changed = None
             self.host.close()
         except MisuseError:
-            return
+            return  # inside one of the host's handlers: the process's end takes it
         self.open = False
-        self.loop.stop_timer()
+        try:
+            self.loop.stop_timer()
+        except Exception:  # the toolkit went first, at the program's end
+            pass
         if _shared is self:
             _shared = None
         atexit.unregister(self.close)

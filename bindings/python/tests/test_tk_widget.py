@@ -337,14 +337,15 @@ class BadStarts(unittest.TestCase):
                              "tessel.tk.TesselWidget(root)", "another tessel.Host is open"),
             "a refused option": ("import tkinter, tessel, tessel.tk\nroot = tkinter.Tk()\ntry:\n"
                                  "    tessel.tk.TesselWidget(root, progid='No.Such.1')\nfinally:\n"
-                                 "    print(tessel.tk.host().resources()['controls'])", "No.Such.1"),
+                                 "    print(tessel.tk.host().resources()['controls'], len(root.winfo_children()))",
+                                 "No.Such.1"),
         }
         for name, (code, told) in cases.items():
             with self.subTest(name):
                 run = run_program(code)
                 self.assertEqual(run.returncode, 1, run.stderr)
                 self.assertIn(told, run.stderr)
-        self.assertEqual(run.stdout.strip(), "0")
+        self.assertEqual(run.stdout.split(), ["0", "0"])  # no control, no frame left behind
 
     def test_the_program_ends_with_a_tooltip_or_a_box_open(self) -> None:
         code = """

@@ -56,7 +56,11 @@ class TesselWidget(_toolbar.ToolbarWidget, tkinter.Frame):
                                             takefocus=1, borderwidth=0, padx=4, pady=0)
         self._menu = tkinter.Menu(self._overflow, tearoff=0, postcommand=self._fill_menu)
         self._overflow.configure(menu=self._menu)
-        self._toolbar = _toolbar.Toolbar(whost, _toolbar.View(self), options)
+        try:
+            self._toolbar = _toolbar.Toolbar(whost, _toolbar.View(self), options)
+        except BaseException:
+            super().destroy()  # no empty frame is left in the master
+            raise
         self._menu_flags: list = []
         self._bind_input()
         self.bind("<Configure>", self._configured, add="+")
