@@ -231,8 +231,11 @@ def start_xvfb() -> None:
         sys.exit(SKIPPED)
     for _ in range(10):
         read, write = os.pipe()
+        # The server holds none of the test's output, and ends when the test
+        # does (a crash included), so that nothing is left holding the runner.
         server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten",
-                                   "tcp", "-noreset"], pass_fds=(write,), stderr=subprocess.DEVNULL)
+                                   "tcp", "-noreset"], pass_fds=(write,), stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=_end_with_parent)
         os.close(write)
         ready, _, _ = select.select([read], [], [], 20)
         number = os.read(read, 16).decode().strip() if ready else ""
@@ -250,6 +253,14 @@ def start_xvfb() -> None:
         server.kill()
         server.wait()
     raise RuntimeError("Xvfb did not start")
+
+
+def _end_with_parent() -> None:
+    """In a child, before it runs: the kernel ends it when its parent ends."""
+    import ctypes
+    import signal
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
 def x_client_opens(display: str) -> bool:
