@@ -224,6 +224,52 @@ class Colours(QtWidgetTest):
         self.until(lambda: self.bar.grab().toImage().pixel(1, 1) & 0xFFFFFF == 0xE0E0E0, "the toolbar in the new colour")
 
 
+class ThemeDuringPopups(QtWidgetTest):
+    """A theme change while the tooltip or a message box is open: the program
+    defines its toolbar again, and everything goes on soundly."""
+
+    def redefine_on_palette_change(self) -> None:
+        def redefine() -> None:
+            self.c.ResetControl()
+            define_toolbar(self.c)
+
+        self.bar.paletteChanged.connect(redefine)
+        self.addCleanup(app.setPalette, dark_palette())
+
+    def test_with_the_tooltip_shown(self) -> None:
+        self.redefine_on_palette_change()
+        QtTest.QTest.mouseMove(self.bar, QtCore.QPoint(*NEW))
+        self.until(lambda: self.tooltip() is not None, "the tooltip shows")
+        app.setPalette(QtGui.QPalette(QtGui.QColor(0xC8C8C8)))
+        self.until(lambda: self.tooltip() is None, "the redefinition takes the tooltip down")
+        self.assertEqual(self.c.GetButtonState("New"), 0)
+
+    def test_with_a_message_box_open(self) -> None:
+        self.redefine_on_palette_change()
+        # A usage error in a handler opens the control's box, a modal QMessageBox.
+        self.c.ButtonPress = lambda name, index: self.c.AddButton("Gone", "2,missing.bmp,0,0")
+        seen: list = []
+
+        def while_open() -> None:
+            box = app.activeModalWidget()
+            if not isinstance(box, QtWidgets.QMessageBox):
+                QtCore.QTimer.singleShot(5, while_open)
+                return
+            seen.append(box.text())
+            app.setPalette(QtGui.QPalette(QtGui.QColor(0xB4B4B4)))
+            QtCore.QTimer.singleShot(0, box.accept)
+
+        QtCore.QTimer.singleShot(0, while_open)
+        QtTest.QTest.mouseClick(self.bar, Qt.MouseButton.LeftButton, pos=QtCore.QPoint(*COPY))
+        self.until(lambda: seen and app.activeModalWidget() is None, "the box opened and closed")
+        self.assertIn("missing.bmp", seen[0])
+        self.until(lambda: tessel.qt.host().palette().window == 0xB4B4B4, "the palette followed")
+        pressed: list = []
+        self.c.ButtonPress = lambda name, index: pressed.append(name)
+        QtTest.QTest.mouseClick(self.bar, Qt.MouseButton.LeftButton, pos=QtCore.QPoint(*COPY))
+        self.assertEqual(pressed, ["Copy"])
+
+
 class Overflow(QtWidgetTest):
     def overflow(self) -> QtWidgets.QToolButton:
         return self.bar.findChild(QtWidgets.QToolButton, "tessel-overflow")
