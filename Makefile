@@ -82,6 +82,9 @@ docs: build
 	@echo "drawing docs/pictures/one-way.svg"; python3 docs/pictures/one-way.py
 	@if [ -x build/bin/qt_editor ]; then echo "drawing docs/pictures/qt-editor.png"; \
 	  QT_QPA_PLATFORM=offscreen build/bin/qt_editor build/examples-art docs/pictures/qt-editor.html --grab docs/pictures/qt-editor.png; fi
+	@# The Python widgets' pictures: the programs of docs/python.md, run on an X server of their own.
+	@if [ -x /usr/bin/python3 ] && command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then \
+	  TESSEL_BUILD_DIR=build TESSEL_PICTURES=$(CURDIR)/docs/pictures /usr/bin/python3 bindings/python/tests/test_docs.py; fi
 
 FUZZ_SECONDS ?= 60
 fuzz: deps

@@ -6,7 +6,8 @@ Prints, each the median of five runs:
   calls/s of a method without arguments (GetControlWidth), with the attribute
   looked up on every call as a script writes it, and through a bound method;
   calls/s of a property read and a method with two string arguments;
-  the wall time of `python3 -c "import tessel; tessel.Host(headless=True)"`.
+  the wall time of `python3 -c "import tessel; tessel.Host(headless=True)"`;
+then the Python widgets' figures (bench_python_widgets.py).
 """
 from __future__ import annotations
 
@@ -75,6 +76,8 @@ def main() -> None:
         subprocess.run(command, env=env, check=True)
         times.append(time.perf_counter() - start)
     print(f"python_import_and_host_startup_ms_median     {statistics.median(times) * 1000:12.1f}")
+    # The widgets, each toolkit in a process of its own.
+    subprocess.run([sys.executable, os.path.join(HERE, "bench_python_widgets.py")], check=False)
 
 
 if __name__ == "__main__":

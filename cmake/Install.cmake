@@ -49,6 +49,9 @@ set(CPACK_PACKAGE_CONTACT "The Tessel developers <tessel@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Scriptable bitmap toolbar control, its host program and embedding API")
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The Python package (in /usr/lib/python3/dist-packages) needs python3 alone;
+# its frames' Pillow images and its toolkits' widgets want their toolkits.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3, python3-pil, python3-pyqt6, python3-gi, gir1.2-gtk-4.0, python3-tk")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -1,5 +1,7 @@
-// Every complete program in docs/guide.md, docs/embedding.md and
-// docs/keyboard.md runs as printed, so that the documentation stays true.
+// Every complete program in docs/guide.md, docs/embedding.md,
+// docs/keyboard.md and docs/python.md runs as printed, so that the
+// documentation stays true. (python.md's programs inside a toolkit's window
+// need a display: bindings/python/tests/test_docs.py runs those.)
 //
 // Which blocks are programs: a fenced block whose info string has the word
 // "program" after its language is a complete program; any other block is a
@@ -51,7 +53,7 @@ void PrintTo(const Block& b, std::ostream* os) { *os << b.File << ":" << b.Line 
 
 std::vector<Block> ProgramBlocks() {
     std::vector<Block> blocks;
-    for (const char* name : {"docs/guide.md", "docs/embedding.md", "docs/keyboard.md"}) {
+    for (const char* name : {"docs/guide.md", "docs/embedding.md", "docs/keyboard.md", "docs/python.md"}) {
         std::ifstream in(fs::path(TESSEL_SOURCE_DIR) / name);
         std::string line;
         int number = 0;

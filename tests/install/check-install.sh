@@ -192,4 +192,37 @@ if pkg-config --exists gtk4 || pkg-config --exists gtk+-3.0; then
   fi
   if pkg-config --exists gtk+-3.0; then check_gtk 3 gtk+-3.0; fi
 fi
+# The Python package: Debian's python3 finds it under this prefix once its
+# site folder is read (as /usr/local's is), and it finds the installed
+# libtessel beside it, with no environment variable.
+python=/usr/bin/python3
+if [ -x "$python" ]; then
+  pyver=$("$python" -c 'import sys; print("python%d.%d" % sys.version_info[:2])')
+  [ -e "$prefix/lib/python3/dist-packages/tessel/__init__.py" ] || fail "missing lib/python3/dist-packages/tessel"
+  [ -e "$prefix/lib/$pyver/dist-packages/tessel.pth" ] || fail "missing lib/$pyver/dist-packages/tessel.pth"
+  found=$(env -u PYTHONPATH -u TESSEL_LIBRARY -u TESSEL_BUILD_DIR "$python" -c "
+import site; site.addsitedir('$prefix/lib/$pyver/dist-packages')
+import tessel; print(tessel.library_path())") || fail "Debian's python3 does not find the installed package"
+  [ "$found" = "$prefix/lib/libtessel.so.1" ] || fail "the installed package loaded $found"
+  # pip into a fresh virtual environment, from the sources, offline: the
+  # build backend from Debian's wheels; the library through pkg-config.
+  if "$python" -c 'import ensurepip' 2>/dev/null && [ -d /usr/share/python-wheels ]; then
+    "$python" -m venv "$work/venv" || fail "no virtual environment"
+    "$work/venv/bin/pip" install -q --no-index --find-links /usr/share/python-wheels wheel ||
+      fail "the virtual environment takes no wheel package"
+    cp -r "$source/bindings/python" "$work/package"
+    rm -rf "$work/package/build" "$work/package/tessel.egg-info"
+    "$work/venv/bin/pip" install -q --no-build-isolation --no-index "$work/package" >"$work/pip.out" 2>&1 ||
+      fail "pip install failed: $(cat "$work/pip.out")"
+    out=$(cd "$work" && env -u PYTHONPATH -u TESSEL_LIBRARY -u TESSEL_BUILD_DIR \
+          PKG_CONFIG_PATH="$prefix/lib/pkgconfig" "$work/venv/bin/python" -c "
+import tessel
+assert tessel.__file__.startswith('$work/venv/'), tessel.__file__
+with tessel.Host(headless=True, quiet=True) as host:
+    c = host.control(width=50, height=20)
+    print(tessel.__version__ == tessel.version(), tessel.library_path(), c.GetControlWidth())") ||
+      fail "the package pip installed does not run"
+    [ "$out" = "True $prefix/lib/libtessel.so.1 50" ] || fail "the package pip installed says: $out"
+  fi
+fi
 echo "check-install: the installed tree works"

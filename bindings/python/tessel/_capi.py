@@ -1,22 +1,11 @@
-"""The C interface of libtessel (tessel/tessel.h) as ctypes sees it.
-
-The library is found, in this order, at
-  $TESSEL_LIBRARY                    the file itself (libtessel.so.1)
-  $TESSEL_BUILD_DIR/bin/libtessel.so.1   a build tree
-  LIBRARY_DIR/libtessel.so.1         in an install tree: the folder that the
-                                     install wrote into _install.py, relative
-                                     to the package (../../.. for the default
-                                     PREFIX/lib/python3/dist-packages/tessel)
-  libtessel.so.1                     wherever the system's loader finds it
-"""
+"""The C interface of libtessel (tessel/tessel.h) as ctypes sees it; the
+library is found as tessel._library describes."""
 from __future__ import annotations
 
-import ctypes
-import os
 from ctypes import (CFUNCTYPE, POINTER, Structure, c_char_p, c_double, c_int, c_int32, c_int64, c_size_t,
                     c_uint32, c_uint64, c_void_p)
 
-SONAME = "libtessel.so.1"
+from ._library import load
 
 # Result codes and value kinds, as the header defines them.
 OK, ERROR, MISUSE, NOMEM, DESTROYED, UNKNOWN, TYPE, READONLY, ARGUMENTS, AUTOMATION, ABORT = range(11)
@@ -26,35 +15,6 @@ OP_CALL, OP_GET, OP_SET = range(3)
 HEADLESS, DESKTOP, AUTO, SURFACE = range(4)
 LEFT, RIGHT, MIDDLE = range(3)
 PUSH, TOGGLE, RADIO = range(3)
-
-
-def library_path() -> str:
-    """The file that will be loaded, by the rules in this module's docstring."""
-    given = os.environ.get("TESSEL_LIBRARY")
-    if given:
-        return given
-    build = os.environ.get("TESSEL_BUILD_DIR")
-    if build:
-        return os.path.join(build, "bin", SONAME)
-    try:
-        from ._install import LIBRARY_DIR
-    except ImportError:
-        LIBRARY_DIR = os.path.join("..", "..", "..")
-    here = os.path.dirname(os.path.abspath(__file__))
-    installed = os.path.normpath(os.path.join(here, LIBRARY_DIR, SONAME))
-    if os.path.exists(installed):
-        return installed
-    return SONAME
-
-
-def _load() -> ctypes.CDLL:
-    path = library_path()
-    try:
-        return ctypes.CDLL(path)
-    except OSError as e:
-        raise ImportError(
-            f"tessel: cannot load {path} ({e}); set TESSEL_LIBRARY to the file libtessel.so.1 "
-            f"or TESSEL_BUILD_DIR to a build directory") from None
 
 
 class Value(Structure):
@@ -101,7 +61,7 @@ EVENT_FN = CFUNCTYPE(c_int, c_void_p, c_char_p, POINTER(Value), c_int)
 MESSAGE_BOX_FN = CFUNCTYPE(c_int, c_void_p, c_char_p, POINTER(c_int))
 CONSTANT_FN = CFUNCTYPE(c_int, c_void_p, c_char_p, c_char_p, c_int32)
 
-lib = _load()
+lib = load()
 
 _P = c_void_p
 _SIGNATURES = {

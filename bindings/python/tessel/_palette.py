@@ -36,6 +36,21 @@ class Palette:
 ROLES = tuple(f.name for f in fields(Palette))
 
 
+def _mix(color: int, toward: int, share: float) -> int:
+    out = 0
+    for shift in (16, 8, 0):
+        a, b = color >> shift & 255, toward >> shift & 255
+        out |= round(a + (b - a) * share) << shift
+    return out
+
+
+def shades(window: int) -> dict:
+    """The four shades of a 3-D edge (light, mid, dark, shadow) made from a
+    window colour, for a toolkit whose theme names none."""
+    return {"light": _mix(window, 0xFFFFFF, 0.5), "mid": _mix(window, 0x000000, 0.2),
+            "dark": _mix(window, 0x000000, 0.45), "shadow": _mix(window, 0x000000, 0.75)}
+
+
 class CPalette(Structure):
     """tessel_palette, the C interface's struct, field for field."""
     _fields_ = [(name, c_uint32) for name in ROLES]

@@ -18,28 +18,77 @@ Python program with its own window and loop (PySide6, PyGObject, pygame ...).
 from __future__ import annotations
 
 import ctypes
+import sys
 import weakref
 from ctypes import byref, c_int, c_void_p
 
 from . import _capi
 from ._capi import lib as _lib
+from ._errors import raise_error
+from ._values import mouse_button
 
 TYPE_CHECKING = False
 if TYPE_CHECKING:
     from typing import Any, Callable, List, Optional, Tuple
 
-_BUTTONS = {"left": _capi.LEFT, "right": _capi.RIGHT, "middle": _capi.MIDDLE}
+# Where each channel of a pixel lies in its four bytes: the pixels are 32-bit
+# words 0xAARRGGBB in the machine's byte order (B, G, R, A on x86 and ARM).
+_B, _G, _R, _A = (0, 1, 2, 3) if sys.byteorder == "little" else (3, 2, 1, 0)
+# Un-premultiplying by alpha a: _UNDO[a][c] for 0 < a < 255, made when first needed.
+_UNDO: dict = {}
+
+
+def _undo_table(a: int) -> bytes:
+    table = _UNDO.get(a)
+    if table is None:
+        table = _UNDO[a] = bytes(min(255, (c * 255 + a // 2) // a) for c in range(256))
+    return table
+
+
+def straight_rows(pixels: memoryview, width: int, stride: int, top: int, bottom: int, alpha: bool) -> bytearray:
+    """Rows top to bottom of a frame's pixels as straight (not premultiplied)
+    R, G, B bytes, with A after each pixel when alpha is true."""
+    row_bytes = width * 4
+    if stride == row_bytes:
+        source = bytes(pixels[top * stride:bottom * stride])
+    else:
+        source = b"".join(pixels[y * stride:y * stride + row_bytes] for y in range(top, bottom))
+    count = width * (bottom - top)
+    step = 4 if alpha else 3
+    out = bytearray(count * step)
+    out[0::step] = source[_R::4]
+    out[1::step] = source[_G::4]
+    out[2::step] = source[_B::4]
+    alphas = source[_A::4]
+    if alpha:
+        out[3::step] = alphas
+    if alphas.count(255) == count:
+        return out  # opaque, as a composed toolbar is: nothing to undo
+    # The pixels neither opaque nor clear carry colour times alpha.
+    marks = alphas.translate(bytes([0] + [1] * 254 + [0]))
+    at = marks.find(1)
+    while at >= 0:
+        a = alphas[at]
+        table = _undo_table(a)
+        o = at * step
+        out[o] = table[out[o]]
+        out[o + 1] = table[out[o + 1]]
+        out[o + 2] = table[out[o + 2]]
+        at = marks.find(1, at + 1)
+    return out
 
 
 class Frame:
     """What Surface.read gives: the control's pixels as a memoryview of bytes,
-    32-bit premultiplied ARGB in native byte order (QImage's
-    Format_ARGB32_Premultiplied, Cairo's FORMAT_ARGB32), top row first, stride
-    bytes a row, in device pixels (the logical size times the scale); and the
+    each pixel a 32-bit word 0xAARRGGBB, premultiplied by its alpha, in the
+    machine's byte order: on x86 and ARM the bytes B, G, R, A (what QImage's
+    Format_ARGB32_Premultiplied, Cairo's FORMAT_ARGB32 and GDK's
+    B8G8R8A8_PREMULTIPLIED take as they are). Top row first, stride bytes a
+    row, in device pixels (the logical size times the scale); and the
     damaged rectangles (x, y, width, height) since the read before, the only
     parts that changed. The memoryview belongs to the surface: the next read
     brings it up to date in place (or replaces it after a resize), so copy it
-    to keep a picture."""
+    (bytes(frame.pixels), rgba(), to_image()) to keep a picture."""
 
     __slots__ = ("pixels", "width", "height", "stride", "damage")
 
@@ -51,10 +100,26 @@ class Frame:
         self.damage = damage
 
     def pixel(self, x: int, y: int) -> int:
-        """The pixel at (x, y), as 0xAARRGGBB."""
+        """The pixel at (x, y), as 0xAARRGGBB (premultiplied)."""
         if not (0 <= x < self.width and 0 <= y < self.height):
             raise IndexError(f"({x}, {y}) is outside the {self.width} x {self.height} frame")
-        return int.from_bytes(self.pixels[y * self.stride + 4 * x:y * self.stride + 4 * x + 4], "little")
+        return int.from_bytes(self.pixels[y * self.stride + 4 * x:y * self.stride + 4 * x + 4], sys.byteorder)
+
+    def rgba(self) -> bytes:
+        """A copy of the pixels as bytes R, G, B, A, straight alpha (not
+        premultiplied), width * 4 bytes a row with no padding: what Pillow's
+        "RGBA" mode, pygame's "RGBA" strings and most image files hold."""
+        return bytes(straight_rows(self.pixels, self.width, self.stride, 0, self.height, True))
+
+    def to_image(self) -> Any:
+        """A copy of the pixels as a Pillow image in mode "RGBA"; ImportError
+        when Pillow is not installed (Debian's python3-pil)."""
+        try:
+            from PIL import Image
+        except ImportError:
+            raise ImportError("Frame.to_image needs Pillow (apt install python3-pil, or pip install Pillow); "
+                              "Frame.rgba() gives the same pixels as bytes") from None
+        return Image.frombytes("RGBA", (self.width, self.height), self.rgba())
 
     def __repr__(self) -> str:
         return f"<tessel.Frame {self.width}x{self.height}, {len(self.damage)} damaged>"
@@ -121,8 +186,7 @@ class Surface:
 
     def _check(self, rc: int) -> None:
         if rc:
-            from . import _raise
-            _raise(rc, self._control._host._hp)
+            raise_error(rc, self._control._host._hp)
 
     # -- Pixels --
 
@@ -162,24 +226,16 @@ class Surface:
 
     # -- Input --
 
-    @staticmethod
-    def _button(button: str) -> int:
-        try:
-            return _BUTTONS[button]
-        except (KeyError, TypeError):
-            from . import MisuseError
-            raise MisuseError(f'a mouse button is "left", "right" or "middle", not {button!r}', _capi.MISUSE) from None
-
     def move(self, x: int, y: int) -> None:
         """The pointer moved to (x, y) on the surface."""
         self._check(_lib.tessel_surface_move(self._h(), x, y))
 
     def down(self, x: int, y: int, button: str = "left") -> None:
         """A press at (x, y); it holds the pointer for this control until the release."""
-        self._check(_lib.tessel_surface_down(self._h(), x, y, self._button(button)))
+        self._check(_lib.tessel_surface_down(self._h(), x, y, mouse_button(button)))
 
     def up(self, x: int, y: int, button: str = "left") -> None:
-        self._check(_lib.tessel_surface_up(self._h(), x, y, self._button(button)))
+        self._check(_lib.tessel_surface_up(self._h(), x, y, mouse_button(button)))
 
     def leave(self) -> None:
         """The pointer left the surface."""
@@ -265,10 +321,9 @@ def surface_of(control: Any) -> Surface:
     found = _surfaces.get(control)
     if found is None:
         found = Surface(control)
-        c = _capi.Frame()
+        # Refused (MisuseError) for a control that is not a surface host's.
         rc = _lib.tessel_surface_scale(control._h, byref(c_int()))
         if rc:
-            from . import _raise
-            _raise(rc, control._host._hp)
+            raise_error(rc, control._host._hp)
         _surfaces[control] = found
     return found

@@ -4,6 +4,7 @@ and the tooltip as a popup."""
 from __future__ import annotations
 
 import logging
+import sys
 import time
 import unittest
 
@@ -108,6 +109,46 @@ class SurfaceMode(unittest.TestCase):
                 surface.scale = 5
             with self.assertRaises(tessel.MisuseError):
                 surface.down(1, 1, "thumb")
+
+    def test_rgba_and_the_pillow_image_hold_the_frame_pixels(self) -> None:
+        with tessel.Host(surface=True, quiet=True) as host:
+            frame = toolbar(host).surface().read()
+            rgba = frame.rgba()
+            self.assertIsInstance(rgba, bytes)
+            self.assertEqual(len(rgba), 80 * 40 * 4)
+            for x, y in ((0, 0), (10, 10), (79, 39), (40, 20)):
+                argb = frame.pixel(x, y)
+                at = (y * 80 + x) * 4
+                self.assertEqual(tuple(rgba[at:at + 4]), (argb >> 16 & 255, argb >> 8 & 255, argb & 255, argb >> 24))
+            try:
+                image = frame.to_image()
+            except ImportError:
+                self.skipTest("Pillow is not installed")
+            self.assertEqual((image.mode, image.size), ("RGBA", (80, 40)))
+            self.assertEqual(image.tobytes(), rgba)
+
+    def test_rgba_undoes_the_premultiplication_row_by_row(self) -> None:
+        # Pixels as 0xAARRGGBB words (premultiplied), two a row, rows padded to 12 bytes.
+        cases = [
+            ("opaque", 0xFF102030, (0x10, 0x20, 0x30, 0xFF)),
+            ("clear", 0x00000000, (0, 0, 0, 0)),
+            ("half", 0x80402010, (0x80, 0x40, 0x20, 0x80)),
+            ("faint", 0x01010101, (255, 255, 255, 1)),
+        ]
+        for name, word, straight in cases:
+            with self.subTest(name):
+                row = (word.to_bytes(4, sys.byteorder) + 0xFF000000.to_bytes(4, sys.byteorder)) + b"\xEE" * 4
+                frame = tessel.Frame(memoryview(row * 2), 2, 2, 12, [])
+                self.assertEqual(frame.rgba(), bytes(straight + (0, 0, 0, 255)) * 2)
+
+    def test_the_delay_to_the_next_timer(self) -> None:
+        with tessel.Host(surface=True, quiet=True) as host:
+            surface = toolbar(host).surface()
+            self.assertIsNone(host.next_timer_delay())
+            surface.move(10, 10)  # tracking and the tooltip's delay start
+            delay = host.next_timer_delay()
+            self.assertIsInstance(delay, int)
+            self.assertTrue(0 <= delay <= 1500, delay)  # from now, not a time on the clock
 
     def test_log_and_wrong_hosts(self) -> None:
         with tessel.Host(headless=True) as host:
