@@ -12,6 +12,9 @@ CTesselCtrl::CTesselCtrl() {
 }
 
 CTesselCtrl::~CTesselCtrl() {
+    // The button the pointer entered last goes too: the same button of another
+    // control is then entered afresh (the entry is shared by every control).
+    if (HoverSlot > 0 && HoverSlot == EnteredSlot) EnteredSlot = -1;
     // Everything the control owns goes with it, at design time as at run time,
     // so a host that creates and destroys controls for hours holds no more memory.
     FreeState();

@@ -208,6 +208,28 @@ TEST_F(ToolTipTest, AResetTakesAShowingTipAway) {
     EXPECT_FALSE(Shown(ctrl));
 }
 
+// The button the pointer entered goes with its control: the same button
+// of another control is entered afresh, with its tooltip.
+TEST_F(ToolTipTest, AControlDestroyedUnderThePointerLeavesNoEntryBehind) {
+    CTesselCtrl* first = Make(100, 50, 100, 80);
+    ASSERT_TRUE(first);
+    first->AddButton("A", "2,b.bmp,10,10");
+    first->SetButtonToolTip("A", "first");
+    Finish(first);
+    CTesselCtrl* second = Make(300, 50, 100, 80);
+    ASSERT_TRUE(second);
+    second->AddButton("A", "2,b.bmp,10,10");
+    second->SetButtonToolTip("A", "second");
+    Finish(second);
+    Move(130, 80);
+    ASSERT_EQ(first->HoverSlot, 1);
+    Controls.erase(Controls.begin());
+    platform::PumpMessages();
+    Move(330, 80);
+    Wait(1500);
+    EXPECT_TRUE(Shown(second));
+}
+
 TEST_F(ToolTipTest, EmptyTextArmsTheTimerButShowsNothing) {
     CTesselCtrl* ctrl = Make(100, 50, 300, 100);
     ASSERT_TRUE(ctrl);
