@@ -20,7 +20,9 @@ for f in bin/tessel lib/libtessel.so lib/libtessel.so.1 lib/libtessel-platform.s
          share/doc/tessel/README.md; do
   [ -e "$prefix/$f" ] || fail "missing $f"
 done
-[ "$(readlink "$prefix/lib/libtessel-platform.so.1")" = libtessel-platform.so.1.0.0 ] || fail "the platform's soname link"
+version=$(sed -n 's/^#define TESSEL_VERSION_STRING "\(.*\)"$/\1/p' "$prefix/include/tessel/tessel.hpp")
+[ "$(readlink "$prefix/lib/libtessel-platform.so.1")" = "libtessel-platform.so.$version" ] || fail "the platform's soname link"
+[ "$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --modversion tessel)" = "$version" ] || fail "pkg-config's version is not the header's"
 objdump -p "$prefix/lib/libtessel-platform.so.1" | grep -q "SONAME *libtessel-platform.so.1" || fail "the platform's soname"
 
 # Nothing from the build tree may be needed: it is hidden for the run.
