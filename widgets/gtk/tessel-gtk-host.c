@@ -19,7 +19,9 @@ G_DEFINE_QUARK(tessel-gtk-error-quark, tessel_gtk_error)
 /* ---- What GTK 4 and GTK 3 spell differently ------------------------------ */
 
 #if GTK_CHECK_VERSION(4, 0, 0)
-static gboolean GtkReady(void) { return gtk_is_initialized(); }
+/* A gtk_init_check that found no display still counts as initialised: GTK is
+ * ready only with a display to show on. */
+static gboolean GtkReady(void) { return gtk_is_initialized() && gdk_display_get_default() != NULL; }
 static void DestroyWindow(GtkWidget* window) { gtk_window_destroy(GTK_WINDOW(window)); }
 static GtkWindow* ToplevelOf(GtkWidget* widget) {
     GtkRoot* root = gtk_widget_get_root(widget);
@@ -170,7 +172,8 @@ tessel_host* tessel_gtk_host(GError** error) {
     if (SharedHost != NULL) return SharedHost;
     if (!GtkReady()) {
         g_set_error(error, TESSEL_GTK_ERROR, TESSEL_MISUSE,
-                    "GTK is not initialised: call gtk_init (or run a GtkApplication) before making a Tessel widget");
+                    "GTK is not initialised or has no display: call gtk_init (or run a GtkApplication) with a "
+                    "display before making a Tessel widget");
         return NULL;
     }
     tessel_host_options options = TESSEL_HOST_OPTIONS_INIT;

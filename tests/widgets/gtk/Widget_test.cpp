@@ -29,6 +29,19 @@ TEST(GtkWidgetBeforeInit, IsAnErrorNotACrash) {
     EXPECT_EQ(tessel_gtk_widget_new(nullptr, nullptr), nullptr);  // no error asked for
 }
 
+// Each test runs in a process of its own: here GTK's start finds no display.
+TEST(GtkWidgetWithoutADisplay, IsAnErrorNotACrash) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    ASSERT_FALSE(gtk_init_check());
+    GError* error = nullptr;
+    EXPECT_EQ(tessel_gtk_widget_new(nullptr, &error), nullptr);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->code, TESSEL_MISUSE);
+    EXPECT_NE(std::string(error->message).find("display"), std::string::npos) << error->message;
+    g_clear_error(&error);
+}
+
 // ---- On the display ---------------------------------------------------------------
 
 
