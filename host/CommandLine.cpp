@@ -202,6 +202,8 @@ The script sees two globals:
   host.wait(ms), host.idle()                let time pass; deliver pending messages
   host.pixel(x, y), host.snapshot(PATH)     read the screen (0x00BBGGRR); write a PNG
   host.messages(), host.on_message_box = function(text) ... end
+                  the texts of the boxes shown, oldest first (the latest 1000
+                  at most); a function run while each box is open
   host.load_picture(PATH), host.load_bitmap(PATH), host.delete_object(h),
   host.create_palette{ {r, g, b}, ... }, host.load_module(DIR)
   host.quit()                               end the run after the current step

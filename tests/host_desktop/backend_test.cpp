@@ -32,7 +32,8 @@ struct Received {
     int X, Y;
 };
 std::vector<Received> Mouse;
-int TimerTicks = 0;
+// Read by the thread that plays the person, too.
+std::atomic<int> TimerTicks{0};
 int CloseMessages = 0;
 
 LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -247,6 +248,9 @@ TEST_F(DesktopBackend, MessageBoxIsARealWindowThatItsOkButtonCloses) {
         if (!PollUntil([&] { return FindWindowNamed("^Tessel$", &box); })) return;
         std::string why;
         PollUntil([&] { return TakeScreenshot(&shot, &why) && shot.At(box.X + box.WidthPx / 2, box.Y + 30) != Red; });
+        // The box's modal loop goes on delivering the form's timer: the person
+        // clicks once it has ticked, however slowly the machine runs.
+        PollUntil([] { return TimerTicks > 0; });
         // The OK button's middle: above the bottom margin and frame.
         const int x = box.X + box.WidthPx / 2;
         const int y = box.Y + box.HeightPx - 28;
@@ -262,7 +266,7 @@ TEST_F(DesktopBackend, MessageBoxIsARealWindowThatItsOkButtonCloses) {
     EXPECT_NEAR(box.X + box.WidthPx / 2, ScreenWidthPx / 2, 2);
     EXPECT_NEAR(box.Y + box.HeightPx / 2, ScreenHeightPx / 2, 2);
     EXPECT_GT(box.WidthPx, 100);
-    EXPECT_GT(TimerTicks, 0);
+    EXPECT_GT(TimerTicks.load(), 0);
     EXPECT_NE(shot.At(box.X + box.WidthPx / 2, box.Y + 30), Red);
     // Gone once closed.
     EXPECT_TRUE(PollUntil([&] {

@@ -906,7 +906,12 @@ class Host:
     # -- Message boxes --
 
     def messages(self) -> list:
-        """The texts of the message boxes shown so far, oldest first."""
+        """The texts of the message boxes shown so far, oldest first.
+
+        Only the latest are kept, so that a long-running host does not grow:
+        at most 1000 texts, and no more of them than fit in 256 KiB together
+        (the newest is kept whatever its length); the oldest go first. Every
+        box of a long run reaches on_message_box and the log."""
         count = c_int()
         self._check(_lib.tessel_message_count(self._live(), byref(count)))
         texts = []
