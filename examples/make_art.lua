@@ -1,5 +1,5 @@
 -- Draws every bitmap of the examples and packs the media player's bundle;
--- OUTDIR/guide holds the art of the guide's first example.
+-- OUTDIR/guide holds the art of the guide's examples.
 --
 --   tessel run --headless examples/make_art.lua OUTDIR
 --
@@ -300,6 +300,9 @@ local function guide_play()
 end
 os.execute("mkdir -p '" .. outdir:gsub("'", "'\\''") .. "/guide'")
 write_file("guide/play.bmp", bmp_bytes(guide_play()))
+-- The guide's radio group: the player's toggles (type 3, six looks).
+write_file("guide/pause.bmp", bmp_bytes(toggle_strip("pause")))
+write_file("guide/stop.bmp", bmp_bytes(toggle_strip("stop")))
 
 
 -- ---------------------------------------------------------------------------

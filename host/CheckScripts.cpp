@@ -125,6 +125,33 @@ function recorders.setbuttongroup(rec, c, call, text)
   end
   rec.groups[#rec.groups + 1] = g
 end
+-- SetButtonOn of a button whose form is not open stores the flag alone: the
+-- button keeps its look. Kept until the rules, which know its groups and type,
+-- unless a later call gives the button its on look after all.
+local function unset(rec, b)
+  local still = {}
+  for _, p in ipairs(rec.preset) do if p.button ~= b then still[#still + 1] = p end end
+  rec.preset = still
+end
+function recorders.setbuttonon(rec, c, call, name, given)
+  name = tostring(name or "")
+  if name == "" then name = rec.last or "" end
+  local b = rec.byname[lower(name)]
+  if not b then return end
+  local okf, flag = pcall(function() return c:GetButtonOn(name) end)
+  local oks, state = pcall(function() return c:GetButtonState(name) end)
+  if not okf or flag == 0 or b.form == rec.open then
+    unset(rec, b)
+  elseif not (oks and state == 2) then
+    rec.preset[#rec.preset + 1] = { button = b, where = call.where, given = tostring(given), form = b.form }
+  end
+end
+function recorders.setbuttonstate(rec, c, call, name, state)
+  name = tostring(name or "")
+  if name == "" then name = rec.last or "" end
+  local b = rec.byname[lower(name)]
+  if b and state == 2 then unset(rec, b) end
+end
 function recorders.setbuttonxy(rec, c, call, name, x, y)
   local b = find(rec, name)
   if b then b.x, b.y = x, y end
@@ -148,7 +175,7 @@ end
 local function fresh(rec)
   rec.forms, rec.buttons, rec.byname, rec.groups, rec.form, rec.handle = {}, {}, {}, {}, nil, false
   rec.open, rec.late, rec.early, rec.custom, rec.formorder = nil, {}, {}, false, {}
-  rec.taken, rec.unknownforms = {}, {}
+  rec.taken, rec.unknownforms, rec.preset = {}, {}, {}
 end
 function recorders.resetcontrol(rec) fresh(rec) end
 function recorders.changebuttonbitmap(rec, c, call, name, file) rec.used[#rec.used + 1] = tostring(file) end
@@ -221,6 +248,7 @@ local check = __tessel_check
 local lower, trim, report = check.lower, check.trim, __tessel_check_report
 local function err(where, text) report("error", where, text) end
 local function note(where, text) report("note", where, text) end
+local function warn(where, text) report("warning", where, text) end
 
 -- Text fields.
 local function atoi(s)
@@ -423,6 +451,11 @@ local function group(g, rec)
       :format(g.text, (g.text:gsub("%s*,%s*", ";"))))
     return
   end
+  if #g.members == 0 and #g.unknown == 0 then
+    err(g.where, ("the radio group \"%s\" names no button, so it groups nothing: give its members' names, separated by semicolons")
+      :format(g.text))
+    return
+  end
   local missing = {}
   for _, name in ipairs(g.unknown) do
     local m = rec.byname[lower(name)]
@@ -498,6 +531,20 @@ for _, rec in ipairs(check.controls) do
     end
   end
   for _, g in ipairs(rec.groups) do group(g, rec) end
+  for _, p in ipairs(rec.preset) do
+    local b = p.button
+    local call = ("SetButtonOn(\"%s\", %s) switches %s on while its form %s is not open"):format(b.name,
+      p.given, b.name, p.form and p.form.name or "(none)")
+    local fix = ("call it after OpenForm(\"%s\"), or give %s its on look with SetButtonState(\"%s\", 2) as well")
+      :format(p.form and p.form.name or "", b.name, b.name)
+    if b.groups and #b.groups > 0 then
+      warn(p.where, ("%s, so the member is drawn off yet ignores clicks until another member of its group is clicked: %s")
+        :format(call, fix))
+    elseif b.base and TOGGLE[b.base] then
+      warn(p.where, ("%s, so the toggle is drawn off though it counts as on, and its first click leaves it off: %s")
+        :format(call, fix))
+    end
+  end
   for _, name in ipairs(rec.used) do
     for _, bund in pairs(bundles) do
       if bund then

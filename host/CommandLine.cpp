@@ -117,8 +117,8 @@ commands:
   strip [OPTIONS] OUT.bmp FRAME...     stack PNG or BMP frames into a strip, keeping their
                                        alpha, with a mask (see tessel strip --help)
   check [--strict] SCRIPT.lua [ARGS...]
-                                       run a script headless and list what looks wrong,
-                                       by file and line (see tessel check --help)
+                                       run a script headless, confined, and list what
+                                       looks wrong, by file and line (see tessel check --help)
   preview SCRIPT.lua [ARGS...] --png SHEET.png
                                        draw every form, button and look on one sheet
                                        (see tessel preview --help)

@@ -352,7 +352,7 @@ bool DrawSheet(const CheckSession& session, const std::string& path, const std::
     int i = 1;
     for (const CheckFinding& f : session.Findings()) {
         lua_createtable(L, 2, 0);
-        lua_pushboolean(L, f.IsError);
+        lua_pushboolean(L, f.Kind == FindingKind::Error);
         lua_rawseti(L, -2, 1);
         lua_pushstring(L, CheckSession::Format(f).c_str());
         lua_rawseti(L, -2, 2);

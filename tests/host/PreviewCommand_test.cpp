@@ -126,6 +126,34 @@ TEST_F(PreviewCommand, AFailingScriptStillGivesTheSheetOfWhatItDefined) {
     EXPECT_EQ(Blocks(image, Colors[0], 12, 10).size(), 2u);
 }
 
+// The sheet shows the design in the script's own pixels: every scale the
+// host may run at gives the sheet of scale 1.
+TEST_F(PreviewCommand, EveryScaleGivesTheSameSheet) {
+    ASSERT_EQ(RunTessel({"preview", "bar.lua", Dir.Path, "--png", "one.png"}, Dir.Path).Status, 0);
+    for (const char* scale : {"1", "2", "3", "4", "auto"}) {
+        SCOPED_TRACE(scale);
+        const ProgramResult r = RunTessel({"preview", "--scale", scale, "bar.lua", Dir.Path, "--png", "s.png"}, Dir.Path);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(tessel::test::ReadFile(Dir / "s.png"), tessel::test::ReadFile(Dir / "one.png"));
+        std::filesystem::remove(Dir / "s.png");
+    }
+}
+
+// os.exit ends the script, not the preview: the sheet of what it defined is
+// written, and only then is the status 0.
+TEST_F(PreviewCommand, AScriptThatEndsWithOsExitStillGetsItsSheet) {
+    for (const char* exit : {"os.exit(0)", "os.exit(true)"}) {
+        SCOPED_TRACE(exit);
+        tessel::test::WriteFile(Dir / "exits.lua", tessel::test::ReadFile(Dir / "bar.lua") + exit + "\n");
+        std::filesystem::remove(Dir / "sheet.png");
+        const ProgramResult r = RunTessel({"preview", "exits.lua", Dir.Path, "--png", "sheet.png"}, Dir.Path);
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        Image image;
+        ASSERT_TRUE(ReadPng(Dir / "sheet.png", &image));
+        EXPECT_EQ(Blocks(image, Colors[0], 12, 10).size(), 2u);
+    }
+}
+
 TEST_F(PreviewCommand, CommandLine) {
     EXPECT_EQ(RunTessel({"preview", "bar.lua"}, Dir.Path).Status, 2);  // no --png
     EXPECT_EQ(RunTessel({"preview", "--png"}, Dir.Path).Status, 2);
