@@ -233,7 +233,10 @@ int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std
         err << "tessel check: " << message << "\n";
         return 2;
     }
-    const CheckSession session(args[first], std::vector<std::string>(args.begin() + long(first) + 1, args.end()));
+    CheckLimits limits;
+    limits.EndProcessWhenStuck = true;
+    const CheckSession session(args[first], std::vector<std::string>(args.begin() + long(first) + 1, args.end()), 0,
+                               limits);
     bool failing = !session.Failure().empty();
     for (const CheckFinding& f : session.Findings()) {
         out << CheckSession::Format(f) << "\n";

@@ -7,9 +7,13 @@
 
 #include <lua.hpp>
 #include <sys/resource.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -25,11 +29,12 @@ const char SandboxKey = 0;
 // The limits are looked at every so many instructions of the script.
 constexpr int HookEveryInstructions = 10000;
 
-std::int64_t ThreadCpuNs() {
+std::int64_t ClockNs(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
+std::int64_t ThreadCpuNs() { return ClockNs(CLOCK_THREAD_CPUTIME_ID); }
 
 long PeakResidentKb() {
     rusage usage{};
@@ -323,6 +328,35 @@ CheckSandbox::CheckSandbox(ScriptHost& script, const std::string& scriptPath, co
     if (lua_pcall(L, 1, 0, 0) != LUA_OK) lua_pop(L, 1);
 }
 
+CheckSandbox::~CheckSandbox() {
+    if (!Watchdog.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(WatchMutex);
+        WatchEnds = true;
+    }
+    WatchWake.notify_all();
+    Watchdog.join();
+}
+
+// One call of the Lua library that runs past the limits cannot be stopped
+// from inside: the process ends, which is all the command line can do.
+void CheckSandbox::Watch() {
+    const std::int64_t graceNs = 2000000000;
+    std::unique_lock<std::mutex> lock(WatchMutex);
+    while (!WatchWake.wait_for(lock, std::chrono::milliseconds(100), [this] { return WatchEnds; })) {
+        if (!Enforcing) continue;
+        const std::int64_t limitNs = std::int64_t(Limits.CpuMs) * 1000000;
+        const bool cpu = ClockNs(ScriptClock) - CpuStartNs > limitNs + graceNs;
+        const bool wall = ClockNs(CLOCK_MONOTONIC) - WallStartNs > 6 * limitNs + graceNs;
+        if (!cpu && !wall) continue;
+        const std::string line = "tessel check: " + ScriptPath + ": one call of the script ran past the limit of " +
+                                 std::to_string(Limits.CpuMs) + " ms of processor time and could not be stopped, " +
+                                 "so the check ends here\n";
+        (void)!::write(2, line.data(), line.size());
+        ::_exit(1);
+    }
+}
+
 CheckSandbox* CheckSandbox::Of(lua_State* T) {
     lua_rawgetp(T, LUA_REGISTRYINDEX, &SandboxKey);
     auto* box = static_cast<CheckSandbox*>(lua_touserdata(T, -1));
@@ -336,6 +370,10 @@ void CheckSandbox::Arm() {
     ChunkStopped = false;
     RefusedAt.clear();
     CpuStartNs = ThreadCpuNs();
+    WallStartNs = ClockNs(CLOCK_MONOTONIC);
+    if (Limits.EndProcessWhenStuck && !Watchdog.joinable() &&
+        pthread_getcpuclockid(pthread_self(), &ScriptClock) == 0)
+        Watchdog = std::thread([this] { Watch(); });
     PeakStartKb = PeakResidentKb();
     lua_sethook(L, LimitHook, LUA_MASKCOUNT, HookEveryInstructions);
 }

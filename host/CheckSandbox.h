@@ -14,13 +14,19 @@
 // whole language.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "host/CheckFinding.h"
+
+#include <time.h>
 
 struct lua_State;
 
@@ -31,6 +37,13 @@ class ScriptHost;
 struct CheckLimits {
     std::uint32_t CpuMs = 5000;                              // processor time of the script's thread
     std::uint64_t MemoryBytes = std::uint64_t(512) << 20;  // Lua's heap, and the process's growth
+    // The limits are looked at between the script's instructions, so one
+    // call of the Lua library that never returns (a pattern that backtracks
+    // for hours) escapes them. With this set, a watchdog ends the whole
+    // process (status 1, a line on standard error) once the script is 2 s of
+    // processor time past its limit, or six times its limit in real time,
+    // in one call: for the command line, which has nothing else to lose.
+    bool EndProcessWhenStuck = false;
 };
 
 // Confines a ScriptHost's interpreter from construction on. It takes the
@@ -40,6 +53,7 @@ class CheckSandbox {
 public:
     CheckSandbox(ScriptHost& script, const std::string& scriptPath, const CheckLimits& limits,
                  std::vector<CheckFinding>* findings);
+    ~CheckSandbox();
     CheckSandbox(const CheckSandbox&) = delete;
     CheckSandbox& operator=(const CheckSandbox&) = delete;
 
@@ -74,12 +88,21 @@ private:
     std::vector<CheckFinding>* Findings;
     std::set<std::pair<std::string, std::string>> Seen;  // where and text of each finding made here
 
-    bool Enforcing = false;
+    void Watch();
+
+    std::atomic<bool> Enforcing{false};
     bool Halted = false;        // the limits stopped a chunk
     bool ChunkStopped = false;  // ... the chunk that runs now
     bool MemoryRefused = false;
     std::uint64_t LuaBytes = 0;
-    std::int64_t CpuStartNs = 0;
+    std::atomic<std::int64_t> CpuStartNs{0};
+    std::atomic<std::int64_t> WallStartNs{0};
+    // The watchdog (EndProcessWhenStuck): reads the script thread's clock.
+    clockid_t ScriptClock{};
+    std::thread Watchdog;
+    std::mutex WatchMutex;
+    std::condition_variable WatchWake;
+    bool WatchEnds = false;
     long PeakStartKb = 0;
     std::string RefusedAt;  // where Lua's memory first ran past the limit
 };

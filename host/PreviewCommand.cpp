@@ -445,7 +445,9 @@ int PreviewOnce(const PreviewOptions& options, const std::string& watchFolder, s
     std::string error;
     int status = 0;
     {
-        const CheckSession session(options.ScriptPath, options.ScriptArgs, options.Scale);
+        CheckLimits limits;
+        limits.EndProcessWhenStuck = true;
+        const CheckSession session(options.ScriptPath, options.ScriptArgs, options.Scale, limits);
         if (!session.Failure().empty()) {
             err << session.Failure() << "\n";
             status = 1;

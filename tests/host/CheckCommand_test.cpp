@@ -425,4 +425,15 @@ TEST_F(CheckCommand, AScriptPastTheLimitsIsStoppedWithAnError) {
     }
 }
 
+// One call of Lua's library that never returns (a pattern that backtracks)
+// cannot be stopped between instructions: the check ends, failing, and says
+// why.
+TEST_F(CheckCommand, AScriptStuckInOneLibraryCallEndsTheCheck) {
+    tessel::test::WriteFile(Dir / "stuck.lua", "local s = ('a'):rep(100000)\nprint(s:find('.-.-.-.-b'))\n");
+    const ProgramResult r = RunTessel({"check", "stuck.lua"}, Dir.Path);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("tessel check: stuck.lua: one call of the script ran past the limit"), std::string::npos)
+        << r.Err;
+}
+
 }  // namespace
