@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include <tessel/tessel.h>
 #include <tessel/tessel.hpp>
 
 namespace {
@@ -151,6 +153,27 @@ TEST(OneThread, SurfaceCallsFromAnotherThreadAreRefused) {
     }
     EXPECT_EQ(surface.Scale(), 1);
     EXPECT_TRUE(c.Alive());
+}
+
+// A program may end with its host still open, by exit() as by a return from
+// main: the process ends cleanly, whatever order its statics go in.
+[[noreturn]] void ExitWithTheHostOpen() {
+    tessel_host_options options = TESSEL_HOST_OPTIONS_INIT;
+    options.backend = TESSEL_SURFACE;
+    options.quiet = 1;
+    tessel_host* host = nullptr;
+    tessel_control* control = nullptr;
+    tessel_control_options place = TESSEL_CONTROL_OPTIONS_INIT;
+    if (tessel_host_open(&options, &host) != TESSEL_OK || tessel_control_create(host, &place, &control) != TESSEL_OK)
+        std::exit(3);
+    tessel_control_free(control);  // the control stays, on the host's form
+    std::exit(0);
+}
+
+// The statement runs in a fresh process of its own, as a program's would.
+TEST(OneHost, AProgramThatExitsWithItsHostOpenEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ExitWithTheHostOpen(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(OneHost, AHostShutDownLetsTheNextBeMade) {

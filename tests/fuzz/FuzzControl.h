@@ -54,6 +54,16 @@ struct Harness {
     }
 };
 
+// Ends an input with nothing of it kept: the texts of the message boxes it
+// showed go, so that libFuzzer's leak detection, which watches that an input
+// frees what it allocates, stays on. Declare it right after Reset().
+struct EndOfInput {
+    EndOfInput() = default;
+    EndOfInput(const EndOfInput&) = delete;
+    EndOfInput& operator=(const EndOfInput&) = delete;
+    ~EndOfInput() { AfxClearMessageBoxTexts(); }
+};
+
 inline Harness& Instance() {
     // Lives for the whole run; only its folder is removed at the end.
     static Harness* harness = [] {
