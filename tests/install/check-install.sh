@@ -120,20 +120,26 @@ if pkg-config --exists gtk4; then
   cmake -S "$prefix/share/tessel/examples/gtk" -B "$work/gtk-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
   cmake --build "$work/gtk-build" >/dev/null || fail "the GTK viewer does not build against the installed tree"
   unset PKG_CONFIG_PATH
+  # Every wait polls its condition, however slowly a busy machine runs.
+  poll() { local until=$((SECONDS + 30)); while ! "$@"; do [ $SECONDS -lt $until ] || return 1; sleep 0.05; done; }
   Xvfb -displayfd 9 -screen 0 640x480x24 -nolisten tcp 9>"$work/display" 2>/dev/null &
   xvfb=$!
   trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-  [ -s "$work/display" ] || fail "no Xvfb for the GTK program"
+  poll test -s "$work/display" || fail "no Xvfb for the GTK program"
   export DISPLAY=:$(cat "$work/display")
-  "$work/hello" "$art" >"$work/hello.out" 2>&1 &
+  reachable() { xdotool getdisplaygeometry >/dev/null 2>&1; }
+  poll reachable || fail "Xvfb named display $DISPLAY, which no client reaches"
+  # Lines as they come, so that a press is seen while the program runs.
+  stdbuf -oL "$work/hello" "$art" >"$work/hello.out" 2>&1 &
   hello=$!
-  for _ in $(seq 100); do xdotool search --onlyvisible --name '^Hello$' >/dev/null 2>&1 && break; sleep 0.05; done
-  sleep 0.3
-  xdotool mousemove 90 20 click 1 >/dev/null 2>&1   # Next
-  xdotool mousemove 154 18 click 1 >/dev/null 2>&1  # Quit
-  for _ in $(seq 100); do kill -0 $hello 2>/dev/null || break; sleep 0.05; done
-  if kill -0 $hello 2>/dev/null; then kill $hello; fail "the guide's GTK program did not end on Quit"; fi
+  shown() { xdotool search --onlyvisible --name '^Hello$' >/dev/null 2>&1; }
+  poll shown || fail "the guide's GTK program showed no window: $(cat "$work/hello.out")"
+  # A click counts once the toolbar is drawn: Next is clicked until it is heard.
+  next_heard() { xdotool mousemove 90 20 click 1 >/dev/null 2>&1; grep -q '^Next pressed$' "$work/hello.out"; }
+  poll next_heard || fail "the guide's GTK program heard no Next: $(cat "$work/hello.out")"
+  ended() { ! kill -0 $hello 2>/dev/null; }
+  quit_heard() { xdotool mousemove 154 18 click 1 >/dev/null 2>&1; ended; }
+  if ! poll quit_heard; then kill $hello; fail "the guide's GTK program did not end on Quit"; fi
   wait $hello || fail "the guide's GTK program failed: $(cat "$work/hello.out")"
   grep -q '^Next pressed$' "$work/hello.out" || fail "the guide's GTK program heard no Next: $(cat "$work/hello.out")"
 fi
