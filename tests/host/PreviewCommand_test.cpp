@@ -154,6 +154,40 @@ TEST_F(PreviewCommand, AScriptThatEndsWithOsExitStillGetsItsSheet) {
     }
 }
 
+// A large design flows down columns side by side: 500 buttons, every frame
+// on the sheet, which stays within what a bitmap can be.
+TEST_F(PreviewCommand, ALargeDesignFlowsIntoColumns) {
+    tessel::test::WriteFile(Dir / "big.lua",
+                            "local c = host.control { x = 0, y = 0, width = 800, height = 40 }\n"
+                            "c.BitmapPath = arg[1]\n"
+                            "for f = 1, 20 do\n"
+                            "  c:StartForm('F' .. f)\n"
+                            "  for b = 1, 25 do c:AddButton(('B%d_%d'):format(f, b), ('3,t.bmp,%d,2'):format(b * 14)) end\n"
+                            "end\n");
+    const ProgramResult r = RunTessel({"preview", "big.lua", Dir.Path, "--png", "big.png"}, Dir.Path);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    Image image;
+    ASSERT_TRUE(ReadPng(Dir / "big.png", &image));
+    EXPECT_LT(image.HeightPx, 8000) << "one column would be 36000 pixels high";
+    for (int k : {0, 5}) EXPECT_EQ(Blocks(image, Colors[k], 12, 10).size(), 500u) << k;
+}
+
+// A sheet that would pass what a bitmap can be says its size and the limit.
+TEST_F(PreviewCommand, ASheetTooLargeSaysItsSizeAndTheLimit) {
+    tessel::test::WriteFile(Dir / "wide.lua",
+                            "local c = host.control { x = 0, y = 0, width = 100, height = 40 }\n"
+                            "c.BitmapPath = arg[1]\n"
+                            "c:StartForm('Main')\n"
+                            "c:AddButton('A', '3,t.bmp,2,2')\n"
+                            "c:SetButtonToolTip('A', ('W'):rep(6000))\n");
+    const ProgramResult r = RunTessel({"preview", "wide.lua", Dir.Path, "--png", "wide.png"}, Dir.Path);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("tessel preview: the sheet would be "), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("pixels, more than a sheet can be (32768 pixels a side, 67108864 in all)"), std::string::npos)
+        << r.Err;
+    EXPECT_FALSE(std::filesystem::exists(Dir / "wide.png"));
+}
+
 TEST_F(PreviewCommand, CommandLine) {
     EXPECT_EQ(RunTessel({"preview", "bar.lua"}, Dir.Path).Status, 2);  // no --png
     EXPECT_EQ(RunTessel({"preview", "--png"}, Dir.Path).Status, 2);
