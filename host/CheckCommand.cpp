@@ -7,6 +7,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,9 +23,12 @@ namespace host {
 
 namespace {
 
+// Every argument is read before a C++ object is made: a Lua error for a bad
+// one would skip its destructor.
 int Resolve(lua_State* L) {
-    const std::string path = luaL_checkstring(L, 1);
-    lua_pushstring(L, platform::TranslatePath(path).c_str());
+    const char* path = luaL_checkstring(L, 1);
+    const std::string resolved = platform::TranslatePath(path);
+    lua_pushlstring(L, resolved.data(), resolved.size());
     return 1;
 }
 
@@ -41,10 +45,13 @@ const char* LabelFace(lua_Integer value) {
 int TextExtent(lua_State* L) {
     std::size_t length = 0;
     const char* text = luaL_checklstring(L, 1, &length);
+    const lua_Integer face = luaL_checkinteger(L, 2);
+    const lua_Integer heightPx = luaL_checkinteger(L, 3);
+    const bool bold = luaL_checkinteger(L, 4) != 0;
+    const bool italic = luaL_checkinteger(L, 5) != 0;
     const HDC dc = CreateCompatibleDC(nullptr);
-    const HFONT font = CreateFontA(-int(luaL_checkinteger(L, 3)), 0, 0, 0, luaL_checkinteger(L, 4) != 0 ? 700 : 400,
-                                   DWORD(luaL_checkinteger(L, 5) != 0), 0, 0, 0, 0, 0, 0, 0,
-                                   LabelFace(luaL_checkinteger(L, 2)));
+    const HFONT font = CreateFontA(-int(heightPx), 0, 0, 0, bold ? 700 : 400, DWORD(italic), 0, 0, 0, 0, 0, 0, 0,
+                                   LabelFace(face));
     SIZE size{0, 0};
     if (dc != nullptr && font != nullptr) {
         const HGDIOBJ old = SelectObject(dc, font);
@@ -61,12 +68,13 @@ int TextExtent(lua_State* L) {
 // report(kind, where, text)
 int Report(lua_State* L) {
     auto* findings = static_cast<std::vector<CheckFinding>*>(lua_touserdata(L, lua_upvalueindex(1)));
-    CheckFinding finding;
-    const std::string kind = luaL_checkstring(L, 1);
-    finding.Kind = kind == "error" ? FindingKind::Error : kind == "warning" ? FindingKind::Warning : FindingKind::Note;
-    finding.Where = luaL_checkstring(L, 2);
-    finding.Text = luaL_checkstring(L, 3);
-    findings->push_back(std::move(finding));
+    const char* kind = luaL_checkstring(L, 1);
+    const char* where = luaL_checkstring(L, 2);
+    const char* text = luaL_checkstring(L, 3);
+    const FindingKind k = std::strcmp(kind, "error") == 0     ? FindingKind::Error
+                          : std::strcmp(kind, "warning") == 0 ? FindingKind::Warning
+                                                              : FindingKind::Note;
+    findings->push_back(CheckFinding{k, where, text});
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // whole run; each input resets the control's run-time state.
 #pragma once
 
+#include "LeakSuppressions.h"
 #include <unistd.h>
 
 #include <cstdint>

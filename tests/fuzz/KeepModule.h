@@ -3,6 +3,7 @@
 // module it saw load: an unmapped one would crash it at the next input.
 #pragma once
 
+#include "LeakSuppressions.h"
 #include <dlfcn.h>
 
 #include <string>

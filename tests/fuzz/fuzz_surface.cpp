@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,10 +74,12 @@ int OnBox(void* user, const char* text, int* answered);
 
 struct World {
     tessel_host* Host = nullptr;
+    tessel_control* Keeper = nullptr;
     platform::VirtualClock Clock;
     std::string Folder;
     std::vector<tessel_control*> Handles;
     std::vector<tessel_picture*> Pictures;
+    std::optional<std::string> Art[4];  // what each art file holds now
     Reader* In = nullptr;
     int Depth = 0;
     int Budget = 0;
@@ -311,6 +314,14 @@ World& Instance() {
             std::abort();
         }
         platform::SetClock(&w->Clock);
+        // A control of the harness's own, never given to the input, keeps
+        // the module in use: the host builds its type library once, not at
+        // every input that makes a first control.
+        tessel_control_options place = TESSEL_CONTROL_OPTIONS_INIT;
+        if (tessel_control_create(w->Host, &place, &w->Keeper) != TESSEL_OK) {
+            std::fprintf(stderr, "fuzz_surface: %s\n", tessel_errmsg(w->Host));
+            std::abort();
+        }
         char pattern[] = "/tmp/tessel-fuzz-surface-XXXXXX";
         const char* made = ::mkdtemp(pattern);
         w->Folder = made != nullptr ? made : "/tmp";
@@ -327,16 +338,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Reader in(data, size);
     w.In = &in;
     w.Budget = 400;
-    // The art: up to four files, each a name and up to 4 KiB of bytes.
-    std::error_code ec;
-    for (const char* name : ArtNames) std::filesystem::remove(w.Folder + "/" + name, ec);
+    // The art: up to four files, each a name and up to 4 KiB of bytes. A
+    // file whose bytes are those it holds already is left as it is: the
+    // control's cache keeps a picture for each version of a file, and an
+    // input run again must not add one.
+    std::string art[4];
+    bool present[4] = {};
     for (int files = in.Byte() % 5; files > 0; --files) {
-        const char* name = ArtNames[in.Byte() % 4];
-        const std::string bytes = in.Bytes(in.Word() % 4096);
-        if (std::FILE* f = std::fopen((w.Folder + "/" + name).c_str(), "wb")) {
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
+        const std::uint8_t k = in.Byte() % 4;
+        art[k] = in.Bytes(in.Word() % 4096);
+        present[k] = true;
+    }
+    for (int k = 0; k < 4; ++k) {
+        const std::string path = w.Folder + "/" + ArtNames[k];
+        std::error_code ec;
+        if (!present[k]) {
+            std::filesystem::remove(path, ec);
+            w.Art[k].reset();
+            continue;
+        }
+        if (w.Art[k] && *w.Art[k] == art[k]) continue;
+        if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(art[k].data(), 1, art[k].size(), f);
             std::fclose(f);
         }
+        w.Art[k] = art[k];
     }
     while (!in.Done() && w.Budget > 0) w.Command();
     // Nothing of this input stays for the next: its controls, handles,
