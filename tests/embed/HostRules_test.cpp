@@ -226,6 +226,33 @@ TEST(Reentry, AfterAHandlerThrowsNoFurtherHandlerOfItsStepRuns) {
     }
 }
 
+// A handler that ends the step while a control is being made (here the box
+// the control shows when it is made larger than a quarter of the screen both
+// ways) makes the making fail: the call throws, and no control is left
+// behind on the host.
+TEST(Reentry, AControlWhoseMakingAHandlerEndsIsNotLeftBehind) {
+    for (bool surface : {false, true}) {
+        SCOPED_TRACE(surface ? "surface host" : "headless host");
+        tessel::HostOptions settings;
+        settings.Surface = surface;
+        tessel::Host host(settings);
+        int boxes = 0;
+        host.OnMessageBox([&](const std::string&) -> bool {
+            ++boxes;
+            throw std::runtime_error("from the box");
+        }, true);
+        tessel::ControlOptions large;
+        large.WidthPx = 600;
+        large.HeightPx = 400;
+        EXPECT_THROW(host.CreateControl(large), std::runtime_error);
+        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(host.Resources().Controls, 0u);
+        host.OnMessageBox({}, true);
+        EXPECT_NO_THROW(host.CreateControl(large));
+        EXPECT_EQ(host.Resources().Controls, 1u);
+    }
+}
+
 TEST(Reentry, AThrowingHandlerDuringAClickLetsTheLeftButtonGo) {
     tessel::Host host;
     tessel::Control c = Toolbar(host, true);

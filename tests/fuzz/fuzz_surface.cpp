@@ -79,6 +79,7 @@ struct World {
     std::string Folder;
     std::vector<tessel_control*> Handles;
     std::vector<tessel_picture*> Pictures;
+    std::vector<std::uint32_t> Bitmaps;
     std::optional<std::string> Art[4];  // what each art file holds now
     Reader* In = nullptr;
     int Depth = 0;
@@ -259,7 +260,9 @@ void World::Command() {
                 if (tessel_load_bitmap(Host, path.c_str(), &handle) == TESSEL_OK) {
                     const tessel_value h = tessel_integer(handle);
                     tessel_call(Pick(), "SetCustomBitmapHandle", &h, 1, nullptr);
+                    // Deleted now, or at the input's end.
                     if (In->Byte() & 1) tessel_delete_object(Host, handle);
+                    else Bitmaps.push_back(handle);
                 }
             }
             break;
@@ -376,6 +379,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     w.Handles.clear();
     for (tessel_picture* p : w.Pictures) tessel_picture_release(p);
     w.Pictures.clear();
+    for (std::uint32_t handle : w.Bitmaps) tessel_delete_object(w.Host, handle);
+    w.Bitmaps.clear();
     AfxClearMessageBoxTexts();
+    // The interface's own copy of the texts goes with the next count.
+    int count = 0;
+    tessel_message_count(w.Host, &count);
     return 0;
 }
