@@ -255,7 +255,7 @@ void* CheckSandbox::Allocate(void* self, void* block, std::size_t oldBytes, std:
     const std::size_t had = block != nullptr ? oldBytes : 0;
     if (newBytes == 0) {
         std::free(block);
-        box->LuaBytes -= had;
+        box->LuaBytes -= std::min(had, box->LuaBytes);
         return nullptr;
     }
     // Lua counts on a block that shrinks never failing: only growth is refused.
@@ -271,7 +271,7 @@ void* CheckSandbox::Allocate(void* self, void* block, std::size_t oldBytes, std:
     }
     void* moved = std::realloc(block, newBytes);
     if (moved == nullptr) return nullptr;
-    box->LuaBytes = box->LuaBytes - had + newBytes;
+    box->LuaBytes = box->LuaBytes - std::min(had, box->LuaBytes) + newBytes;
     return moved;
 }
 
