@@ -92,6 +92,19 @@ local real = {
   searchers = package.searchers, config = package.config,
 }
 local function fails(call) return nil, call .. " is not made under tessel check" end
+-- The result of a real function called through pcall: its error is raised
+-- again at the script's line, as tessel run names it (a function of C called
+-- by pcall names no line); the end of a run passes through as it is. Called
+-- in tail position, so that level 2 is the script.
+local function pass(name, ok, ...)
+  if ok then return ... end
+  local e = ...
+  if type(e) == "string" then
+    e = e:gsub("^tessel check:%d+: ", ""):gsub("^(bad argument #%d+ to )'%?'", "%1'" .. name .. "'")
+    error(e, 2)
+  end
+  error(e, 0)
+end
 local function deny(call, what)
   return function()
     refuse(call, what)
@@ -114,7 +127,7 @@ os.setlocale = function(locale, ...)
     refuse("os.setlocale", "changes the locale of the whole program")
     return nil
   end
-  return real.setlocale(nil, ...)
+  return pass("setlocale", pcall(real.setlocale, nil, ...))
 end
 
 -- Reads: a path that is no regular file fails at once, as every reader of
@@ -132,24 +145,24 @@ io.open = function(path, mode, ...)
   end
   local why = unreadable(path)
   if why then return nil, why end
-  return real.open(path, mode, ...)
+  return pass("open", pcall(real.open, path, mode, ...))
 end
 io.lines = function(path, ...)
   local why = unreadable(path)
   if why then error(why, 2) end
-  return real.lines(path, ...)
+  return pass("lines", pcall(real.lines, path, ...))
 end
 io.input = function(file, ...)
   local why = unreadable(file)
   if why then error(why, 2) end
-  return real.input(file, ...)
+  return pass("input", pcall(real.input, file, ...))
 end
 io.output = function(file, ...)
   if type(file) == "string" then
     refuse("io.output", ("opens %s for writing"):format(file))
     return real.output()
   end
-  return real.output(file, ...)
+  return pass("output", pcall(real.output, file, ...))
 end
 -- Standard input reads as empty, so that nothing waits for a person.
 do
@@ -163,15 +176,15 @@ end
 -- Code: source chunks only (a precompiled chunk is not checked by the
 -- interpreter), from regular files.
 load = function(chunk, name, mode, ...)
-  if select("#", ...) > 0 then return real.load(chunk, name, "t", ...) end
-  return real.load(chunk, name, "t")
+  if select("#", ...) > 0 then return pass("load", pcall(real.load, chunk, name, "t", ...)) end
+  return pass("load", pcall(real.load, chunk, name, "t"))
 end
 loadfile = function(path, mode, ...)
   if path == nil then return nil, "no chunk is read from standard input under tessel check" end
   local why = unreadable(path)
   if why then return nil, why end
-  if select("#", ...) > 0 then return real.loadfile(path, "t", ...) end
-  return real.loadfile(path, "t")
+  if select("#", ...) > 0 then return pass("loadfile", pcall(real.loadfile, path, "t", ...)) end
+  return pass("loadfile", pcall(real.loadfile, path, "t"))
 end
 dofile = function(path)
   if path == nil then error("no chunk is read from standard input under tessel check", 2) end
@@ -231,18 +244,19 @@ host.control = function(t, ...)
     copy.module = nil
     t = copy
   end
-  return real.control(t, ...)
+  return pass("control", pcall(real.control, t, ...))
 end
 
 -- Time passes in steps, so that the limits are looked at between them.
 host.wait = function(ms, ...)
   if math.type(ms) == "integer" and ms > 1000 and ms <= 0x7FFFFFFF then
     while ms > 1000 do
-      real.wait(1000)
+      local ok, e = pcall(real.wait, 1000)
+      if not ok then return pass("wait", ok, e) end
       ms = ms - 1000
     end
   end
-  return real.wait(ms, ...)
+  return pass("wait", pcall(real.wait, ms, ...))
 end
 )lua";
 

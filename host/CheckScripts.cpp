@@ -32,7 +32,10 @@ check.site = site
 
 -- The binding names the line of its caller, which is the proxy here: the
 -- message is raised again at the script's line.
-local function unwhere(e) return (tostring(e):gsub("^tessel check:%d+: ", "")) end
+local function unwhere(e)
+  if type(e) ~= "string" then return e end  -- the end of a run, as it is
+  return (e:gsub("^tessel check:%d+: ", ""))
+end
 
 -- Reads a property of the real control, nil when it has none.
 local function prop(c, name)
@@ -187,7 +190,8 @@ local watched = { "BitmapPath", "BitmapResource", "hInstanceBitmapResource", "La
 local function stub() end
 local proxies = setmetatable({}, { __mode = "k" })
 host.control = function(t)
-  local c = real_control(t)
+  local ok, c = pcall(real_control, t)
+  if not ok then error(unwhere(c), type(c) == "string" and 2 or 0) end
   local rec = { real = c, used = {}, where = site() }
   fresh(rec)
   check.controls[#check.controls + 1] = rec
@@ -195,7 +199,7 @@ host.control = function(t)
   proxy = setmetatable({}, {
     __index = function(_, k)
       local ok, v = pcall(function() return c[k] end)
-      if not ok then error(unwhere(v), 2) end
+      if not ok then error(unwhere(v), type(v) == "string" and 2 or 0) end
       if v == stub then return rec.handlers[k] end
       local record = type(k) == "string" and recorders[lower(k)]
       if type(v) ~= "function" then return v end
@@ -204,7 +208,7 @@ host.control = function(t)
         local call = { where = site(), before = {}, after = {} }
         if record then for _, p in ipairs(watched) do call.before[p] = prop(c, p) end end
         local results = table.pack(pcall(v, self, ...))
-        if not results[1] then error(unwhere(results[2]), 2) end
+        if not results[1] then error(unwhere(results[2]), type(results[2]) == "string" and 2 or 0) end
         if record then
           call.result = results[2]
           call.after.BitmapResource = prop(c, "BitmapResource")
@@ -219,7 +223,7 @@ host.control = function(t)
       -- that the control still refuses a name that is not an event.
       if type(v) == "function" then value = stub end
       local ok, e = pcall(function() c[k] = value end)
-      if not ok then error(unwhere(e), 2) end
+      if not ok then error(unwhere(e), type(e) == "string" and 2 or 0) end
       if type(k) ~= "string" then return end
       rec.handlers = rec.handlers or {}
       if type(v) == "function" then rec.handlers[k] = v end

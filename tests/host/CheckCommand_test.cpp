@@ -292,6 +292,19 @@ TEST_F(CheckCommand, AScriptErrorIsNamedAtTheScriptsLine) {
     const ProgramResult event = Check("c.ButonPress = function() end");
     EXPECT_EQ(event.Status, 1);
     EXPECT_EQ(event.Err.rfind("t.lua:4: ", 0), 0u) << event.Err;
+    // So are the errors of what the confinement stands in front of.
+    const std::vector<std::pair<std::string, std::string>> calls = {
+        {"host.wait(-1)", "t.lua:4: bad argument #1 to 'wait' (milliseconds out of range)"},
+        {"host.control { width = 'wide' }", "t.lua:4: field 'width' must be an integer, not string"},
+        {"io.lines('" + Dir.Path + "/nothing.txt')", "t.lua:4: cannot open file '" + Dir.Path + "/nothing.txt'"},
+        {"io.open('x', 'rz')", "t.lua:4: bad argument #2 to 'open' (invalid mode)"},
+    };
+    for (const auto& [call, message] : calls) {
+        SCOPED_TRACE(call);
+        const ProgramResult r = Check(call);
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Err.rfind(message, 0), 0u) << r.Err;
+    }
 }
 
 TEST_F(CheckCommand, ExitStatuses) {
