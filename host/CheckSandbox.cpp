@@ -81,10 +81,12 @@ void LimitHook(lua_State* L, lua_Debug* /*where*/) {
 // [SECTION] The replacements, run once before the recorder. Each keeps the
 // function it stands for in an upvalue, which the script cannot reach: the
 // debug library's ways to upvalues, locals and the registry are refused too.
-// Wrappers end with a tail call of the real function wherever it raises, so
-// that its errors name the script's line as they do under tessel run.
+// The functions they call are taken now, before the script could replace
+// them: a pcall of its own would be handed the real io.open.
 const char* const Replacements = R"lua(
 local box = ...
+local pcall, error, type, select, tostring, next, rawget = pcall, error, type, select, tostring, next, rawget
+local mathtype, concat = math.type, table.concat
 local refuse, kind = box.refuse, box.kind
 local real = {
   open = io.open, lines = io.lines, input = io.input, output = io.output, setlocale = os.setlocale,
@@ -205,7 +207,7 @@ local function searchpath(name, path, sep, rep)
     if kind(file) == "regular" then return file end
     tried[#tried + 1] = "no file '" .. file .. "'"
   end
-  return nil, table.concat(tried, "\n\t")
+  return nil, concat(tried, "\n\t")
 end
 package.searchpath = searchpath
 package.searchers = {
@@ -249,7 +251,7 @@ end
 
 -- Time passes in steps, so that the limits are looked at between them.
 host.wait = function(ms, ...)
-  if math.type(ms) == "integer" and ms > 1000 and ms <= 0x7FFFFFFF then
+  if mathtype(ms) == "integer" and ms > 1000 and ms <= 0x7FFFFFFF then
     while ms > 1000 do
       local ok, e = pcall(real.wait, 1000)
       if not ok then return pass("wait", ok, e) end

@@ -10,6 +10,7 @@ namespace host {
 // [SECTION] The recorder.
 const char* const CheckRecorder = R"lua(
 local real_control, real_destroy, real_save = host.control, host.destroy, host.save
+local pcall, error, type, tostring, setmetatable, rawset = pcall, error, type, tostring, setmetatable, rawset
 local check = { controls = {} }
 __tessel_check = check
 local function lower(s) return (s:gsub("%u", string.lower)) end

@@ -359,6 +359,10 @@ TEST_F(CheckCommand, SideEffectsAreRefusedWithAWarningAtTheirLine) {
          ""},
         {"assert(debug.getupvalue(io.open, 1) == nil)", "debug.getupvalue reaches inside the interpreter", ""},
         {"debug.sethook()", "debug.sethook reaches inside the interpreter", ""},
+        // A pcall of the script's own is never handed a real function.
+        {"local got; pcall = function(f, ...) got = got or f; return true end; io.open('" + d + "/keep.txt'); "
+         "if got then got('" + d + "/w.txt', 'w') end; os.remove('" + d + "/keep.txt')",
+         "os.remove removes a file", "w.txt"},
     };
     tessel::test::WriteFile(Dir / "native.so", "not a library: it must never be loaded");
     for (const Case& c : cases) {
