@@ -86,7 +86,7 @@ void LimitHook(lua_State* L, lua_Debug* /*where*/) {
 const char* const Replacements = R"lua(
 local box = ...
 local pcall, error, type, select, tostring, next, rawget = pcall, error, type, select, tostring, next, rawget
-local mathtype, concat = math.type, table.concat
+local mathtype, concat, find = math.type, table.concat, string.find
 local refuse, kind = box.refuse, box.kind
 local real = {
   open = io.open, lines = io.lines, input = io.input, output = io.output, setlocale = os.setlocale,
@@ -139,7 +139,7 @@ local function unreadable(path)
     return path .. ": not a regular file"
   end
 end
-local function writes(mode) return type(mode) == "string" and mode:find("[wa+]") ~= nil end
+local function writes(mode) return type(mode) == "string" and find(mode, "[wa+]") ~= nil end
 io.open = function(path, mode, ...)
   if writes(mode) then
     refuse("io.open", ("opens %s for writing (mode \"%s\")"):format(tostring(path), mode))

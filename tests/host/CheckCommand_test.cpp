@@ -363,6 +363,9 @@ TEST_F(CheckCommand, SideEffectsAreRefusedWithAWarningAtTheirLine) {
         {"local got; pcall = function(f, ...) got = got or f; return true end; io.open('" + d + "/keep.txt'); "
          "if got then got('" + d + "/w.txt', 'w') end; os.remove('" + d + "/keep.txt')",
          "os.remove removes a file", "w.txt"},
+        // Nor does a string library of the script's own open a file for writing.
+        {"string.find = function() end; assert(io.open('" + d + "/w.txt', 'w') == nil)",
+         "io.open opens " + d + "/w.txt for writing (mode \"w\")", "w.txt"},
     };
     tessel::test::WriteFile(Dir / "native.so", "not a library: it must never be loaded");
     for (const Case& c : cases) {
