@@ -181,16 +181,17 @@ load = function(chunk, name, mode, ...)
   if select("#", ...) > 0 then return pass("load", pcall(real.load, chunk, name, "t", ...)) end
   return pass("load", pcall(real.load, chunk, name, "t"))
 end
-loadfile = function(path, mode, ...)
+local function sourcefile(path, mode, ...)
   if path == nil then return nil, "no chunk is read from standard input under tessel check" end
   local why = unreadable(path)
   if why then return nil, why end
   if select("#", ...) > 0 then return pass("loadfile", pcall(real.loadfile, path, "t", ...)) end
   return pass("loadfile", pcall(real.loadfile, path, "t"))
 end
+loadfile = sourcefile
 dofile = function(path)
   if path == nil then error("no chunk is read from standard input under tessel check", 2) end
-  local f, e = loadfile(path)
+  local f, e = sourcefile(path)
   if not f then error(e, 2) end
   return f()
 end
