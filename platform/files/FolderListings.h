@@ -37,4 +37,9 @@ void RememberTranslation(const std::string& key, const std::string& linuxPath, s
 // The status of the path is left in *info.
 std::optional<std::string> KnownTranslation(const std::string& key, struct stat* info);
 
+// Drops every listing and translation kept, giving their memory back: for a
+// process that is done with one set of folders before it turns to the next
+// (a fuzz target between its inputs). Later look-ups read the folders again.
+void ForgetFolderListings();
+
 }  // namespace platform

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "KeepModule.h"
+#include "platform/files/FolderListings.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/window/MessageLoop.h"
 
@@ -382,6 +383,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::uint32_t handle : w.Bitmaps) tessel_delete_object(w.Host, handle);
     w.Bitmaps.clear();
     AfxClearMessageBoxTexts();
+    // The folders this input's names made the platform read and resolve.
+    platform::ForgetFolderListings();
     // The interface's own copy of the texts goes with the next count.
     int count = 0;
     tessel_message_count(w.Host, &count);
