@@ -133,7 +133,7 @@ tessel::ButtonInfo ToButtonInfo(const ButtonView& view) {
     return info;
 }
 
-void DrawFocusRing(HDC dc, const RECT& rect) {
+void DrawFocusRing(HDC dc, const RECT& rect, const RECT& visible) {
     // One pixel inside the button: the ring's own rectangle is rect less one
     // pixel on each side, its last column and row inside too.
     const int left = rect.left + 1;
@@ -148,13 +148,17 @@ void DrawFocusRing(HDC dc, const RECT& rect) {
         const int luma = (299 * GetRValue(beneath) + 587 * GetGValue(beneath) + 114 * GetBValue(beneath)) / 1000;
         SetPixel(dc, x, y, luma >= 128 ? RGB(0, 0, 0) : RGB(255, 255, 255));
     };
-    for (int x = left; x <= right; ++x) {
-        if ((x - left) % 2 != 0) continue;
+    // The first dot at or after from, on the ring's every-other-pixel grid.
+    auto onGrid = [](int from, int origin) { return from + (from - origin) % 2; };
+    const int x0 = onGrid(std::max(left, int(visible.left)), left);
+    const int x1 = std::min(right, int(visible.right) - 1);
+    for (int x = x0; x <= x1; x += 2) {
         dot(x, top);
         if (bottom != top) dot(x, bottom);
     }
-    for (int y = top + 1; y < bottom; ++y) {
-        if ((y - top) % 2 != 0) continue;
+    const int y0 = onGrid(std::max(top + 1, int(visible.top)), top);
+    const int y1 = std::min(bottom - 1, int(visible.bottom) - 1);
+    for (int y = y0; y <= y1; y += 2) {
         dot(left, y);
         if (right != left) dot(right, y);
     }
