@@ -169,6 +169,23 @@ TEST_F(KeyboardTest, TheRingShowsOnlyAfterKeysAndContrastsWithWhatIsBeneath) {
     EXPECT_NE(host.Pixel(11, 11), Black);
 }
 
+// A button whose position is read from a number too large for it stands at
+// the largest coordinate; its view ends there too, and keys pass it over
+// without harm.
+TEST_F(KeyboardTest, AButtonAtTheLargestCoordinateEndsThere) {
+    tessel::Host host;
+    tessel::Control c = Toolbar(host, {{"Far", "0,,99999999999999,99999999999999,20,20"}, {"Near", "0,,0,0,20,20"}});
+    c.Call("OpenForm", {"Main"});
+    const std::vector<tessel::ButtonInfo> view = c.Buttons();
+    ASSERT_EQ(view.size(), 2u);
+    EXPECT_EQ(view[1].Name, "Far");
+    EXPECT_EQ((std::vector<int>{view[1].X, view[1].Y, view[1].WidthPx, view[1].HeightPx}),
+              (std::vector<int>{2147483647, 2147483647, 0, 0}));
+    host.Key("Tab");
+    host.Key("End");
+    EXPECT_EQ(Focused(host), "Far");
+}
+
 // A button far larger than its control (two thousand million pixels one way)
 // gets its ring where the control shows it, at once: only the dots that can
 // show are looked at.
