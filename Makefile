@@ -65,6 +65,7 @@ bench: build
 	@# The machines are shared: each figure is the median of five runs.
 	@for b in build/bin/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "_median|^Benchmark"; done
 	@if [ -x build/bin/app_startup ]; then echo "== build/bin/app_startup"; build/bin/app_startup; fi
+	@echo "== bench/message_memory.lua"; build/bin/tessel run --headless bench/message_memory.lua 2>/dev/null
 	@if [ -f bench/bench_python.py ] && [ -x /usr/bin/python3 ]; then echo "== bench/bench_python.py"; TESSEL_BUILD_DIR=build /usr/bin/python3 bench/bench_python.py; fi
 
 # The guide's pictures, drawn again by their scripts (each names its screen

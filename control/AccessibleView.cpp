@@ -1,6 +1,10 @@
 // The open form's buttons as the keyboard and assistive technology see them:
 // what the hosts above the control read to move a focus and describe buttons.
 #include "control/TesselCtrl.h"
+
+#include <algorithm>
+#include <cstdint>
+
 #include "model/ButtonType.h"
 #include "model/TextFields.h"
 
@@ -22,8 +26,13 @@ std::vector<ButtonView> CTesselCtrl::DescribeButtons() {
                                                  : ButtonView::Kind::Push;
         view.State = OpenFormSlots.State[slot];
         view.On = record->On != 0;
-        view.Rect = RECT{OpenFormSlots.X[slot], OpenFormSlots.Y[slot], OpenFormSlots.X[slot] + OpenFormSlots.Width[slot],
-                         OpenFormSlots.Y[slot] + OpenFormSlots.Height[slot]};
+        // A button's far edge may pass what a coordinate holds (a position
+        // read from "99999999999" is the largest): it stops there.
+        auto edge = [](std::int32_t at, std::int32_t size) {
+            return std::int32_t(std::clamp<std::int64_t>(std::int64_t(at) + size, INT32_MIN, INT32_MAX));
+        };
+        view.Rect = RECT{OpenFormSlots.X[slot], OpenFormSlots.Y[slot], edge(OpenFormSlots.X[slot], OpenFormSlots.Width[slot]),
+                         edge(OpenFormSlots.Y[slot], OpenFormSlots.Height[slot])};
         // The label's text is the first field of its attribute text.
         std::string labelFields = TrimSpaces(OpenFormSlots.LabelText[slot]) + ",";
         view.Label = ReadField(labelFields, ",");

@@ -19,9 +19,12 @@ thread_local ThreadError LastThreadError;
 
 }  // namespace
 
+// Only one host is open at a time in a process. Never destroyed: a program
+// may exit with its host open, and by then the platform's own statics (its
+// windows, its handles) may be gone; the process's end frees it all.
 std::shared_ptr<tessel_host>& OpenHost() {
-    static std::shared_ptr<tessel_host> open;
-    return open;
+    static auto* open = new std::shared_ptr<tessel_host>();
+    return *open;
 }
 
 int Fail(tessel_host* host, int code, std::string message, std::int32_t status) {

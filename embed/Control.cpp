@@ -99,7 +99,8 @@ Control Host::CreateControl(const ControlOptions& options) {
     auto control = std::make_shared<Control::Impl>();
     std::string error;
     const std::uint64_t ends = embed::DeferredHostEnds();
-    {
+    bool registered = false;
+    try {
         ControlCode scope(host);
         platform::PumpMessages();
         // A surface host gives each control a form of its own; the others
@@ -175,8 +176,18 @@ Control Host::CreateControl(const ControlOptions& options) {
                     owner->RunHandler([&] { handler(values); });
                 });
             host.Controls.push_back(control);
+            registered = true;
             platform::PumpMessages();
         }
+    } catch (...) {
+        // A handler ended the step while the control was being made (a box
+        // its first paint showed, say): the making failed, and the control
+        // goes with it, as the caller never gets it to destroy.
+        if (registered) {
+            Control made(control);
+            Destroy(made);
+        }
+        throw;
     }
     if (!error.empty()) throw Error(error);
     if (embed::DeferredHostEnds() == ends) host.FitForm();

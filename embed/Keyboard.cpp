@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <utility>
 
 #include "embed/HostImpl.h"
@@ -143,30 +144,40 @@ tessel::ButtonInfo ToButtonInfo(const ButtonView& view) {
     return info;
 }
 
-void DrawFocusRing(HDC dc, const RECT& rect) {
+void DrawFocusRing(HDC dc, const RECT& rect, const RECT& visible) {
     // One pixel inside the button: the ring's own rectangle is rect less one
-    // pixel on each side, its last column and row inside too.
-    const int left = rect.left + 1;
-    const int top = rect.top + 1;
-    const int right = rect.right - 2;
-    const int bottom = rect.bottom - 2;
+    // pixel on each side, its last column and row inside too. Wide integers:
+    // a button may stand at the largest coordinate.
+    const std::int64_t left = std::int64_t(rect.left) + 1;
+    const std::int64_t top = std::int64_t(rect.top) + 1;
+    const std::int64_t right = std::int64_t(rect.right) - 2;
+    const std::int64_t bottom = std::int64_t(rect.bottom) - 2;
     if (right < left || bottom < top) return;
-    auto dot = [dc](int x, int y) {
+    auto dot = [dc](std::int64_t x, std::int64_t y) {
         // Every other pixel, counted from the ring's own corner.
-        const COLORREF beneath = GetPixel(dc, x, y);
+        const COLORREF beneath = GetPixel(dc, int(x), int(y));
         if (beneath == CLR_INVALID) return;
         const int luma = (299 * GetRValue(beneath) + 587 * GetGValue(beneath) + 114 * GetBValue(beneath)) / 1000;
-        SetPixel(dc, x, y, luma >= 128 ? RGB(0, 0, 0) : RGB(255, 255, 255));
+        SetPixel(dc, int(x), int(y), luma >= 128 ? RGB(0, 0, 0) : RGB(255, 255, 255));
     };
-    for (int x = left; x <= right; ++x) {
-        if ((x - left) % 2 != 0) continue;
-        dot(x, top);
-        if (bottom != top) dot(x, bottom);
+    // The first dot at or after from, on the ring's every-other-pixel grid.
+    auto onGrid = [](std::int64_t from, std::int64_t origin) { return from + (from - origin) % 2; };
+    // Rows and columns outside what shows are never looked at.
+    const bool topShows = top >= visible.top && top < visible.bottom;
+    const bool bottomShows = bottom != top && bottom >= visible.top && bottom < visible.bottom;
+    const std::int64_t x0 = onGrid(std::max<std::int64_t>(left, visible.left), left);
+    const std::int64_t x1 = std::min<std::int64_t>(right, std::int64_t(visible.right) - 1);
+    for (std::int64_t x = x0; x <= x1; x += 2) {
+        if (topShows) dot(x, top);
+        if (bottomShows) dot(x, bottom);
     }
-    for (int y = top + 1; y < bottom; ++y) {
-        if ((y - top) % 2 != 0) continue;
-        dot(left, y);
-        if (right != left) dot(right, y);
+    const bool leftShows = left >= visible.left && left < visible.right;
+    const bool rightShows = right != left && right >= visible.left && right < visible.right;
+    const std::int64_t y0 = onGrid(std::max<std::int64_t>(top + 1, visible.top), top);
+    const std::int64_t y1 = std::min<std::int64_t>(bottom - 1, std::int64_t(visible.bottom) - 1);
+    for (std::int64_t y = y0; y <= y1; y += 2) {
+        if (leftShows) dot(left, y);
+        if (rightShows) dot(right, y);
     }
 }
 

@@ -66,7 +66,9 @@ std::vector<ButtonView> WithinReach(std::vector<ButtonView> ordered, const Contr
 tessel::ButtonInfo ToButtonInfo(const ButtonView& view);
 
 // Draws the focus ring: a one-pixel dotted rectangle one pixel inside rect,
-// each dot black or white, whichever contrasts with the pixel beneath.
-void DrawFocusRing(HDC dc, const RECT& rect);
+// each dot black or white, whichever contrasts with the pixel beneath. Only
+// the dots inside visible (the control's client area) are looked at: a
+// button may be far larger than the control that shows it.
+void DrawFocusRing(HDC dc, const RECT& rect, const RECT& visible);
 
 }  // namespace embed

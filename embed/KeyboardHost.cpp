@@ -126,7 +126,10 @@ bool SettleFocus(tessel::Control::Impl& control, const std::vector<ButtonView>& 
                 if (candidate.get() == &control) weak = candidate;
             platform::SetWindowDecoration(WindowOf(control), [weak](HDC dc) {
                 const ControlPtr owner = weak.lock();
-                if (owner && owner->Keyboard.RingDrawn) DrawFocusRing(dc, owner->Keyboard.RingRect);
+                if (!owner || owner->Ctl == nullptr || !owner->Keyboard.RingDrawn) return;
+                RECT client{};
+                GetClientRect(WindowOf(*owner), &client);
+                DrawFocusRing(dc, owner->Keyboard.RingRect, client);
             });
         }
         InvalidateRing(control, wanted);

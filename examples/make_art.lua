@@ -1,5 +1,5 @@
 -- Draws every bitmap of the examples and packs the media player's bundle;
--- OUTDIR/guide holds the art of the guide's first example.
+-- OUTDIR/guide holds the art of the guide's examples.
 --
 --   tessel run --headless examples/make_art.lua OUTDIR
 --
@@ -380,6 +380,9 @@ local function guide_play(scale)
 end
 os.execute("mkdir -p '" .. outdir:gsub("'", "'\\''") .. "/guide'")
 count(art("guide/play.bmp", guide_play))
+-- The guide's radio group: the player's toggles (type 3, six looks).
+count(art("guide/pause.bmp", toggle_strip("pause")))
+count(art("guide/stop.bmp", toggle_strip("stop")))
 
 -- ---------------------------------------------------------------------------
 -- Toolbar buttons for an application's window, light or dark: the glyph

@@ -7,6 +7,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,9 +23,12 @@ namespace host {
 
 namespace {
 
+// Every argument is read before a C++ object is made: a Lua error for a bad
+// one would skip its destructor.
 int Resolve(lua_State* L) {
-    const std::string path = luaL_checkstring(L, 1);
-    lua_pushstring(L, platform::TranslatePath(path).c_str());
+    const char* path = luaL_checkstring(L, 1);
+    const std::string resolved = platform::TranslatePath(path);
+    lua_pushlstring(L, resolved.data(), resolved.size());
     return 1;
 }
 
@@ -41,10 +45,13 @@ const char* LabelFace(lua_Integer value) {
 int TextExtent(lua_State* L) {
     std::size_t length = 0;
     const char* text = luaL_checklstring(L, 1, &length);
+    const lua_Integer face = luaL_checkinteger(L, 2);
+    const lua_Integer heightPx = luaL_checkinteger(L, 3);
+    const bool bold = luaL_checkinteger(L, 4) != 0;
+    const bool italic = luaL_checkinteger(L, 5) != 0;
     const HDC dc = CreateCompatibleDC(nullptr);
-    const HFONT font = CreateFontA(-int(luaL_checkinteger(L, 3)), 0, 0, 0, luaL_checkinteger(L, 4) != 0 ? 700 : 400,
-                                   DWORD(luaL_checkinteger(L, 5) != 0), 0, 0, 0, 0, 0, 0, 0,
-                                   LabelFace(luaL_checkinteger(L, 2)));
+    const HFONT font = CreateFontA(-int(heightPx), 0, 0, 0, bold ? 700 : 400, DWORD(italic), 0, 0, 0, 0, 0, 0, 0,
+                                   LabelFace(face));
     SIZE size{0, 0};
     if (dc != nullptr && font != nullptr) {
         const HGDIOBJ old = SelectObject(dc, font);
@@ -61,11 +68,13 @@ int TextExtent(lua_State* L) {
 // report(kind, where, text)
 int Report(lua_State* L) {
     auto* findings = static_cast<std::vector<CheckFinding>*>(lua_touserdata(L, lua_upvalueindex(1)));
-    CheckFinding finding;
-    finding.IsError = std::string(luaL_checkstring(L, 1)) == "error";
-    finding.Where = luaL_checkstring(L, 2);
-    finding.Text = luaL_checkstring(L, 3);
-    findings->push_back(std::move(finding));
+    const char* kind = luaL_checkstring(L, 1);
+    const char* where = luaL_checkstring(L, 2);
+    const char* text = luaL_checkstring(L, 3);
+    const FindingKind k = std::strcmp(kind, "error") == 0     ? FindingKind::Error
+                          : std::strcmp(kind, "warning") == 0 ? FindingKind::Warning
+                                                              : FindingKind::Note;
+    findings->push_back(CheckFinding{k, where, text});
     return 0;
 }
 
@@ -92,12 +101,14 @@ bool ScriptReadable(const std::string& path, std::string* message) {
     return true;
 }
 
-CheckSession::CheckSession(const std::string& scriptPath, const std::vector<std::string>& args, int scale) {
+CheckSession::CheckSession(const std::string& scriptPath, const std::vector<std::string>& args, int scale,
+                           const CheckLimits& limits) {
     tessel::HostOptions settings;
     settings.Headless = true;
     settings.Scale = scale;
     Api = std::make_unique<tessel::Host>(settings);
     Script = std::make_unique<ScriptHost>(*Api);
+    Sandbox = std::make_unique<CheckSandbox>(*Script, scriptPath, limits, &Found);
     lua_State* L = Script->State();
     lua_register(L, "__tessel_check_resolve", Resolve);
     lua_register(L, "__tessel_check_text", TextExtent);
@@ -114,17 +125,26 @@ CheckSession::CheckSession(const std::string& scriptPath, const std::vector<std:
     lua_pushstring(L, scriptPath.c_str());
     lua_setfield(L, -2, "script");
     lua_pop(L, 1);
+    Sandbox->Arm();
     outcome = Script->RunFile(scriptPath, args, &message);
-    if (outcome == RunOutcome::Failed) FailureText = message;
-    // What the script defined before it failed is still worth checking; a
-    // fault of the script (or of the host) stops the rules only if it
-    // stopped the interpreter itself.
+    Sandbox->Settle();
+    // A stop of the sandbox (the limits, os.exit) is a finding already.
+    if (outcome == RunOutcome::Failed && !Sandbox->Stopped()) FailureText = message;
+    // What the script defined before it failed or ended early is still worth
+    // checking; a fault of the script (or of the host) stops the rules only
+    // if it stopped the interpreter itself.
+    Script->Resume();
     if (!HostMustStop(*Script)) {
+        Sandbox->Arm();
         std::string rulesMessage;
         if (Script->RunString(CheckRules, "=tessel check", &rulesMessage) == RunOutcome::Failed &&
             FailureText.empty())
             FailureText = "tessel check: " + rulesMessage;
+        Sandbox->Settle();
+        Script->Resume();
     }
+    // The preview's layout is our own code: it runs without the limits.
+    Sandbox->Disarm();
     Opened = Api->TakeOpenedFiles();
     std::stable_sort(Found.begin(), Found.end(), [](const CheckFinding& a, const CheckFinding& b) {
         return LineOf(a.Where) < LineOf(b.Where);
@@ -134,7 +154,10 @@ CheckSession::CheckSession(const std::string& scriptPath, const std::vector<std:
 CheckSession::~CheckSession() = default;
 
 std::string CheckSession::Format(const CheckFinding& finding) {
-    return finding.Where + (finding.IsError ? ": error: " : ": note: ") + finding.Text;
+    const char* kind = finding.Kind == FindingKind::Error     ? ": error: "
+                       : finding.Kind == FindingKind::Warning ? ": warning: "
+                                                               : ": note: ";
+    return finding.Where + kind + finding.Text;
 }
 
 const char* CheckHelpText() {
@@ -153,14 +176,33 @@ file and line:
                           names already taken, OpenForm of no form,
                           label texts holding a few of the sixteen fields,
                           labels and radio groups set while their form is
-                          open, radio groups of one member, written with ",",
-                          without a toggle member or mixing toggles with plain
-                          buttons, buttons outside the control or overlapping
+                          open, radio groups naming no button or one member,
+                          written with ",", without a toggle member or mixing
+                          toggles with plain buttons, buttons outside the
+                          control or overlapping; a script stopped at the
+                          limits
+  FILE:LINE: warning: ... done otherwise under check, or a trap: a call that
+                          check refuses (below), os.exit, SetButtonOn of a
+                          radio member or toggle whose form is not open
+                          (drawn off, yet it counts as on)
   FILE:LINE: note: ...    fine in a correct toolbar, worth a look: labels
                           larger than their button, buttons with neither label
                           nor tooltip, bundle entries that no button uses
 
-  --strict   count notes as errors (for CI)
+A check is a lint, not a run: the script may define its toolbar and read
+files, nothing else. Running commands (os.execute, io.popen), writing,
+renaming or removing files (io.open for writing, io.output, os.remove,
+os.rename, os.tmpname, io.tmpfile, host.snapshot, host.save), loading C
+modules or a control's module from a file (require, package.loadlib,
+host.control's module=), changing the locale and the debug library's ways
+inside the interpreter are refused: the call fails (nil and a message) and
+a warning names it. os.exit ends the script and the check goes on with what
+it defined. Reads never wait: what is not a regular file fails at once and
+standard input reads as empty; only source chunks load. A script that runs
+for more than 5 s of processor time or uses more than 512 MB of memory is
+stopped with an error. tessel run keeps the whole language.
+
+  --strict   count warnings and notes as errors (for CI)
 
 Exit status: 0 no error, 1 errors (any finding with --strict) or the script
 failed, 2 a bad command line or a script that cannot be read.
@@ -199,11 +241,14 @@ int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std
         err << "tessel check: " << message << "\n";
         return 2;
     }
-    const CheckSession session(args[first], std::vector<std::string>(args.begin() + long(first) + 1, args.end()));
+    CheckLimits limits;
+    limits.EndProcessWhenStuck = true;
+    const CheckSession session(args[first], std::vector<std::string>(args.begin() + long(first) + 1, args.end()), 0,
+                               limits);
     bool failing = !session.Failure().empty();
     for (const CheckFinding& f : session.Findings()) {
         out << CheckSession::Format(f) << "\n";
-        if (f.IsError || strict) failing = true;
+        if (f.Kind == FindingKind::Error || strict) failing = true;
     }
     out << std::flush;
     if (!session.Failure().empty()) err << session.Failure() << "\n";

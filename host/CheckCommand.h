@@ -10,11 +10,17 @@
 //     a whole number of the type's frames, AddButton before any StartForm, a
 //     StartForm or AddButton of a name already taken, OpenForm of no form, a
 //     label text holding some of the label's sixteen fields, a label or radio
-//     group set while its form is open, radio groups of one member, written
-//     with commas, without a toggle member, or mixing toggles with plain
-//     buttons, buttons outside their control or overlapping another;
+//     group set while its form is open, radio groups naming no button or one
+//     member, written with commas, without a toggle member, or mixing toggles
+//     with plain buttons, buttons outside their control or overlapping
+//     another, a script stopped at the limits of time or memory;
+//   - warnings: calls done otherwise under check (each refusal of the
+//     sandbox, os.exit), and SetButtonOn of a radio member or a toggle whose
+//     form is not open (drawn off, yet it counts as on);
 //   - notes, which a correct toolbar may have: a label larger than its button,
 //     a button with neither label nor tooltip, a bundle entry no button uses.
+// The script runs confined (host/CheckSandbox.h): no command, no file
+// written, no code loaded from outside, and within limits of time and memory.
 // The bundle, BitmapPath and the wallpaper are followed in the order the
 // script sets them, as the control follows them.
 #pragma once
@@ -24,24 +30,22 @@
 #include <string>
 #include <vector>
 
+#include "host/CheckFinding.h"
+#include "host/CheckSandbox.h"
 #include "host/ScriptHost.h"
 
 namespace host {
 
-struct CheckFinding {
-    bool IsError = true;  // false: a note
-    std::string Where;    // "file:line", the file as the script was named
-    std::string Text;     // one sentence
-};
 
 // One checked run: the script ran headless through the recorder, and the rules
 // read what it left. The host and the interpreter stay alive, so that the
 // preview can read the records (the global __tessel_check) and the controls.
 class CheckSession {
 public:
-    // Runs the script (path as given, its arguments) and the rules. scale is
-    // the host's scale (0: 1).
-    CheckSession(const std::string& scriptPath, const std::vector<std::string>& args, int scale = 0);
+    // Runs the script (path as given, its arguments) confined (CheckSandbox)
+    // and under the limits, then the rules. scale is the host's scale (0: 1).
+    CheckSession(const std::string& scriptPath, const std::vector<std::string>& args, int scale = 0,
+                 const CheckLimits& limits = CheckLimits());
     ~CheckSession();
     CheckSession(const CheckSession&) = delete;
     CheckSession& operator=(const CheckSession&) = delete;
@@ -60,6 +64,9 @@ public:
 
 private:
     std::unique_ptr<tessel::Host> Api;
+    // Before Script: the sandbox's allocator serves the interpreter until
+    // the ScriptHost closes it.
+    std::unique_ptr<CheckSandbox> Sandbox;
     std::unique_ptr<ScriptHost> Script;
     std::string FailureText;
     std::vector<CheckFinding> Found;

@@ -10,6 +10,7 @@ namespace host {
 // [SECTION] The recorder.
 const char* const CheckRecorder = R"lua(
 local real_control, real_destroy, real_save = host.control, host.destroy, host.save
+local pcall, error, type, tostring, setmetatable, rawset = pcall, error, type, tostring, setmetatable, rawset
 local check = { controls = {} }
 __tessel_check = check
 local function lower(s) return (s:gsub("%u", string.lower)) end
@@ -32,7 +33,10 @@ check.site = site
 
 -- The binding names the line of its caller, which is the proxy here: the
 -- message is raised again at the script's line.
-local function unwhere(e) return (tostring(e):gsub("^tessel check:%d+: ", "")) end
+local function unwhere(e)
+  if type(e) ~= "string" then return e end  -- the end of a run, as it is
+  return (e:gsub("^tessel check:%d+: ", ""))
+end
 
 -- Reads a property of the real control, nil when it has none.
 local function prop(c, name)
@@ -125,6 +129,33 @@ function recorders.setbuttongroup(rec, c, call, text)
   end
   rec.groups[#rec.groups + 1] = g
 end
+-- SetButtonOn of a button whose form is not open stores the flag alone: the
+-- button keeps its look. Kept until the rules, which know its groups and type,
+-- unless a later call gives the button its on look after all.
+local function unset(rec, b)
+  local still = {}
+  for _, p in ipairs(rec.preset) do if p.button ~= b then still[#still + 1] = p end end
+  rec.preset = still
+end
+function recorders.setbuttonon(rec, c, call, name, given)
+  name = tostring(name or "")
+  if name == "" then name = rec.last or "" end
+  local b = rec.byname[lower(name)]
+  if not b then return end
+  local okf, flag = pcall(function() return c:GetButtonOn(name) end)
+  local oks, state = pcall(function() return c:GetButtonState(name) end)
+  if not okf or flag == 0 or b.form == rec.open then
+    unset(rec, b)
+  elseif not (oks and state == 2) then
+    rec.preset[#rec.preset + 1] = { button = b, where = call.where, given = tostring(given), form = b.form }
+  end
+end
+function recorders.setbuttonstate(rec, c, call, name, state)
+  name = tostring(name or "")
+  if name == "" then name = rec.last or "" end
+  local b = rec.byname[lower(name)]
+  if b and state == 2 then unset(rec, b) end
+end
 function recorders.setbuttonxy(rec, c, call, name, x, y)
   local b = find(rec, name)
   if b then b.x, b.y = x, y end
@@ -148,7 +179,7 @@ end
 local function fresh(rec)
   rec.forms, rec.buttons, rec.byname, rec.groups, rec.form, rec.handle = {}, {}, {}, {}, nil, false
   rec.open, rec.late, rec.early, rec.custom, rec.formorder = nil, {}, {}, false, {}
-  rec.taken, rec.unknownforms = {}, {}
+  rec.taken, rec.unknownforms, rec.preset = {}, {}, {}
 end
 function recorders.resetcontrol(rec) fresh(rec) end
 function recorders.changebuttonbitmap(rec, c, call, name, file) rec.used[#rec.used + 1] = tostring(file) end
@@ -160,7 +191,8 @@ local watched = { "BitmapPath", "BitmapResource", "hInstanceBitmapResource", "La
 local function stub() end
 local proxies = setmetatable({}, { __mode = "k" })
 host.control = function(t)
-  local c = real_control(t)
+  local ok, c = pcall(real_control, t)
+  if not ok then error(unwhere(c), type(c) == "string" and 2 or 0) end
   local rec = { real = c, used = {}, where = site() }
   fresh(rec)
   check.controls[#check.controls + 1] = rec
@@ -168,7 +200,7 @@ host.control = function(t)
   proxy = setmetatable({}, {
     __index = function(_, k)
       local ok, v = pcall(function() return c[k] end)
-      if not ok then error(unwhere(v), 2) end
+      if not ok then error(unwhere(v), type(v) == "string" and 2 or 0) end
       if v == stub then return rec.handlers[k] end
       local record = type(k) == "string" and recorders[lower(k)]
       if type(v) ~= "function" then return v end
@@ -177,7 +209,7 @@ host.control = function(t)
         local call = { where = site(), before = {}, after = {} }
         if record then for _, p in ipairs(watched) do call.before[p] = prop(c, p) end end
         local results = table.pack(pcall(v, self, ...))
-        if not results[1] then error(unwhere(results[2]), 2) end
+        if not results[1] then error(unwhere(results[2]), type(results[2]) == "string" and 2 or 0) end
         if record then
           call.result = results[2]
           call.after.BitmapResource = prop(c, "BitmapResource")
@@ -192,7 +224,7 @@ host.control = function(t)
       -- that the control still refuses a name that is not an event.
       if type(v) == "function" then value = stub end
       local ok, e = pcall(function() c[k] = value end)
-      if not ok then error(unwhere(e), 2) end
+      if not ok then error(unwhere(e), type(e) == "string" and 2 or 0) end
       if type(k) ~= "string" then return end
       rec.handlers = rec.handlers or {}
       if type(v) == "function" then rec.handlers[k] = v end
@@ -221,6 +253,7 @@ local check = __tessel_check
 local lower, trim, report = check.lower, check.trim, __tessel_check_report
 local function err(where, text) report("error", where, text) end
 local function note(where, text) report("note", where, text) end
+local function warn(where, text) report("warning", where, text) end
 
 -- Text fields.
 local function atoi(s)
@@ -423,6 +456,11 @@ local function group(g, rec)
       :format(g.text, (g.text:gsub("%s*,%s*", ";"))))
     return
   end
+  if #g.members == 0 and #g.unknown == 0 then
+    err(g.where, ("the radio group \"%s\" names no button, so it groups nothing: give its members' names, separated by semicolons")
+      :format(g.text))
+    return
+  end
   local missing = {}
   for _, name in ipairs(g.unknown) do
     local m = rec.byname[lower(name)]
@@ -498,6 +536,20 @@ for _, rec in ipairs(check.controls) do
     end
   end
   for _, g in ipairs(rec.groups) do group(g, rec) end
+  for _, p in ipairs(rec.preset) do
+    local b = p.button
+    local call = ("SetButtonOn(\"%s\", %s) switches %s on while its form %s is not open"):format(b.name,
+      p.given, b.name, p.form and p.form.name or "(none)")
+    local fix = ("call it after OpenForm(\"%s\"), or give %s its on look with SetButtonState(\"%s\", 2) as well")
+      :format(p.form and p.form.name or "", b.name, b.name)
+    if b.groups and #b.groups > 0 then
+      warn(p.where, ("%s, so the member is drawn off yet ignores clicks until another member of its group is clicked: %s")
+        :format(call, fix))
+    elseif b.base and TOGGLE[b.base] then
+      warn(p.where, ("%s, so the toggle is drawn off though it counts as on, and its first click leaves it off: %s")
+        :format(call, fix))
+    end
+  end
   for _, name in ipairs(rec.used) do
     for _, bund in pairs(bundles) do
       if bund then

@@ -117,8 +117,8 @@ commands:
   strip [OPTIONS] OUT.bmp FRAME...     stack PNG or BMP frames into a strip, keeping their
                                        alpha, with a mask (see tessel strip --help)
   check [--strict] SCRIPT.lua [ARGS...]
-                                       run a script headless and list what looks wrong,
-                                       by file and line (see tessel check --help)
+                                       run a script headless, confined, and list what
+                                       looks wrong, by file and line (see tessel check --help)
   preview SCRIPT.lua [ARGS...] --png SHEET.png
                                        draw every form, button and look on one sheet
                                        (see tessel preview --help)
@@ -202,6 +202,8 @@ The script sees two globals:
   host.wait(ms), host.idle()                let time pass; deliver pending messages
   host.pixel(x, y), host.snapshot(PATH)     read the screen (0x00BBGGRR); write a PNG
   host.messages(), host.on_message_box = function(text) ... end
+                  the texts of the boxes shown, oldest first (the latest 1000
+                  at most); a function run while each box is open
   host.load_picture(PATH), host.load_bitmap(PATH), host.delete_object(h),
   host.create_palette{ {r, g, b}, ... }, host.load_module(DIR)
   host.quit()                               end the run after the current step

@@ -63,6 +63,7 @@ bool FileWatcher::ReadEvents() {
             if (folder == Folders.end() || event->len == 0) continue;
             const std::string path = (std::filesystem::path(folder->second) / event->name).string();
             if (Files.count(path) != 0) relevant = true;
+            else ++PassedOver;
         }
     }
     return relevant;

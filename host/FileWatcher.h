@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <set>
@@ -39,6 +40,10 @@ public:
     // Sleeps until a change comes.
     void WaitForChange();
 
+    // How many events in the watched folders named a file not watched, and
+    // were let pass: what shows that an unrelated save costs no run.
+    std::uint64_t EventsPassedOver() const { return PassedOver.load(); }
+
 private:
     // Whether the pending events name a watched file; drains them.
     bool ReadEvents();
@@ -52,6 +57,7 @@ private:
     std::set<std::string> Files;         // absolute paths
     std::map<int, std::string> Folders;  // watch descriptor to folder
     std::atomic<bool> Changed{false};
+    std::atomic<std::uint64_t> PassedOver{0};
     std::thread Thread;
 };
 

@@ -248,8 +248,14 @@ int HostKeys(lua_State* L) {
 int HostKey(lua_State* L) {
     ScriptHost& host = ScriptHost::Of(L);
     if (HostMustStop(host)) return RaiseHostError(L);
-    const std::string name = luaL_checkstring(L, 1);
-    return Done(L, host, ApiStep(host, L, "host.key", [&] { host.Api().Key(name); }), 0);
+    const char* text = luaL_checkstring(L, 1);
+    bool ok = false;
+    {
+        // Gone before Done may raise: a Lua error skips the destructors.
+        const std::string name = text;
+        ok = ApiStep(host, L, "host.key", [&] { host.Api().Key(name); });
+    }
+    return Done(L, host, ok, 0);
 }
 
 // The focused button's name and whether the ring shows, or nil.
@@ -321,44 +327,51 @@ int HostSnapshot(lua_State* L) {
 int HostMessages(lua_State* L) {
     ScriptHost& host = ScriptHost::Of(L);
     if (HostMustStop(host)) return RaiseHostError(L);
-    std::vector<std::string> texts;
-    const bool ok = ApiStep(host, L, "host.messages", [&] {
-        host.Api().Idle();
-        texts = host.Api().Messages();
-    });
-    if (!ok) return RaiseHostError(L);
-    lua_createtable(L, int(texts.size()), 0);
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        lua_pushlstring(L, texts[i].data(), texts[i].size());
-        lua_rawseti(L, -2, lua_Integer(i + 1));
+    bool ok = false;
+    {
+        std::vector<std::string> texts;
+        ok = ApiStep(host, L, "host.messages", [&] {
+            host.Api().Idle();
+            texts = host.Api().Messages();
+        });
+        if (ok) {
+            lua_createtable(L, int(texts.size()), 0);
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                lua_pushlstring(L, texts[i].data(), texts[i].size());
+                lua_rawseti(L, -2, lua_Integer(i + 1));
+            }
+        }
     }
-    texts.clear();
+    if (!ok) return RaiseHostError(L);
     return 1;
 }
 
 // ---- Pictures, bitmaps, palettes and modules ---------------------------------
 // Loaders return nil and a message for a file they cannot use, as io.open does.
 
-// Runs a loader: pushes its result, or nil and its message.
+// Runs a loader: pushes its result, or nil and its message. The message is
+// kept by the host while it is pushed, so that no C++ object of this frame is
+// left behind should the push raise.
 template <class Load>
 int Loader(lua_State* L, Load load) {
-    std::string error;
+    ScriptHost& host = ScriptHost::Of(L);
     bool ok = false;
     try {
         load();
         ok = true;
     } catch (const tessel::Error& e) {
-        error = e.what();
+        host.PendingError = e.what();
     }
     if (ok) return 1;
     lua_pushnil(L);
-    lua_pushlstring(L, error.data(), error.size());
+    lua_pushlstring(L, host.PendingError.data(), host.PendingError.size());
+    host.PendingError.clear();
     return 2;
 }
 
 int HostLoadPicture(lua_State* L) {
     ScriptHost& host = ScriptHost::Of(L);
-    const std::string path = luaL_checkstring(L, 1);
+    const char* path = luaL_checkstring(L, 1);
     tessel::Picture picture;
     const int results = Loader(L, [&] { picture = host.Api().LoadPicture(path); });
     if (results == 1) PushPicture(L, picture);
@@ -367,7 +380,7 @@ int HostLoadPicture(lua_State* L) {
 
 int HostLoadBitmap(lua_State* L) {
     ScriptHost& host = ScriptHost::Of(L);
-    const std::string path = luaL_checkstring(L, 1);
+    const char* path = luaL_checkstring(L, 1);
     std::uint32_t handle = 0;
     const int results = Loader(L, [&] { handle = host.Api().LoadBitmap(path); });
     if (results == 1) lua_pushinteger(L, lua_Integer(handle));
@@ -421,7 +434,7 @@ int HostCreatePalette(lua_State* L) {
 
 int HostLoadModule(lua_State* L) {
     ScriptHost& host = ScriptHost::Of(L);
-    const std::string folder = luaL_checkstring(L, 1);
+    const char* folder = luaL_checkstring(L, 1);
     std::uint32_t instance = 0;
     const int results = Loader(L, [&] { instance = host.Api().LoadModule(folder); });
     if (results == 1) lua_pushinteger(L, lua_Integer(instance));

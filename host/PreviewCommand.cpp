@@ -26,6 +26,7 @@
 #include "platform/framework/OleControl.h"
 #include "platform/framework/Text.h"
 #include "platform/gdi/Dib.h"
+#include "platform/gdi/Objects.h"
 #include "platform/gdi/Surface.h"
 #include "platform/wingdi.h"
 
@@ -206,6 +207,12 @@ int SheetBlit(lua_State* L) {
     SheetOf(L).Blit(v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
     return 0;
 }
+// limits() -> the most pixels a side and in all that a sheet may have.
+int SheetLimits(lua_State* L) {
+    lua_pushinteger(L, platform::gdi::MaxSidePx);
+    lua_pushinteger(L, lua_Integer(platform::gdi::MaxPixels));
+    return 2;
+}
 // syscolor(value) -> 0x00BBGGRR: a system colour (high bit set) as the
 // control shows it, any other value as it stands.
 int SheetSysColor(lua_State* L) {
@@ -218,6 +225,11 @@ int SheetSysColor(lua_State* L) {
 // [SECTION] The layout. Every place is a sum of fixed steps and measured text
 // widths, so the sheet is the same for the same script and art. Text lines are
 // LINE pixels apart whatever the font, so frames never move with the font.
+// The sheet is built of blocks (the title, each button with its texts, each
+// finding), each laid out from its own top-left corner; the blocks then flow
+// down columns, so that a large design makes a wide sheet rather than one too
+// tall to be a bitmap. A column is as tall as the square the blocks would
+// fill, 2048 pixels at least; a small design keeps to one column.
 const char* const Layout = R"lua(
 local check, sheet, findings = __tessel_check, __tessel_sheet, __tessel_findings
 local M, LINE, GAP = 8, 16, 12
@@ -230,16 +242,22 @@ local LOOKS = {
   [7] = { "mask" }, [8] = { "picture", "mask" }, [9] = { "rest", "hover", "pressed", "mask" },
   [10] = { "rest", "hover", "pressed", "on", "on hover", "on pressed", "mask" },
 }
-local ops, width, height = {}, 0, 0
-local function grow(x, y) width = math.max(width, x); height = math.max(height, y) end
+
+-- Blocks: ops drawn at (left + x, top + y) once the block is placed.
+local blocks, cur = {}, nil
+local function block(form, first)
+  cur = { ops = {}, w = 0, h = 0, form = form, first = first }
+  blocks[#blocks + 1] = cur
+end
+local function grow(x, y) cur.w = math.max(cur.w, x); cur.h = math.max(cur.h, y) end
 local function text(x, y, s, bold, color)
   local w = sheet.text(0, 0, s, bold, 0, false)
-  ops[#ops + 1] = function() sheet.text(x, y, s, bold, color or INK, true) end
+  cur.ops[#cur.ops + 1] = function(l, t) sheet.text(l + x, t + y, s, bold, color or INK, true) end
   grow(x + w, y + LINE)
   return w
 end
 local function box(x, y, w, h, color)
-  ops[#ops + 1] = function() sheet.fill(x, y, w, h, color) end
+  cur.ops[#cur.ops + 1] = function(l, t) sheet.fill(l + x, t + y, w, h, color) end
   grow(x + w, y + h)
 end
 local function outline(x, y, w, h)
@@ -247,26 +265,29 @@ local function outline(x, y, w, h)
   box(x - 1, y, 1, h, EDGE); box(x + w, y, 1, h, EDGE)
 end
 
-local y = M
-text(M, y, "tessel preview: " .. check.script, true)
-y = y + LINE + 6
+block()
+text(0, 0, "tessel preview: " .. check.script, true)
+cur.h = LINE + 6
 for ci, rec in ipairs(check.controls) do
   local ok, back = pcall(function() return rec.real.BackColor end)
   back = sheet.syscolor(ok and back or 0x80000005)
-  if #check.controls > 1 then
-    text(M, y, ("control %d (%s)"):format(ci, rec.where), true)
-    y = y + LINE + 4
-  end
+  local heading = #check.controls > 1 and ("control %d (%s)"):format(ci, rec.where)
   for _, form in ipairs(rec.formorder) do
-    text(M, y, "form " .. form.name, true)
-    y = y + LINE + 4
+    -- The first block of a form carries its heading (and the control's).
+    local function head(y)
+      if heading then text(0, y, heading, true); y = y + LINE + 4; heading = nil end
+      text(0, y, "form " .. form.name, true)
+      return y + LINE + 4
+    end
     local any = false
     for _, b in ipairs(rec.buttons) do
       if b.form == form then
+        block(form.name, not any)
+        local y = any and 0 or head(0)
         any = true
-        text(M + 8, y, b.name, true)
+        text(8, y, b.name, true)
         y = y + LINE + 2
-        local x, tallest = M + 8, 0
+        local x, tallest = 8, 0
         local looks = b.base and LOOKS[b.base]
         local strip = b.bytes and sheet.load(b.bytes, b.at) or -1
         if strip >= 0 and looks and b.w > 0 and b.h > 0 then
@@ -278,7 +299,7 @@ for ci, rec in ipairs(check.controls) do
             local fx, fy = x, y
             outline(fx, fy, b.w, b.h)
             box(fx, fy, b.w, b.h, back)
-            ops[#ops + 1] = function() sheet.blit(strip, 0, (k - 1) * b.h, b.w, b.h, fx, fy) end
+            cur.ops[#cur.ops + 1] = function(l, t) sheet.blit(strip, 0, (k - 1) * b.h, b.w, b.h, l + fx, t + fy) end
             text(fx, fy + b.h + 2, n, false, FAINT)
             x = x + cw + GAP
           end
@@ -303,31 +324,66 @@ for ci, rec in ipairs(check.controls) do
         if b.tip and b.tip ~= "" then lines[#lines + 1] = "tooltip: " .. b.tip end
         for _, g in ipairs(b.groups or {}) do lines[#lines + 1] = "group: " .. g end
         for _, l in ipairs(lines) do
-          text(M + 8, y, l, false)
+          text(8, y, l, false)
           y = y + LINE
         end
-        y = y + 8
+        cur.h = y + 8
       end
     end
     if not any then
-      text(M + 8, y, "(no buttons)", false, FAINT)
-      y = y + LINE + 8
+      block(form.name, true)
+      local y = head(0)
+      text(8, y, "(no buttons)", false, FAINT)
+      cur.h = y + LINE + 8
     end
   end
 end
-text(M, y, "tessel check", true)
-y = y + LINE + 2
+block()
+text(0, 0, "tessel check", true)
+cur.h = LINE + 2
 if #findings == 0 then
-  text(M + 8, y, "nothing found", false, FAINT)
-  y = y + LINE
+  block()
+  text(8, 0, "nothing found", false, FAINT)
+  cur.h = LINE
 end
 for _, f in ipairs(findings) do
-  text(M + 8, y, f[2], false, f[1] and ERR or INK)
-  y = y + LINE
+  block()
+  text(8, 0, f[2], false, f[1] and ERR or INK)
+  cur.h = LINE
 end
-grow(0, y)
-if not sheet.begin(width + M, height + M, PAPER) then error("the sheet cannot be made", 0) end
-for _, op in ipairs(ops) do op() end
+
+-- The columns. A block that goes on in a new column in the middle of a form
+-- gets the form's name again above it.
+local area, widest = 0, 0
+for _, b in ipairs(blocks) do area = area + b.h * (b.w + 2 * GAP); widest = math.max(widest, b.w) end
+local column = math.max(2048, math.ceil(math.sqrt(area)))
+local places, left, top, colw, width, height = {}, M, M, 0, 0, 0
+for _, b in ipairs(blocks) do
+  local again = 0
+  if top > M and top + b.h > M + column then
+    left, top, colw = left + colw + 3 * GAP, M, 0
+    if b.form and not b.first then again = LINE + 4 end
+  end
+  if again > 0 then
+    local name = "form " .. b.form .. " (continued)"
+    local l, t = left, top
+    places[#places + 1] = function() sheet.text(l, t, name, true, INK, true) end
+    colw = math.max(colw, (sheet.text(0, 0, name, true, 0, false)))
+  end
+  local l, t = left, top + again
+  places[#places + 1] = function() for _, op in ipairs(b.ops) do op(l, t) end end
+  top = t + b.h
+  colw = math.max(colw, b.w)
+  width, height = math.max(width, left + colw), math.max(height, top)
+end
+local w, h = width + M, height + M
+local side, pixels = sheet.limits()
+if w > side or h > side or w * h > pixels then
+  error(("the sheet would be %d x %d pixels, more than a sheet can be (%d pixels a side, %d in all)")
+    :format(w, h, side, pixels), 0)
+end
+if not sheet.begin(w, h, PAPER) then error(("the sheet of %d x %d pixels cannot be made"):format(w, h), 0) end
+for _, place in ipairs(places) do place() end
 )lua";
 
 // Draws the sheet of a checked run into path.
@@ -344,6 +400,7 @@ bool DrawSheet(const CheckSession& session, const std::string& path, const std::
     lua_newtable(L);
     const luaL_Reg functions[] = {{"begin", SheetBegin}, {"fill", SheetFill},   {"text", SheetText},
                                   {"load", SheetLoad},   {"blit", SheetBlit},   {"syscolor", SheetSysColor},
+                                  {"limits", SheetLimits},
                                   {nullptr, nullptr}};
     lua_pushlightuserdata(L, &sheet);
     luaL_setfuncs(L, functions, 1);
@@ -352,7 +409,7 @@ bool DrawSheet(const CheckSession& session, const std::string& path, const std::
     int i = 1;
     for (const CheckFinding& f : session.Findings()) {
         lua_createtable(L, 2, 0);
-        lua_pushboolean(L, f.IsError);
+        lua_pushboolean(L, f.Kind == FindingKind::Error);
         lua_rawseti(L, -2, 1);
         lua_pushstring(L, CheckSession::Format(f).c_str());
         lua_rawseti(L, -2, 2);
@@ -445,7 +502,9 @@ int PreviewOnce(const PreviewOptions& options, const std::string& watchFolder, s
     std::string error;
     int status = 0;
     {
-        const CheckSession session(options.ScriptPath, options.ScriptArgs, options.Scale);
+        CheckLimits limits;
+        limits.EndProcessWhenStuck = true;
+        const CheckSession session(options.ScriptPath, options.ScriptArgs, options.Scale, limits);
         if (!session.Failure().empty()) {
             err << session.Failure() << "\n";
             status = 1;
@@ -565,8 +624,11 @@ Draws a contact sheet of the toolbar's whole design: each form in turn and,
 for each button, every frame its strip holds (rest, hover, pressed, the on
 looks, the mask, the disabled frame) under the button's name, with its
 attribute text, label, tooltip and radio groups; tessel check's findings
-stand at the bottom. The script runs headless as under tessel check: no
-event handler runs. The same script and art always give the same sheet.
+stand at the end. A large design flows down columns side by side; a sheet
+that would be larger than a bitmap can be (32768 pixels a side, 2^26 in all)
+is refused with its size. The script runs as under tessel check: headless,
+confined, no event handler runs. The same script and art always give the
+same sheet.
 
   --png FILE   write the sheet as PNG
   --watch      show the sheet in a desktop window and draw it again whenever

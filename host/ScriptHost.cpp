@@ -125,6 +125,11 @@ void ScriptHost::StopScript(lua_State* thread) {
     if (thread != L) lua_sethook(L, StopHook, LUA_MASKCOUNT, 1);
 }
 
+void ScriptHost::Resume() {
+    QuitAsked = false;
+    lua_sethook(L, nullptr, 0, 0);
+}
+
 void ScriptHost::DestroyControl(const std::shared_ptr<ScriptControl>& control) {
     if (!control) return;
     // The API may keep the control until its own code has returned; its
@@ -201,7 +206,7 @@ RunOutcome ScriptHost::RunFile(const std::string& path, const std::vector<std::s
     lua_setglobal(L, "arg");
     lua_pushcfunction(L, MessageHandler);
     const int handler = lua_gettop(L);
-    int status = luaL_loadfile(L, path.c_str());
+    int status = luaL_loadfilex(L, path.c_str(), SourceOnly ? "t" : nullptr);
     if (status == LUA_OK) {
         for (const std::string& a : args) lua_pushlstring(L, a.data(), a.size());
         status = lua_pcall(L, int(args.size()), 0, handler);

@@ -57,6 +57,13 @@ public:
     // *message when a handler failed.
     bool RunEventLoop(std::string* message);
 
+    // After a run that ended by asking to quit (host.quit(), or a stop its
+    // host made), lets further chunks run in the same interpreter: the quit
+    // is forgotten and the stop hook taken off. A fatal error stays.
+    void Resume();
+    // Load only source chunks, never precompiled ones (a checked run).
+    bool SourceOnly = false;
+
     // Makes this script's host.on_message_box the API's message-box handler
     // again (a reload that failed puts the last good script's back).
     void InstallPresenter();

@@ -504,10 +504,24 @@ std::string ScaledName(const std::string& path, int scale) {
 }
 
 // The width and height a BMP file's header gives, reading only the header.
+// The file is opened as every input is: what is not a regular file (a FIFO
+// without a writer, a directory, a device) is refused at once.
 bool BmpSize(const std::string& path, int* widthPx, int* heightPx, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
+    const platform::OpenedForReading opened = platform::OpenRegularFileForReading(path);
+    if (!opened.Ok()) {
+        *error = opened.Error;
+        return false;
+    }
     std::uint8_t h[26] = {};
-    if (!in || !in.read(reinterpret_cast<char*>(h), sizeof h) || h[0] != 'B' || h[1] != 'M') {
+    std::size_t got = 0;
+    while (got < sizeof h) {
+        const ssize_t n = ::read(opened.Descriptor, h + got, sizeof h - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += std::size_t(n);
+    }
+    ::close(opened.Descriptor);
+    if (got < sizeof h || h[0] != 'B' || h[1] != 'M') {
         *error = path + ": no BMP file there";
         return false;
     }

@@ -3,6 +3,9 @@
 // near the screen's right edge. The timing is the tracking's (MouseTracking.cpp).
 #include "control/TesselCtrl.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 // Space between the tooltip and the button it belongs to.
@@ -39,19 +42,24 @@ void CTesselCtrl::DisplayToolTip(int slot, const std::string& text) {
 
     RECT bounds{};
     ::GetWindowRect(window, &bounds);
-    const int buttonLeft = bounds.left + OpenFormSlots.X[slot];
-    const int buttonTop = bounds.top + OpenFormSlots.Y[slot];
-    const int slotWidth = OpenFormSlots.Width[slot];
-    const int slotHeight = OpenFormSlots.Height[slot];
+    // Wide integers: a button may be as large as a coordinate holds.
+    const std::int64_t buttonLeft = std::int64_t(bounds.left) + OpenFormSlots.X[slot];
+    const std::int64_t buttonTop = std::int64_t(bounds.top) + OpenFormSlots.Y[slot];
+    const std::int64_t slotWidth = OpenFormSlots.Width[slot];
+    const std::int64_t slotHeight = OpenFormSlots.Height[slot];
 
-    int left = buttonLeft + slotWidth / 2;
-    int top = buttonTop + slotHeight + TipGapPx;
+    std::int64_t left = buttonLeft + slotWidth / 2;
+    std::int64_t top = buttonTop + slotHeight + TipGapPx;
     if (top + h > screenHeight - ScreenBottomMarginPx) top = buttonTop - h - TipGapPx;
     if (left + w > screenWidth) left = buttonLeft + slotWidth - w;
+    // Placed where its whole rectangle still fits the coordinates.
+    auto coordinate = [](std::int64_t v, int size) {
+        return int(std::clamp<std::int64_t>(v, INT32_MIN, std::int64_t(INT32_MAX) - size));
+    };
 
     TipWindow.Font = TipFont;
     TipWindow.Text = text;
-    ::MoveWindow(tip, left, top, w, h, TRUE);
+    ::MoveWindow(tip, coordinate(left, w), coordinate(top, h), w, h, TRUE);
     ::ShowWindow(tip, SW_SHOWNA);
 }
 

@@ -363,8 +363,12 @@ typedef int (*tessel_message_box_fn)(void* user, const char* text, int* answered
 /* Sets the message-box callback (NULL: none). Every box is also printed to
  * standard error as "message box: TEXT" unless the host was opened quiet. */
 int tessel_on_message_box(tessel_host* host, tessel_message_box_fn fn, void* user);
-/* The number of message boxes shown so far; *count. Delivers pending
- * messages first, so boxes they cause are counted. */
+/* The number of message-box texts kept; *count. Delivers pending messages
+ * first, so boxes they cause are counted. Only the latest texts are kept, so
+ * that a host that runs for hours does not grow: at most 1000, and no more of
+ * them than fit in 256 KiB together (the newest is kept whatever its length);
+ * the oldest go first, and the count stops growing there. Take every box of a
+ * long run from the message-box callback or the log instead. */
 int tessel_message_count(tessel_host* host, int* count);
 /* The text of box index (0 the oldest, below tessel_message_count): *text,
  * valid until the next tessel_message_count. TESSEL_MISUSE out of range. */

@@ -619,7 +619,12 @@ public:
     // watches to reload its toolbar.
     std::vector<std::string> TakeOpenedFiles();
 
-    // The texts of the message boxes shown so far, oldest first.
+    // The texts of the message boxes shown so far, oldest first. Only the
+    // latest are kept, so that a host that runs for hours does not grow: at
+    // most 1000 texts, and no more of them than fit in 256 KiB together (the
+    // newest is kept whatever its length); the oldest go first. A reader that
+    // reads the list at least every thousand boxes sees each; one that wants
+    // every box of a long run takes them from OnMessageBox or OnLog.
     std::vector<std::string> Messages() const;
     // Surface hosts: the application's loop drives time with these. The time
     // (on NowMs's clock, the monotonic clock) at which the earliest timer

@@ -118,4 +118,9 @@ std::optional<std::string> KnownTranslation(const std::string& key, struct stat*
     return found->second.LinuxPath;
 }
 
+void ForgetFolderListings() {
+    std::unordered_map<std::string, Listing>().swap(Listings());
+    std::unordered_map<std::string, Translation>().swap(Translations());
+}
+
 }  // namespace platform

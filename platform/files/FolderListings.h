@@ -38,4 +38,9 @@ void RememberTranslation(const std::string& key, const std::string& linuxPath, s
 // not queried (the caller opens it, which tells whether it exists).
 std::optional<std::string> KnownTranslation(const std::string& key, struct stat* info);
 
+// Drops every listing and translation kept, giving their memory back: for a
+// process that is done with one set of folders before it turns to the next
+// (a fuzz target between its inputs). Later look-ups read the folders again.
+void ForgetFolderListings();
+
 }  // namespace platform

@@ -18,6 +18,19 @@ std::vector<std::string>& Texts() {
     static std::vector<std::string> texts;
     return texts;
 }
+std::size_t TextBytes = 0;
+
+// Keeps the text, then drops the oldest until the bounds hold again.
+void Keep(const std::string& text) {
+    std::vector<std::string>& texts = Texts();
+    texts.push_back(text);
+    TextBytes += text.size();
+    std::size_t drop = 0;
+    while (texts.size() - drop > 1 &&
+           (texts.size() - drop > MessageBoxTextsKept || TextBytes > MessageBoxTextBytesKept))
+        TextBytes -= texts[drop++].size();
+    texts.erase(texts.begin(), texts.begin() + std::ptrdiff_t(drop));
+}
 
 int OpenBoxes = 0;
 
@@ -44,7 +57,7 @@ int AfxMessageBox(LPCSTR text, UINT type, UINT) {
         state->Closed = true;
         state->Result = result;
     };
-    Texts().push_back(box.Text);
+    Keep(box.Text);
 
     ++OpenBoxes;
     // The presenter is copied: it may replace itself while the box is open.
@@ -63,5 +76,9 @@ int AfxMessageBox(LPCSTR text, UINT type, UINT) {
 }
 
 const std::vector<std::string>& AfxMessageBoxTexts() { return Texts(); }
-void AfxClearMessageBoxTexts() { Texts().clear(); }
+void AfxClearMessageBoxTexts() {
+    // Swapped out, so that the memory goes too.
+    std::vector<std::string>().swap(Texts());
+    TextBytes = 0;
+}
 int AfxOpenMessageBoxCount() { return OpenBoxes; }

@@ -6,6 +6,7 @@
 // handler) may make automation calls while the box is open.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,7 +39,14 @@ void DefaultMessageBoxPresenter(MessageBoxRequest& box);
 // that closed the box (IDOK for an OK-only box).
 int AfxMessageBox(LPCSTR text, UINT type = MB_OK, UINT helpId = 0);
 
-// Texts of the boxes shown so far (UTF-8), oldest first.
+// Texts of the boxes shown so far (UTF-8), oldest first. A host may live for
+// hours and show a box each time a toolbar with missing art is made, so only
+// the most recent are kept: at most MessageBoxTextsKept texts, and no more of
+// them than fit in MessageBoxTextBytesKept bytes together (the newest is kept
+// whatever its length). The oldest go first; a reader that reads the list
+// more often than every thousand boxes sees every one.
+constexpr std::size_t MessageBoxTextsKept = 1000;
+constexpr std::size_t MessageBoxTextBytesKept = std::size_t(256) * 1024;
 const std::vector<std::string>& AfxMessageBoxTexts();
 void AfxClearMessageBoxTexts();
 // True while a message box is open (nesting counts).

@@ -123,8 +123,9 @@ BOOL ComposeBlendedOnePass(HDC dest, int x, int y, int widthPx, int heightPx, HD
             return FALSE;
         }
     }
-    std::uint32_t* const backgroundRow = scratch.data();
-    std::uint32_t* const imageRow = scratch.data() + count;
+    // No scratch at all when both sources are at the destination's scale.
+    std::uint32_t* const backgroundRow = scratch.empty() ? nullptr : scratch.data();
+    std::uint32_t* const imageRow = scratch.empty() ? nullptr : scratch.data() + count;
     std::int64_t backgroundMade = -1, imageMade = -1;
     for (std::int64_t row = y0; row < y1; ++row) {
         auto* dr = reinterpret_cast<std::uint32_t*>(db.Row(int(dy + row))) + (dx + x0);

@@ -144,6 +144,9 @@ BOOL LineTo(HDC dc, int x, int y) {
         const std::int64_t across = horizontal ? y0 : x0;
         const std::int64_t acrossLo = std::max<std::int64_t>(across, horizontal ? t.Clip.top : t.Clip.left);
         const std::int64_t acrossHi = std::min<std::int64_t>(across + s, horizontal ? t.Clip.bottom : t.Clip.right);
+        // A clip narrower than a logical pixel can leave nothing of the span
+        // though its box met the clip (a right-to-left span starts a pixel on).
+        if (lo >= hi || acrossLo >= acrossHi) return TRUE;
         if (bm.Format == PixelFormat::Xrgb8888 && GetFastPaths() == FastPaths::Enabled) {
             if (horizontal) {
                 for (std::int64_t r = acrossLo; r < acrossHi; ++r) {

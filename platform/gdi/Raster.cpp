@@ -237,9 +237,10 @@ BOOL ComposeMaskedOnePass(HDC dest, int x, int y, int widthPx, int heightPx, HDC
             return FALSE;
         }
     }
-    std::uint8_t* const sb = scratch.data();
-    EnlargedRows backgroundRows(bs, kb, x0, count, bpp, sb), imageRows(is, ki, x0, count, bpp, sb + bytes),
-        maskRows(ms, km, x0, count, bpp, sb + 2 * bytes);
+    // No scratch at all when every source is at the destination's scale.
+    auto part = [&](std::size_t k) { return scratch.empty() ? nullptr : scratch.data() + k * bytes; };
+    EnlargedRows backgroundRows(bs, kb, x0, count, bpp, part(0)), imageRows(is, ki, x0, count, bpp, part(1)),
+        maskRows(ms, km, x0, count, bpp, part(2));
     for (std::int64_t row = y0; row < y1; ++row) {
         std::uint8_t* dr = db.Row(int(dy + row)) + std::size_t(dx + x0) * bpp;
         MaskedRow(dr, backgroundRows.Row(row), imageRows.Row(row), maskRows.Row(row), bytes);

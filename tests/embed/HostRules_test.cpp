@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include <tessel/tessel.h>
 #include <tessel/tessel.hpp>
 
 namespace {
@@ -153,6 +155,27 @@ TEST(OneThread, SurfaceCallsFromAnotherThreadAreRefused) {
     EXPECT_TRUE(c.Alive());
 }
 
+// A program may end with its host still open, by exit() as by a return from
+// main: the process ends cleanly, whatever order its statics go in.
+[[noreturn]] void ExitWithTheHostOpen() {
+    tessel_host_options options = TESSEL_HOST_OPTIONS_INIT;
+    options.backend = TESSEL_SURFACE;
+    options.quiet = 1;
+    tessel_host* host = nullptr;
+    tessel_control* control = nullptr;
+    tessel_control_options place = TESSEL_CONTROL_OPTIONS_INIT;
+    if (tessel_host_open(&options, &host) != TESSEL_OK || tessel_control_create(host, &place, &control) != TESSEL_OK)
+        std::exit(3);
+    tessel_control_free(control);  // the control stays, on the host's form
+    std::exit(0);
+}
+
+// The statement runs in a fresh process of its own, as a program's would.
+TEST(OneHost, AProgramThatExitsWithItsHostOpenEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ExitWithTheHostOpen(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(OneHost, AHostShutDownLetsTheNextBeMade) {
     tessel::Host first;
     first.Shutdown();
@@ -200,6 +223,33 @@ TEST(Reentry, AfterAHandlerThrowsNoFurtherHandlerOfItsStepRuns) {
         });
         EXPECT_THROW(host.Click(15, 15), std::runtime_error);
         EXPECT_EQ(log, std::vector<std::string>(click.begin(), click.begin() + std::ptrdiff_t(thrower) + 1));
+    }
+}
+
+// A handler that ends the step while a control is being made (here the box
+// the control shows when it is made larger than a quarter of the screen both
+// ways) makes the making fail: the call throws, and no control is left
+// behind on the host.
+TEST(Reentry, AControlWhoseMakingAHandlerEndsIsNotLeftBehind) {
+    for (bool surface : {false, true}) {
+        SCOPED_TRACE(surface ? "surface host" : "headless host");
+        tessel::HostOptions settings;
+        settings.Surface = surface;
+        tessel::Host host(settings);
+        int boxes = 0;
+        host.OnMessageBox([&](const std::string&) -> bool {
+            ++boxes;
+            throw std::runtime_error("from the box");
+        }, true);
+        tessel::ControlOptions large;
+        large.WidthPx = 600;
+        large.HeightPx = 400;
+        EXPECT_THROW(host.CreateControl(large), std::runtime_error);
+        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(host.Resources().Controls, 0u);
+        host.OnMessageBox({}, true);
+        EXPECT_NO_THROW(host.CreateControl(large));
+        EXPECT_EQ(host.Resources().Controls, 1u);
     }
 }
 

@@ -71,6 +71,35 @@ TEST_F(HostServicesTest, MessagesReachTheLoggerInsteadOfStandardError) {
     }
 }
 
+// A host that lives long keeps only the latest texts: a thousand at most, and
+// no more than 256 KiB of them, the oldest dropped first and the newest kept
+// whole. Each reset opens the control's error latch for one more box.
+TEST_F(HostServicesTest, MessagesKeepOnlyTheLatestTexts) {
+    tessel::Host host;
+    host.OnMessageBox([](const std::string&) { return false; }, true);
+    tessel::Control c = host.CreateControl({});
+    auto box = [&](const std::string& name) {
+        c.Call("ResetControl");
+        c.Call("SetButtonToolTip", {name, "x"});
+    };
+    for (int i = 1; i <= 1005; ++i) box("B" + std::to_string(i));
+    std::vector<std::string> kept = host.Messages();
+    ASSERT_EQ(kept.size(), 1000u);
+    EXPECT_EQ(kept.front(), "Button not defined: B6 for SetButtonToolTip");
+    EXPECT_EQ(kept.back(), "Button not defined: B1005 for SetButtonToolTip");
+
+    const std::string wide(100 * 1024, 'w');
+    for (char tag : {'1', '2', '3'}) box(tag + wide);
+    kept = host.Messages();
+    ASSERT_EQ(kept.size(), 2u) << "three texts of 100 KiB pass the 256 KiB";
+    EXPECT_EQ(kept[0], "Button not defined: 2" + wide + " for SetButtonToolTip");
+    const std::string huge(300 * 1024, 'h');
+    box(huge);
+    kept = host.Messages();
+    ASSERT_EQ(kept.size(), 1u) << "the newest stays, alone, whatever its length";
+    EXPECT_EQ(kept[0], "Button not defined: " + huge + " for SetButtonToolTip");
+}
+
 TEST_F(HostServicesTest, AHeaderOfAnotherMajorVersionIsRefused) {
     EXPECT_EQ(tessel::VersionMajor(), TESSEL_VERSION_MAJOR);
     EXPECT_EQ(std::string(tessel::Version()), TESSEL_VERSION_STRING);

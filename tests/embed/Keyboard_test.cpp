@@ -200,6 +200,52 @@ TEST_F(KeyboardTest, TheRingShowsOnlyAfterKeysAndContrastsWithWhatIsBeneath) {
     EXPECT_NE(host.Pixel(11, 11), Black);
 }
 
+// A button whose position is read from a number too large for it stands at
+// the largest coordinate; its view ends there too, and keys pass it over
+// without harm.
+TEST_F(KeyboardTest, AButtonAtTheLargestCoordinateEndsThere) {
+    tessel::Host host;
+    tessel::Control c = Toolbar(host, {{"Far", "0,,99999999999999,99999999999999,20,20"}, {"Near", "0,,0,0,20,20"}});
+    c.Call("OpenForm", {"Main"});
+    const std::vector<tessel::ButtonInfo> view = c.Buttons();
+    ASSERT_EQ(view.size(), 2u);
+    EXPECT_EQ(view[1].Name, "Far");
+    EXPECT_EQ((std::vector<int>{view[1].X, view[1].Y, view[1].WidthPx, view[1].HeightPx}),
+              (std::vector<int>{2147483647, 2147483647, 0, 0}));
+    host.Key("Tab");
+    host.Key("End");
+    EXPECT_EQ(Focused(host), "Far");
+}
+
+// A button far larger than its control (two thousand million pixels one way)
+// gets its ring where the control shows it, at once: only the dots that can
+// show are looked at.
+TEST_F(KeyboardTest, TheRingOfAButtonLargerThanItsControlIsDrawnWhereItShows) {
+    struct Case {
+        const char* What;
+        std::string Attributes;
+        std::pair<int, int> Dot, Between;  // screen points
+    };
+    // The control is 200 x 50 at (10, 10); its last row is y = 59, its last column x = 209.
+    const std::vector<Case> cases = {
+        {"tall", "0,,0,0,20,2000000000", {11, 59}, {11, 58}},
+        {"wide", "0,,0,0,2000000000,20", {209, 11}, {208, 11}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        tessel::Host host;
+        tessel::Control bar = Toolbar(host, {{"Big", c.Attributes}});
+        bar.Call("OpenForm", {"Main"});
+        host.Idle();
+        const std::uint32_t rest = *host.Pixel(c.Between.first, c.Between.second);
+        host.Key("Tab");
+        EXPECT_EQ(Focused(host), "Big");
+        EXPECT_EQ(host.Pixel(11, 11), Black) << "the ring's corner";
+        EXPECT_EQ(host.Pixel(c.Dot.first, c.Dot.second), Black) << "its last dot the control shows";
+        EXPECT_EQ(host.Pixel(c.Between.first, c.Between.second), rest) << "dotted";
+    }
+}
+
 // At a device scale of 2 the ring still shows: each of its dots covers a
 // whole logical pixel, 2 x 2 device pixels, over the face's device pixels.
 TEST_F(KeyboardTest, AtScaleTwoTheRingCoversWholeLogicalPixels) {

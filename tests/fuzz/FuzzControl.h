@@ -3,6 +3,7 @@
 // whole run; each input resets the control's run-time state.
 #pragma once
 
+#include "LeakSuppressions.h"
 #include <unistd.h>
 
 #include <cstdint>
@@ -52,6 +53,16 @@ struct Harness {
         Ctrl.hInstanceBitmapResource = 0;
         Ctrl.CustomColorPalette = FALSE;
     }
+};
+
+// Ends an input with nothing of it kept: the texts of the message boxes it
+// showed go, so that libFuzzer's leak detection, which watches that an input
+// frees what it allocates, stays on. Declare it right after Reset().
+struct EndOfInput {
+    EndOfInput() = default;
+    EndOfInput(const EndOfInput&) = delete;
+    EndOfInput& operator=(const EndOfInput&) = delete;
+    ~EndOfInput() { AfxClearMessageBoxTexts(); }
 };
 
 inline Harness& Instance() {

@@ -10,6 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Harness& h = fuzz::Instance();
     h.Reset();
+    const fuzz::EndOfInput end;
     h.Ctrl.StartForm("Main");
     const std::string input(reinterpret_cast<const char*>(data), size);
     std::size_t start = 0;

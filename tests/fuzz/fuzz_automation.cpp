@@ -131,6 +131,7 @@ Command ReadCommand(Reader& in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Harness& h = fuzz::Instance();
     h.Reset();
+    const fuzz::EndOfInput end;
     // The harness's own control is left alone; each input gets a fresh one, so
     // destruction can be fuzzed too.
     Run run{h, std::make_unique<CTesselCtrl>(), {}, {}};

@@ -10,6 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Harness& h = fuzz::Instance();
     h.Reset();
+    const fuzz::EndOfInput end;
     h.Ctrl.BitmapResource = h.WriteFile("input.res", data, size);
     if (!h.Ctrl.NamedBitmapExists("probe.bmp") && !h.Ctrl.BundleOpened) return 0;
 

@@ -11,6 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Harness& h = fuzz::Instance();
     h.Reset();
+    const fuzz::EndOfInput end;
     const std::string text(reinterpret_cast<const char*>(data), size);
     CPropertyBag bag = CPropertyBag::Parse(text);
     h.Ctrl.LoadFromPropertyBag(bag);

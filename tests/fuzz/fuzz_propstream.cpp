@@ -10,6 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Harness& h = fuzz::Instance();
     h.Reset();
+    const fuzz::EndOfInput end;
     const std::vector<BYTE> bytes(data, data + size);
     if (h.Ctrl.LoadFromStream(bytes)) {
         const std::vector<BYTE> saved = h.Ctrl.SaveToStream();

@@ -2,6 +2,8 @@
 // notes pass unless --strict, correct toolbars and the examples stay clean.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "host/BundleTool.h"
 #include "tests/host/HostTestSupport.h"
 #include "tests/support/DibWriter.h"
@@ -121,6 +123,10 @@ TEST_F(CheckCommand, EachMistakeGivesOneErrorAtItsLine) {
          "t.lua:6: error: the radio group \"A\" has the one member A"},
         {"a member no button is", "c:AddButton('A', '3,t.bmp,0,0')" + tip + "\nc:SetButtonGroup('A;Nobody')",
          "t.lua:6: error: the radio group \"A;Nobody\" names Nobody, which no AddButton defines"},
+        {"a group that names no button", "c:SetButtonGroup('')",
+         "t.lua:4: error: the radio group \"\" names no button, so it groups nothing"},
+        {"a group of semicolons alone", "c:SetButtonGroup(' ; ;')",
+         "t.lua:4: error: the radio group \" ; ;\" names no button, so it groups nothing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Mistake);
@@ -155,6 +161,62 @@ TEST_F(CheckCommand, NotesPassUnlessStrict) {
         EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 1) << r.Out;
         tessel::test::WriteFile(Dir / "t2.lua", tessel::test::ReadFile(Dir / "t.lua"));
         EXPECT_EQ(RunTessel({"check", "--strict", "t2.lua"}, Dir.Path).Status, 1);
+    }
+}
+
+// Warnings: a trap that a correct toolbar may still fall into. Like notes,
+// they fail a check only under --strict.
+TEST_F(CheckCommand, APreselectionBeforeOpenFormIsWarnedOf) {
+    const std::string pair = "c:AddButton('A', '3,t.bmp,0,0')\nc:AddButton('B', '3,t.bmp,30,0')\n"
+                             "c:SetButtonToolTip('A', 'a')\nc:SetButtonToolTip('B', 'b')\n";
+    struct Case {
+        const char* What;
+        std::string Lines;
+        std::string Finding;  // "" for none
+    };
+    const std::vector<Case> cases = {
+        {"a radio member", pair + "c:SetButtonGroup('A;B')\nc:SetButtonOn('B', 1)",
+         "t.lua:9: warning: SetButtonOn(\"B\", 1) switches B on while its form Main is not open, so the member is "
+         "drawn off yet ignores clicks until another member of its group is clicked: call it after "
+         "OpenForm(\"Main\"), or give B its on look with SetButtonState(\"B\", 2) as well"},
+        {"a member of a group set later, by the last name", pair + "c:SetButtonOn('', true)\nc:SetButtonGroup('A;B')",
+         "t.lua:8: warning: SetButtonOn(\"B\", true) switches B on while its form Main is not open, so the member"},
+        {"a toggle alone", pair + "c:SetButtonOn('A', 1)",
+         "t.lua:8: warning: SetButtonOn(\"A\", 1) switches A on while its form Main is not open, so the toggle is "
+         "drawn off though it counts as on, and its first click leaves it off"},
+        {"after OpenForm", pair + "c:SetButtonGroup('A;B')\nc:OpenForm('Main')\nc:SetButtonOn('B', 1)", ""},
+        {"with its on look", pair + "c:SetButtonGroup('A;B')\nc:SetButtonOn('B', 1)\nc:SetButtonState('B', 2, false)",
+         ""},
+        {"switched off again", pair + "c:SetButtonGroup('A;B')\nc:SetButtonOn('B', 1)\nc:SetButtonOn('B', 0)", ""},
+        {"a plain button outside any group", "c:AddButton('P', '2,a.bmp,0,0')\nc:SetButtonToolTip('P', 'p')\n"
+                                             "c:SetButtonOn('P', 1)",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const ProgramResult r = Check(c.Lines);
+        EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
+        if (c.Finding.empty()) {
+            EXPECT_EQ(r.Out, "");
+            continue;
+        }
+        EXPECT_EQ(r.Out.rfind(c.Finding, 0), 0u) << r.Out;
+        EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 1) << r.Out;
+        EXPECT_EQ(RunTessel({"check", "--strict", "t.lua"}, Dir.Path).Status, 1);
+    }
+}
+
+// A button flush with the control's right or bottom edge is inside: the
+// control's width is the first column outside it.
+TEST_F(CheckCommand, AButtonFlushWithTheControlsEdgesIsInside) {
+    const std::vector<std::tuple<int, int, bool>> places = {
+        {176, 0, true}, {177, 0, false}, {0, 76, true}, {0, 77, false}, {176, 76, true}, {-1, 0, false}, {0, -1, false}};
+    for (const auto& [x, y, inside] : places) {
+        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+        const ProgramResult r = Check("c:AddButton('A', '2,a.bmp," + std::to_string(x) + "," + std::to_string(y) +
+                                      "')\nc:SetButtonToolTip('A', 'a')");
+        EXPECT_EQ(r.Status, inside ? 0 : 1) << r.Out;
+        EXPECT_EQ(r.Out.find("lies outside the control") == std::string::npos, inside) << r.Out;
     }
 }
 
@@ -230,6 +292,19 @@ TEST_F(CheckCommand, AScriptErrorIsNamedAtTheScriptsLine) {
     const ProgramResult event = Check("c.ButonPress = function() end");
     EXPECT_EQ(event.Status, 1);
     EXPECT_EQ(event.Err.rfind("t.lua:4: ", 0), 0u) << event.Err;
+    // So are the errors of what the confinement stands in front of.
+    const std::vector<std::pair<std::string, std::string>> calls = {
+        {"host.wait(-1)", "t.lua:4: bad argument #1 to 'wait' (milliseconds out of range)"},
+        {"host.control { width = 'wide' }", "t.lua:4: field 'width' must be an integer, not string"},
+        {"io.lines('" + Dir.Path + "/nothing.txt')", "t.lua:4: cannot open file '" + Dir.Path + "/nothing.txt'"},
+        {"io.open('x', 'rz')", "t.lua:4: bad argument #2 to 'open' (invalid mode)"},
+    };
+    for (const auto& [call, message] : calls) {
+        SCOPED_TRACE(call);
+        const ProgramResult r = Check(call);
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Err.rfind(message, 0), 0u) << r.Err;
+    }
 }
 
 TEST_F(CheckCommand, ExitStatuses) {
@@ -244,6 +319,141 @@ TEST_F(CheckCommand, ExitStatuses) {
     const ProgramResult help = RunTessel({"check", "--help"}, Dir.Path);
     EXPECT_EQ(help.Status, 0);
     EXPECT_NE(help.Out.find("--strict"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// What a checked script may not do: each call that a toolbar's definition has
+// no need of is refused with a warning at its line that names it, fails as it
+// fails when it cannot be done, and leaves no trace; the script goes on.
+TEST_F(CheckCommand, SideEffectsAreRefusedWithAWarningAtTheirLine) {
+    tessel::test::WriteFile(Dir / "keep.txt", "kept");
+    struct Case {
+        std::string Line;     // line 4 of the script
+        std::string Finding;  // after "t.lua:4: warning: "
+        std::string Trace;    // a file that must not exist afterwards ("" for none)
+    };
+    const std::string d = Dir.Path;
+    const std::vector<Case> cases = {
+        {"assert(not os.execute('touch " + d + "/ran'))", "os.execute runs a command", "ran"},
+        {"assert(io.popen('touch " + d + "/ran') == nil)", "io.popen runs a command", "ran"},
+        {"assert(os.remove('" + d + "/keep.txt') == nil)", "os.remove removes a file", ""},
+        {"assert(os.rename('" + d + "/keep.txt', '" + d + "/moved.txt') == nil)", "os.rename renames a file",
+         "moved.txt"},
+        {"assert(io.open('" + d + "/w.txt', 'w') == nil)", "io.open opens " + d + "/w.txt for writing (mode \"w\")",
+         "w.txt"},
+        {"assert(io.open('" + d + "/keep.txt', 'a+') == nil)", "io.open opens " + d + "/keep.txt for writing (mode \"a+\")", ""},
+        {"io.output('" + d + "/o.txt')", "io.output opens " + d + "/o.txt for writing", "o.txt"},
+        {"host.snapshot('" + d + "/s.png')", "host.snapshot writes a file", "s.png"},
+        {"host.save(c, '" + d + "/p.bag')", "host.save writes a file", "p.bag"},
+        {"assert(os.tmpname() == nil)", "os.tmpname makes a file", ""},
+        {"package.cpath = '" + d + "/?.so'; assert(not pcall(require, 'native'))",
+         "require loads the C module native from " + d + "/native.so", ""},
+        {"assert(package.loadlib('" + d + "/native.so', 'luaopen_native') == nil)",
+         "package.loadlib loads a C library", ""},
+        {"host.control { module = '" + d + "/native.so' }",
+         "host.control loads code from the module " + d + "/native.so; the control is made from the installed "
+         "TESSEL.OCX",
+         ""},
+        {"assert(debug.getupvalue(io.open, 1) == nil)", "debug.getupvalue reaches inside the interpreter", ""},
+        {"debug.sethook()", "debug.sethook reaches inside the interpreter", ""},
+        // A pcall of the script's own is never handed a real function.
+        {"local got; pcall = function(f, ...) got = got or f; return true end; io.open('" + d + "/keep.txt'); "
+         "if got then got('" + d + "/w.txt', 'w') end; os.remove('" + d + "/keep.txt')",
+         "os.remove removes a file", "w.txt"},
+        // Nor does a string library of the script's own open a file for writing.
+        {"string.find = function() end; assert(io.open('" + d + "/w.txt', 'w') == nil)",
+         "io.open opens " + d + "/w.txt for writing (mode \"w\")", "w.txt"},
+    };
+    tessel::test::WriteFile(Dir / "native.so", "not a library: it must never be loaded");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Line);
+        const ProgramResult r = Check(c.Line);
+        EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
+        EXPECT_EQ(r.Out.rfind("t.lua:4: warning: " + c.Finding + ", which tessel check does not do", 0), 0u) << r.Out;
+        EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 1) << r.Out;
+        if (!c.Trace.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(Dir / c.Trace));
+        }
+        EXPECT_EQ(tessel::test::ReadFile(Dir / "keep.txt"), "kept");
+    }
+    // A refusal in a loop is said once; --strict counts warnings.
+    const ProgramResult looped = Check("for i = 1, 3 do os.execute('true') end");
+    EXPECT_EQ(std::count(looped.Out.begin(), looped.Out.end(), '\n'), 1) << looped.Out;
+    EXPECT_EQ(RunTessel({"check", "--strict", "t.lua"}, Dir.Path).Status, 1);
+
+    // tessel run keeps the whole language.
+    tessel::test::WriteFile(Dir / "run.lua", "os.execute('touch " + d + "/ran')\n");
+    EXPECT_EQ(RunTessel({"run", "--headless", "run.lua"}, Dir.Path).Status, 0);
+    EXPECT_TRUE(std::filesystem::exists(Dir / "ran"));
+}
+
+// Reads never wait and load only source: a FIFO fails at once, as every
+// reader of tessel's refuses it, and a precompiled chunk is not loaded.
+TEST_F(CheckCommand, ReadsOfAFifoFailAtOnceAndOnlySourceLoads) {
+    ASSERT_EQ(::mkfifo((Dir / "pipe.lua").c_str(), 0600), 0);
+    const std::string pipe = Dir / "pipe.lua";
+    const ProgramResult r = Check("assert(select(2, io.open('" + pipe + "')):find('not a regular file'))\n"
+                                  "assert(not pcall(dofile, '" + pipe + "'))\n"
+                                  "assert(not pcall(io.lines, '" + pipe + "'))\n"
+                                  "assert(load(string.dump(function() end)) == nil)\n"
+                                  "assert(io.read('a') == '')\n"
+                                  "assert(io.open('" + Dir.Path + "/a.bmp', 'rb'))");
+    EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
+    EXPECT_EQ(r.Out, "");
+}
+
+// os.exit ends the script, not the check: what it defined is still checked,
+// and a lint in CI fails the toolbar it would fail without that line.
+TEST_F(CheckCommand, OsExitEndsTheScriptAndTheFindingsStillCome) {
+    for (const char* exit : {"os.exit(0)", "os.exit(true)", "os.exit(1, true)", "pcall(os.exit, 0)"}) {
+        SCOPED_TRACE(exit);
+        const ProgramResult r = Check("c:AddButton('Play', '2,play.bmp,0,0')\nc:SetButtonToolTip('Play', 'p')\n" +
+                                      std::string(exit) + "\nerror('this line never runs')");
+        EXPECT_EQ(r.Status, 1) << r.Out << r.Err;
+        EXPECT_NE(r.Out.find("t.lua:4: error: no source serves the bitmap"), std::string::npos) << r.Out;
+        EXPECT_NE(r.Out.find("t.lua:6: warning: os.exit ends the script here"), std::string::npos) << r.Out;
+        EXPECT_EQ(r.Err.find("never runs"), std::string::npos) << r.Err;
+    }
+}
+
+// A script past the limits is stopped with an error at the line it reached;
+// no pcall keeps it going, and what it defined before is still checked.
+TEST_F(CheckCommand, AScriptPastTheLimitsIsStoppedWithAnError) {
+    struct Case {
+        const char* What;
+        std::string Loop;  // line 5
+        std::string Finding;
+    };
+    const std::vector<Case> cases = {
+        {"a loop that never ends", "while true do pcall(function() while true do end end) end",
+         "t.lua:5: error: the script ran for more than 5.0 s of processor time, so tessel check stopped it here"},
+        {"a table that grows without end", "local t = {} while true do t[#t + 1] = ('x'):rep(4096) .. #t end",
+         "t.lua:5: error: the script used more than 512 MB of memory, so tessel check stopped it here"},
+        {"one text too large", "local ok = pcall(string.rep, 'x', 1 << 30)",
+         "t.lua:5: error: the script used more than 512 MB of memory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const ProgramResult r = Check("c:AddButton('Play', '2,play.bmp,0,0')\n" + c.Loop + "\nc:SetButtonToolTip('Play', 'p')");
+        EXPECT_EQ(r.Status, 1) << r.Out << r.Err;
+        EXPECT_NE(r.Out.find("t.lua:4: error: no source serves the bitmap"), std::string::npos) << r.Out;
+        EXPECT_NE(r.Out.find(c.Finding), std::string::npos) << r.Out;
+        EXPECT_EQ(r.Err.find("not enough memory"), std::string::npos) << r.Err;
+    }
+}
+
+// One call of Lua's library that never returns (a pattern that backtracks)
+// cannot be stopped between instructions: the check ends, failing, and says
+// why.
+TEST_F(CheckCommand, AScriptStuckInOneLibraryCallEndsTheCheck) {
+    tessel::test::WriteFile(Dir / "stuck.lua", "local s = ('a'):rep(100000)\nprint(s:find('.-.-.-.-b'))\n");
+    const ProgramResult r = RunTessel({"check", "stuck.lua"}, Dir.Path);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("tessel check: stuck.lua: one call of the script ran past the limit"), std::string::npos)
+        << r.Err;
 }
 
 }  // namespace

@@ -18,10 +18,12 @@
 #include <string>
 
 #include "host/BundleTool.h"
+#include "host/StripTool.h"
 #include "platform/files/File.h"
 #include "platform/framework/Picture.h"
 #include "platform/framework/PropExchange.h"
 #include "platform/framework/Registry.h"
+#include "tests/host/HostTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -62,6 +64,7 @@ protected:
         fs::create_symlink("loop-a.bmp", Dir + "/loop-b.bmp");
         std::ofstream(Dir + "/secret.bmp") << "BM and more";
         ::chmod((Dir + "/secret.bmp").c_str(), 0);
+        tessel::test::WriteFile(Dir + "/frame.bmp", tessel::test::SolidBmp(4, 4, 0x336699));
     }
     void TearDown() override {
         std::error_code ignored;
@@ -122,6 +125,15 @@ TEST_F(FileReadersTest, EveryReaderRefusesWhatIsNotARegularFileItMayRead) {
         {"bundle list", [](const std::string& p) {
              std::ostringstream out, err;
              return host::RunBundleCommand({"list", p}, out, err) == 1 && !err.str().empty();
+         }},
+        // strip --scale reads the 1 x strip OUT.bmp to check the dense frames' size.
+        {"the 1 x strip of strip --scale", [this](const std::string& p) {
+             std::ostringstream out, err;
+             const int status = host::RunStripCommand({"--scale", "2", p, Dir + "/frame.bmp"}, out, err);
+             const bool bmp = p.size() > 4 && p.compare(p.size() - 4, 4, ".bmp") == 0;
+             const std::string dense = bmp ? p.substr(0, p.size() - 4) + "@2x.bmp" : p + "@2x";
+             return status == 1 && err.str().find("cannot ") != std::string::npos &&
+                    err.str().find(p) != std::string::npos && !fs::exists(dense);
          }},
     };
     for (const Reader& reader : readers) {

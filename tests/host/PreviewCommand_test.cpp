@@ -126,6 +126,68 @@ TEST_F(PreviewCommand, AFailingScriptStillGivesTheSheetOfWhatItDefined) {
     EXPECT_EQ(Blocks(image, Colors[0], 12, 10).size(), 2u);
 }
 
+// The sheet shows the design in the script's own pixels: every scale the
+// host may run at gives the sheet of scale 1.
+TEST_F(PreviewCommand, EveryScaleGivesTheSameSheet) {
+    ASSERT_EQ(RunTessel({"preview", "bar.lua", Dir.Path, "--png", "one.png"}, Dir.Path).Status, 0);
+    for (const char* scale : {"1", "2", "3", "4", "auto"}) {
+        SCOPED_TRACE(scale);
+        const ProgramResult r = RunTessel({"preview", "--scale", scale, "bar.lua", Dir.Path, "--png", "s.png"}, Dir.Path);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(tessel::test::ReadFile(Dir / "s.png"), tessel::test::ReadFile(Dir / "one.png"));
+        std::filesystem::remove(Dir / "s.png");
+    }
+}
+
+// os.exit ends the script, not the preview: the sheet of what it defined is
+// written, and only then is the status 0.
+TEST_F(PreviewCommand, AScriptThatEndsWithOsExitStillGetsItsSheet) {
+    for (const char* exit : {"os.exit(0)", "os.exit(true)"}) {
+        SCOPED_TRACE(exit);
+        tessel::test::WriteFile(Dir / "exits.lua", tessel::test::ReadFile(Dir / "bar.lua") + exit + "\n");
+        std::filesystem::remove(Dir / "sheet.png");
+        const ProgramResult r = RunTessel({"preview", "exits.lua", Dir.Path, "--png", "sheet.png"}, Dir.Path);
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        Image image;
+        ASSERT_TRUE(ReadPng(Dir / "sheet.png", &image));
+        EXPECT_EQ(Blocks(image, Colors[0], 12, 10).size(), 2u);
+    }
+}
+
+// A large design flows down columns side by side: 500 buttons, every frame
+// on the sheet, which stays within what a bitmap can be.
+TEST_F(PreviewCommand, ALargeDesignFlowsIntoColumns) {
+    tessel::test::WriteFile(Dir / "big.lua",
+                            "local c = host.control { x = 0, y = 0, width = 800, height = 40 }\n"
+                            "c.BitmapPath = arg[1]\n"
+                            "for f = 1, 20 do\n"
+                            "  c:StartForm('F' .. f)\n"
+                            "  for b = 1, 25 do c:AddButton(('B%d_%d'):format(f, b), ('3,t.bmp,%d,2'):format(b * 14)) end\n"
+                            "end\n");
+    const ProgramResult r = RunTessel({"preview", "big.lua", Dir.Path, "--png", "big.png"}, Dir.Path);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    Image image;
+    ASSERT_TRUE(ReadPng(Dir / "big.png", &image));
+    EXPECT_LT(image.HeightPx, 8000) << "one column would be 36000 pixels high";
+    for (int k : {0, 5}) EXPECT_EQ(Blocks(image, Colors[k], 12, 10).size(), 500u) << k;
+}
+
+// A sheet that would pass what a bitmap can be says its size and the limit.
+TEST_F(PreviewCommand, ASheetTooLargeSaysItsSizeAndTheLimit) {
+    tessel::test::WriteFile(Dir / "wide.lua",
+                            "local c = host.control { x = 0, y = 0, width = 100, height = 40 }\n"
+                            "c.BitmapPath = arg[1]\n"
+                            "c:StartForm('Main')\n"
+                            "c:AddButton('A', '3,t.bmp,2,2')\n"
+                            "c:SetButtonToolTip('A', ('W'):rep(6000))\n");
+    const ProgramResult r = RunTessel({"preview", "wide.lua", Dir.Path, "--png", "wide.png"}, Dir.Path);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("tessel preview: the sheet would be "), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("pixels, more than a sheet can be (32768 pixels a side, 67108864 in all)"), std::string::npos)
+        << r.Err;
+    EXPECT_FALSE(std::filesystem::exists(Dir / "wide.png"));
+}
+
 TEST_F(PreviewCommand, CommandLine) {
     EXPECT_EQ(RunTessel({"preview", "bar.lua"}, Dir.Path).Status, 2);  // no --png
     EXPECT_EQ(RunTessel({"preview", "--png"}, Dir.Path).Status, 2);

@@ -27,6 +27,11 @@ TEST_F(ScriptKeyboard, KeysMoveTheFocusAndClick) {
         assert(select(2, host.focus()) == false)
         local ok, message = pcall(host.key, "Return")
         assert(not ok and message:find("Unknown key: Return", 1, true), message)
+        -- A name too long to be kept inside its string: nothing of it is
+        -- left behind by the error (the sanitizers' build sees a leak).
+        local long = ("Return"):rep(8)
+        ok, message = pcall(host.key, long)
+        assert(not ok and message:find("Unknown key: " .. long, 1, true), message)
     )");
 }
 

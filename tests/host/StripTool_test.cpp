@@ -477,6 +477,17 @@ TEST_F(StripCommand, ScaleWritesTheDenseArtBesideTheStripItDoubles) {
     EXPECT_FALSE(Exists("go@2x.bmp"));
     EXPECT_EQ(Strip({"--scale", "3", "--mask", PathOf("go.bmp"), PathOf("up2.png")}), 1);
     EXPECT_NE(Err.find("at scale 3 the strip must be 24 x 48"), std::string::npos) << Err;
+
+    // The dense name keeps the suffix as it was spelt.
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"UP.BMP", "UP@2x.BMP"}, {"Mixed.Bmp", "Mixed@2x.Bmp"}, {"bare", "bare@2x"}};
+    for (const auto& [base, dense] : names) {
+        SCOPED_TRACE(base);
+        ASSERT_EQ(Strip({"--mask", PathOf(base), PathOf("up.png")}), 0) << Err;
+        ASSERT_EQ(Strip({"--scale", "2", "--mask", PathOf(base), PathOf("up2.png")}), 0) << Err;
+        EXPECT_TRUE(Exists(dense));
+        EXPECT_NE(Out.find("wrote " + PathOf(dense) + ":"), std::string::npos) << Out;
+    }
 }
 
 TEST_F(StripCommand, ABundleHoldsAStripWithAlphaUnchanged) {

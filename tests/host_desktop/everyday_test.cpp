@@ -209,9 +209,20 @@ TEST_F(EverydayDesktop, AtRestTheWindowUsesNoProcessorAndNoThreadOfItsOwn) {
     Screenshot shot;
     // Eject's red ring shows: the toolbar is up.
     ASSERT_TRUE(PollUntil([&] { return Shot(&shot) && shot.At(form.X + 290 - 16, form.Y + 48 - 16) == RGB(162, 65, 65); }));
-    usleep(300 * 1000);
+    // Settled: its processor time stays the same over ten polls in a row,
+    // however long the start took on a busy machine.
     const pid_t pid = player.ProcessId();
+    long last = -1;
+    int quiet = 0;
+    ASSERT_TRUE(PollUntil([&] {
+        const long now = CpuTicks(pid);
+        quiet = now == last ? quiet + 1 : 0;
+        last = now;
+        return quiet >= 10;
+    }));
     EXPECT_EQ(ThreadCount(pid), 1u);
+    // Then watched for three seconds: the span is what is measured, no wait
+    // for something to happen.
     const long before = CpuTicks(pid);
     sleep(3);
     const long after = CpuTicks(pid);
@@ -314,13 +325,20 @@ TEST_F(EverydayDesktop, WatchKeepsTheToolbarAfterAHandlerErrorAndClosesAMessageB
 
     // The pointer enters Play: its handler fails. The error is in the title
     // and on standard error, once; the toolbar stays as it was.
-    RunTool("xdotool mousemove " + std::to_string(form.X + 70) + " " + std::to_string(form.Y + 20));
+    const int playX = form.X + 70, playY = form.Y + 20;
+    Screenshot shot;
+    ASSERT_TRUE(Shot(&shot));
+    const COLORREF resting = shot.At(playX, playY);
+    RunTool("xdotool mousemove " + std::to_string(playX) + " " + std::to_string(playY));
     WindowGeometry broken;
     ASSERT_TRUE(PollUntil([&] { return FindWindowNamed("^h\\.lua \\(error: .*handler broke on purpose", &broken); }))
         << watch.Errors();
     RunTool("xdotool mousemove 2 2");
-    RunTool("xdotool mousemove " + std::to_string(form.X + 70) + " " + std::to_string(form.Y + 20));
-    usleep(300 * 1000);
+    ASSERT_TRUE(PollUntil([&] { return Shot(&shot) && shot.At(playX, playY) == resting; }));
+    // Entered again: once Play shows its hover look, the control has handled
+    // the move, and a handler still bound would have failed again by then.
+    RunTool("xdotool mousemove " + std::to_string(playX) + " " + std::to_string(playY));
+    ASSERT_TRUE(PollUntil([&] { return Shot(&shot) && shot.At(playX, playY) != resting; }));
     EXPECT_EQ(Count(watch.Errors(), "handler broke on purpose"), 1u) << watch.Errors();
     EXPECT_EQ(broken.Id, form.Id);
     EXPECT_EQ(broken.WidthPx, 120);

@@ -169,25 +169,30 @@ check_gtk() {
     fail "the viewer built for GTK $major does not use libtessel-gtk$major"
   unset PKG_CONFIG_PATH
   for hello in "$gtkdir/hello-pc" "$gtkdir/build/hello"; do
-    "$hello" "$art" >"$gtkdir/hello.out" 2>&1 &
+    # Lines as they come, so that a press is seen while the program runs.
+    stdbuf -oL "$hello" "$art" >"$gtkdir/hello.out" 2>&1 &
     local pid=$!
-    for _ in $(seq 100); do xdotool search --onlyvisible --name '^Hello$' >/dev/null 2>&1 && break; sleep 0.05; done
-    sleep 0.3
-    xdotool mousemove 90 20 click 1 >/dev/null 2>&1   # Next
-    xdotool mousemove 154 18 click 1 >/dev/null 2>&1  # Quit
-    for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
-    if kill -0 $pid 2>/dev/null; then kill $pid; fail "$hello did not end on Quit"; fi
+    shown() { xdotool search --onlyvisible --name '^Hello$' >/dev/null 2>&1; }
+    poll shown || fail "$hello showed no window: $(cat "$gtkdir/hello.out")"
+    # A click counts once the toolbar is drawn: Next is clicked until it is heard.
+    next_heard() { xdotool mousemove 90 20 click 1 >/dev/null 2>&1; grep -q '^Next pressed$' "$gtkdir/hello.out"; }
+    poll next_heard || fail "$hello heard no Next: $(cat "$gtkdir/hello.out")"
+    ended() { ! kill -0 $pid 2>/dev/null; }
+    quit_heard() { xdotool mousemove 154 18 click 1 >/dev/null 2>&1; ended; }
+    if ! poll quit_heard; then kill $pid; fail "$hello did not end on Quit"; fi
     wait $pid || fail "$hello failed: $(cat "$gtkdir/hello.out")"
-    grep -q '^Next pressed$' "$gtkdir/hello.out" || fail "$hello heard no Next: $(cat "$gtkdir/hello.out")"
   done
 }
 if pkg-config --exists gtk4 || pkg-config --exists gtk+-3.0; then
   Xvfb -displayfd 9 -screen 0 640x480x24 -nolisten tcp 9>"$work/display" 2>/dev/null &
   xvfb=$!
   trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-  [ -s "$work/display" ] || fail "no Xvfb for the GTK programs"
+  # Every wait polls its condition, however slowly a busy machine runs.
+  poll() { local until=$((SECONDS + 30)); while ! "$@"; do [ $SECONDS -lt $until ] || return 1; sleep 0.05; done; }
+  poll test -s "$work/display" || fail "no Xvfb for the GTK programs"
   export DISPLAY=:$(cat "$work/display")
+  reachable() { xdotool getdisplaygeometry >/dev/null 2>&1; }
+  poll reachable || fail "Xvfb named display $DISPLAY, which no client reaches"
   if pkg-config --exists gtk4; then
     check_gtk 4 gtk4
     [ -e "$prefix/lib/cmake/Tessel/TesselGtk.cmake" ] || fail "missing lib/cmake/Tessel/TesselGtk.cmake"

@@ -134,6 +134,24 @@ TEST_F(ToolTipTest, GoesAboveNearTheScreensBottomAndRightAlignsNearItsRightEdge)
     }
 }
 
+// A button as large as a coordinate holds: its tooltip is placed by the same
+// rule, in wide integers, and goes above, since below it passes the screen.
+TEST_F(ToolTipTest, TheTipOfAButtonAsLargeAsACoordinateHoldsIsPlacedByTheSameRule) {
+    CTesselCtrl* ctrl = Make(100, 100, 200, 60);
+    ASSERT_TRUE(ctrl);
+    ctrl->AddButton("A", "0,,0,0,2147483647,2147483647");
+    ctrl->SetButtonToolTip("", "Tip");
+    Finish(ctrl);
+    Move(120, 120);
+    Wait(1500);
+    ASSERT_TRUE(Shown(ctrl));
+    const SIZE extent = Extent("Tip");
+    const RECT r = TipRect(ctrl);
+    EXPECT_EQ(r.top, 100 - (extent.cy + 2) - 5) << "above the button's top";
+    EXPECT_EQ(r.left, 2147483647 - (extent.cx + 10)) << "right-aligned, where its rectangle still fits";
+    EXPECT_EQ(r.right, 2147483647);
+}
+
 TEST_F(ToolTipTest, NextButtonsTipComesAfter200ms) {
     CTesselCtrl* ctrl = Make(100, 50, 300, 100);
     ASSERT_TRUE(ctrl);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/Raster.h"
@@ -201,6 +202,29 @@ TEST(DeviceScale, TheOnePassMaskedCompositionEnlargesAsTheFourPassesDo) {
         for (int dy = 0; dy < 20; ++dy)
             for (int dx = 0; dx < 24; ++dx) ASSERT_EQ(fast.Device(dx, dy), slow.Device(dx, dy)) << round;
     }
+}
+
+// A context made from a scaled one holds its one-pixel stock bitmap, which
+// no whole logical pixel fits: every line drawn into it, either way along
+// either axis, by either path, stays inside that pixel.
+TEST(DeviceScale, LinesIntoABitmapNarrowerThanALogicalPixelStayInside) {
+    ScaledBitmap b(4, 4, 2);
+    const HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
+    for (auto paths : {platform::gdi::FastPaths::Enabled, platform::gdi::FastPaths::Disabled}) {
+        platform::gdi::SetFastPaths(paths);
+        const HDC narrow = CreateCompatibleDC(b.Dc);
+        ASSERT_NE(narrow, nullptr);
+        const HGDIOBJ old = SelectObject(narrow, pen);
+        for (const auto& [from, to] : {std::pair<POINT, POINT>{{1, 0}, {0, 0}}, {{0, 0}, {1, 0}}, {{0, 1}, {0, 0}},
+                                       {{0, 0}, {0, 1}}, {{3, 0}, {-2, 0}}, {{0, 3}, {0, -2}}}) {
+            MoveToEx(narrow, from.x, from.y, nullptr);
+            EXPECT_TRUE(LineTo(narrow, to.x, to.y));
+        }
+        SelectObject(narrow, old);
+        DeleteDC(narrow);
+    }
+    platform::gdi::SetFastPaths(platform::gdi::FastPaths::Enabled);
+    DeleteObject(pen);
 }
 
 TEST(DeviceScale, LinesAreScaleDevicePixelsWideAndLeaveOutTheirEnd) {
