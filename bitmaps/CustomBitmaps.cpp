@@ -9,6 +9,7 @@
 #include "control/TesselCtrl.h"
 #include "model/ButtonType.h"
 #include "model/TextFields.h"
+#include "platform/files/File.h"
 #include "render/Blit.h"
 
 namespace {
@@ -65,9 +66,9 @@ short CTesselCtrl::ChangeButtonBitmap(const std::string& buttonName, const std::
         HostBitmapCopy = nullptr;
     } else if (name.find(".bmp") == std::string::npos) {
         strip = PictureStrip(widthPx, stripHeightPx);
-    } else if (NamedBitmapExists(name)) {
+    } else if (CFile opened; NamedBitmapExists(name, &opened)) {
         HDC dc = GetDC();
-        strip = LoadNamedBitmap(dc, name);
+        strip = LoadNamedBitmap(dc, name, &opened);
         ReleaseDC(dc);
     }
     SymbolRecord* changed = Resolve(handle);
@@ -101,14 +102,15 @@ short CTesselCtrl::SetCustomColorPaletteHandle(LONG hPalette) {
 
 short CTesselCtrl::SetCustomColorPalette(const std::string& fileName) {
     const std::string name = ResolveFileName(*this, fileName);
-    if (!NamedBitmapExists(name)) return 0;
+    CFile opened;
+    if (!NamedBitmapExists(name, &opened)) return 0;
     delete DibPalette;
     DibPalette = nullptr;
     CustomColorPalette = TRUE;
     // Loading converts the bitmap, and the conversion builds DibPalette from its
     // colour table on a palette display; the bitmap itself is not wanted.
     HDC dc = GetDC();
-    const HBITMAP bitmap = LoadNamedBitmap(dc, name);
+    const HBITMAP bitmap = LoadNamedBitmap(dc, name, &opened);
     ReleaseDC(dc);
     if (bitmap) DeleteObject(bitmap);
     return 0;

@@ -40,6 +40,20 @@ std::string DenseName(const std::string& name, int scale) {
     return name.substr(0, dot) + "@" + std::to_string(scale) + "x" + name.substr(dot);
 }
 
+// What an open of a bitmap file says of the name on disk. A name that opens
+// is a file that exists, and one that does not open because nothing of that
+// name is there is none: the open answers FileExists, and what it opened is
+// read. Any other failure (a folder, a FIFO, a file that may not be read)
+// leaves the question to FileExists itself.
+enum class OnDisk { Opened, Absent, Unopened };
+
+OnDisk OpenArtFile(const std::string& name, CFile& file) {
+    CFileException error;
+    if (file.Open(name.c_str(), CFile::modeRead | CFile::shareDenyWrite, &error)) return OnDisk::Opened;
+    const bool absent = error.m_cause == CFileException::fileNotFound || error.m_cause == CFileException::badPath;
+    return absent ? OnDisk::Absent : OnDisk::Unopened;
+}
+
 // The dense art of that name from the first source that holds it; a source
 // without the name is not asked, so a missing dense file reports nothing.
 HBITMAP LoadDenseArt(CTesselCtrl& ctrl, HDC dc, const std::string& dense) {
@@ -47,7 +61,10 @@ HBITMAP LoadDenseArt(CTesselCtrl& ctrl, HDC dc, const std::string& dense) {
         const HBITMAP fromBundle = ctrl.BundleImage ? ctrl.BundleBitmap(dc, dense) : ctrl.ReloadBundleBitmap(dc, dense);
         if (fromBundle) return fromBundle;
     }
-    if (FileExists(dense)) return ctrl.LoadBitmapFile(dc, dense);
+    CFile file;
+    const OnDisk disk = OpenArtFile(dense, file);
+    if (disk == OnDisk::Opened) return ctrl.LoadBitmapFile(dc, file);
+    if (disk == OnDisk::Unopened && FileExists(dense)) return ctrl.LoadBitmapFile(dc, dense);
     if (ctrl.hInstanceBitmapResource == 0) return nullptr;
     const HINSTANCE module(static_cast<std::uint32_t>(ctrl.hInstanceBitmapResource));
     return LoadBitmapA(module, ResourceName(dense).c_str());
@@ -64,7 +81,8 @@ std::string CTesselCtrl::ApplyBitmapPath(const std::string& name) const {
     return BitmapPath + "\\" + name;
 }
 
-bool CTesselCtrl::NamedBitmapExists(const std::string& name) {
+bool CTesselCtrl::NamedBitmapExists(const std::string& name, CFile* opened) {
+    if (opened != nullptr) opened->Close();
     if (!BitmapResource.empty()) {
         if (!BundleOpened) {
             if (OpenBundle())
@@ -74,27 +92,27 @@ bool CTesselCtrl::NamedBitmapExists(const std::string& name) {
         }
         if (BundleOpened && !BitmapResource.empty() && FindBundleEntry(LastComponent(name))) return true;
     }
-    if (FileExists(name)) return true;
+    const OnDisk disk = opened != nullptr ? OpenArtFile(name, *opened) : OnDisk::Unopened;
+    if (disk == OnDisk::Opened || (disk == OnDisk::Unopened && FileExists(name))) return true;
     // The module is not asked whether it holds the resource.
     return hInstanceBitmapResource != 0;
 }
 
-HBITMAP CTesselCtrl::LoadNamedBitmap(HDC dc, const std::string& name) {
+HBITMAP CTesselCtrl::LoadNamedBitmap(HDC dc, const std::string& name, CFile* opened) {
+    const std::uint64_t boxesBefore = ErrorBoxesOpened;
     HBITMAP art;
     if (!BitmapResource.empty()) art = BundleImage ? BundleBitmap(dc, name) : ReloadBundleBitmap(dc, name);
+    // The file the existence check opened is read, unless the bundle's
+    // reading opened an error's box, during which the host may have changed
+    // what is on disk: the name is then opened afresh.
+    if (opened != nullptr && ErrorBoxesOpened != boxesBefore) opened->Close();
     if (!art) {
-        // A name that opens is a file that exists, and one that does not open
-        // because nothing of that name is there is none: the open answers
-        // FileExists, and what it opened is read. Any other failure asks
-        // FileExists itself.
-        CFile file;
-        CFileException error;
-        const bool opened = file.Open(name.c_str(), CFile::modeRead | CFile::shareDenyWrite, &error) != FALSE;
-        const bool absent = !opened && (error.m_cause == CFileException::fileNotFound ||
-                                        error.m_cause == CFileException::badPath);
-        if (opened) {
+        CFile own;
+        CFile& file = opened != nullptr && opened->IsOpen() ? *opened : own;
+        const OnDisk disk = &file == opened ? OnDisk::Opened : OpenArtFile(name, own);
+        if (disk == OnDisk::Opened) {
             art = LoadBitmapFile(dc, file);
-        } else if (!absent && FileExists(name)) {
+        } else if (disk == OnDisk::Unopened && FileExists(name)) {
             art = LoadBitmapFile(dc, name);
         } else {
             const HINSTANCE module(static_cast<std::uint32_t>(hInstanceBitmapResource));

@@ -105,5 +105,6 @@ void CTesselCtrl::ReportError(const std::string& message) {
     // The latch closes before the box opens, so an error raised while the box
     // is open (the host's loop runs meanwhile) shows nothing.
     ErrorShown = TRUE;
+    ++ErrorBoxesOpened;
     AfxMessageBox(message.c_str(), 0, 0);
 }

@@ -131,6 +131,10 @@ public:
     HBITMAP HostBitmapCopy = nullptr;
     HPALETTE HostPalette = nullptr;
     BOOL ErrorShown = FALSE;
+    // The boxes the error report has opened, never reset: what is held across
+    // a step that may report (a file an existence check opened) is let go
+    // when the host ran in between.
+    std::uint64_t ErrorBoxesOpened = 0;
 
     // Shared by every control instance in the process.
     static std::int32_t PressedSlot;
@@ -257,8 +261,12 @@ public:
     bool OpenBundle();
     HBITMAP BundleBitmap(HDC dc, const std::string& name);
     HBITMAP ReloadBundleBitmap(HDC dc, const std::string& name);
-    bool NamedBitmapExists(const std::string& name);
-    HBITMAP LoadNamedBitmap(HDC dc, const std::string& name);
+    // With opened, a check that asks the disk does so by opening the file
+    // into *opened (left closed when it is not there or does not open), and
+    // the load of the same name that follows reads that file instead of
+    // opening it again.
+    bool NamedBitmapExists(const std::string& name, CFile* opened = nullptr);
+    HBITMAP LoadNamedBitmap(HDC dc, const std::string& name, CFile* opened = nullptr);
     HBITMAP PictureStrip(int widthPx, int heightPx);
     short SetCustomBitmapHandle(LONG hBitmap);
     short ChangeButtonBitmap(const std::string& buttonName, const std::string& fileName);

@@ -6,6 +6,7 @@
 
 #include "control/TesselCtrl.h"
 #include "model/TextFields.h"
+#include "platform/files/File.h"
 
 namespace {
 
@@ -78,8 +79,10 @@ ButtonAttributes ReadButtonAttributes(CTesselCtrl& ctrl, const std::string& name
         button.Height = heightPx;
         return button;
     }
-    if (ctrl.NamedBitmapExists(bitmapName)) {
-        button.Bitmap = ctrl.LoadNamedBitmap(dc, bitmapName);
+    // The file the check opens is the one the load reads.
+    CFile opened;
+    if (ctrl.NamedBitmapExists(bitmapName, &opened)) {
+        button.Bitmap = ctrl.LoadNamedBitmap(dc, bitmapName, &opened);
         TakeSizeFromBitmap(button, frames);
         return button;
     }

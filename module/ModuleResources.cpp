@@ -196,10 +196,14 @@ void RegisterDataResources() {
     AfxRegisterDialogTemplate(IDD_PROPPAGE_TESSEL, PropPageDialogTemplate());
 }
 
-void EnsureModuleResources() {
+void EnsureDataResources() {
     // The tables may have been emptied since the last call (tests do), so what
     // is missing is registered again rather than remembered as done.
     if (!AfxFindDialogTemplate(IDD_PROPPAGE_TESSEL)) RegisterDataResources();
+}
+
+void EnsureModuleResources() {
+    EnsureDataResources();
     if (!AfxFindTypeLibResource(IDR_TYPELIB)) AfxRegisterTypeLibResource(IDR_TYPELIB, TesselTypeLibrary());
 }
 

@@ -17,6 +17,8 @@ namespace tessel::module {
 // Registers the strings, the pictures and the dialog templates: plain data, safe
 // to register while the module's globals are constructed.
 void RegisterDataResources();
+// The same when they are not registered yet.
+void EnsureDataResources();
 // Registers whatever of the resources, the type library included, is not
 // registered yet.
 void EnsureModuleResources();

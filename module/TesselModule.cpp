@@ -23,8 +23,10 @@ class CTesselModule : public COleControlModule {
 public:
     CTesselModule() : COleControlModule(nullptr) {
         // The texts, pictures and dialogs are plain data, there before any
-        // object is made; the type library follows on first need.
-        tessel::module::RegisterDataResources();
+        // object is made; the type library follows on first need. The
+        // framework's tables outlive the module, so a module loaded again
+        // finds them there already.
+        tessel::module::EnsureDataResources();
     }
     BOOL InitInstance() override { return COleControlModule::InitInstance(); }
     int ExitInstance() override { return COleControlModule::ExitInstance(); }

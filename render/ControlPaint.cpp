@@ -7,6 +7,7 @@
 #include "bitmaps/Dib.h"
 #include "control/TesselCtrl.h"
 #include "model/TextFields.h"
+#include "platform/files/File.h"
 #include "render/Blit.h"
 #include "render/BlitScope.h"
 #include "render/ScopedGdi.h"
@@ -126,7 +127,9 @@ bool CTesselCtrl::LoadWallpaper() {
     const std::string name = Wallpaper;
     const std::string lower = LowerCase(name);
     const bool namesBmp = lower.find(".bmp") != std::string::npos;
-    if (!NamedBitmapExists(name)) {
+    // The file the check opens is the one the load reads.
+    CFile opened;
+    if (!NamedBitmapExists(name, &opened)) {
         if (!AmbientUserMode()) return false;
         if (lower.find(".bmp", 1) != std::string::npos) {
             ReportError("Cannot find wallpaper file: " + name);
@@ -139,7 +142,7 @@ bool CTesselCtrl::LoadWallpaper() {
     }
     if (namesBmp) {
         const WindowDc dc(m_hWnd);
-        ComposedBackground = LoadNamedBitmap(dc, name);
+        ComposedBackground = LoadNamedBitmap(dc, name, &opened);
     } else {
         // A name without ".bmp" selects the CustomBitmap picture, stretched over
         // the whole control.

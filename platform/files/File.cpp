@@ -54,7 +54,13 @@ void SetFileOpenObserver(FileOpenObserver observer, void* context) {
     OpenObserverContext = observer != nullptr ? context : nullptr;
 }
 
-OpenedForReading OpenRegularFileForReading(const std::string& path, std::uint64_t maxBytes) {
+namespace {
+
+// When a descriptor opened without blocking is made to block: at once, or
+// before its first read (CFile), so that a file only looked at costs no call.
+enum class Blocking { Now, BeforeFirstRead };
+
+OpenedForReading OpenRegular(const std::string& path, std::uint64_t maxBytes, Blocking blocking) {
     OpenedForReading result;
     auto refuse = [&](int code, const std::string& why, const char* verb = "cannot read ") {
         result.Errno = code;
@@ -85,12 +91,18 @@ OpenedForReading OpenRegularFileForReading(const std::string& path, std::uint64_
     }
     // Reads from here on wait for the data, as reads of a regular file do. Of
     // the flags F_SETFL sets, only O_NONBLOCK was given.
-    ::fcntl(fd, F_SETFL, 0);
+    if (blocking == Blocking::Now) ::fcntl(fd, F_SETFL, 0);
     result.Descriptor = fd;
     result.SizeBytes = std::uint64_t(info.st_size);
     result.Stamp = StampOf(info);
     if (OpenObserver != nullptr) OpenObserver(path, OpenObserverContext);
     return result;
+}
+
+}  // namespace
+
+OpenedForReading OpenRegularFileForReading(const std::string& path, std::uint64_t maxBytes) {
+    return OpenRegular(path, maxBytes, Blocking::Now);
 }
 
 bool ReadRegularFile(const std::string& path, std::string* contents, std::string* error, std::uint64_t maxBytes) {
@@ -175,17 +187,20 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, CFileException* error) {
     // name is looked for afresh.
     platform::OpenedForReading opened;
     const std::optional<std::string> known = platform::KnownTranslationOf(fileName);
-    if (known) opened = platform::OpenRegularFileForReading(*known, noLimit);
+    // The descriptor is made to block before its first read (Read): a file
+    // whose picture is kept is opened, stamped and closed without one.
+    constexpr platform::Blocking lazily = platform::Blocking::BeforeFirstRead;
+    if (known) opened = platform::OpenRegular(*known, noLimit, lazily);
     if (!known || (!opened.Ok() && (opened.Errno == ENOENT || opened.Errno == ENOTDIR))) {
         const std::string spelled = platform::PathAsSpelled(fileName);
-        if (!spelled.empty()) opened = platform::OpenRegularFileForReading(spelled, noLimit);
+        if (!spelled.empty()) opened = platform::OpenRegular(spelled, noLimit, lazily);
         if (!opened.Ok() && (spelled.empty() || opened.Errno == ENOENT || opened.Errno == ENOTDIR)) {
             const std::string path = platform::TranslatePath(fileName);
             if (path.empty()) {
                 SetCause(error, CFileException::badPath);
                 return FALSE;
             }
-            opened = platform::OpenRegularFileForReading(path, noLimit);
+            opened = platform::OpenRegular(path, noLimit, lazily);
         }
     }
     if (!opened.Ok()) {
@@ -202,6 +217,7 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, CFileException* error) {
         return FALSE;
     }
     Descriptor = fd;
+    Blocks = false;
     OpenedStamp = opened.Stamp;
     return TRUE;
 }
@@ -227,6 +243,12 @@ std::int64_t CFile::SeekFromStart(ULONGLONG offset) {
 
 UINT CFile::Read(void* buffer, UINT count) {
     if (Descriptor < 0 || buffer == nullptr || count == 0) return 0;
+    if (!Blocks) {
+        // Opened without blocking (a FIFO never held the open up); reads wait
+        // for the data, as reads of a regular file do.
+        ::fcntl(Descriptor, F_SETFL, 0);
+        Blocks = true;
+    }
     auto* bytes = static_cast<unsigned char*>(buffer);
     UINT done = 0;
     while (done < count) {

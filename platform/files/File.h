@@ -104,6 +104,7 @@ public:
     // False when the path is missing, unreadable or not a regular file (a
     // directory, a FIFO, a device); the open never blocks.
     BOOL Open(LPCSTR fileName, UINT openFlags, CFileException* error = nullptr);
+    bool IsOpen() const { return Descriptor >= 0; }
     ULONGLONG GetLength() const;
     // The open file's stamp (platform/files/FileStamp.h) as it was opened;
     // FALSE when none is open.
@@ -122,5 +123,6 @@ public:
 
 private:
     int Descriptor = -1;
+    bool Blocks = false;  // reads wait for the data (made so before the first)
     platform::FileStamp OpenedStamp;
 };

@@ -32,6 +32,19 @@ std::unique_ptr<BitmapObject> MakeBitmap(int widthPx, int heightPx, PixelFormat 
     return bitmap;
 }
 
+std::unique_ptr<BitmapObject> MakeSolidBitmap(int widthPx, int heightPx, PixelFormat format, std::uint32_t stored) {
+    if (!SizeAllowed(widthPx, heightPx)) return nullptr;
+    std::unique_ptr<BitmapObject> b(new (std::nothrow) BitmapObject);
+    if (!b) return nullptr;
+    b->WidthPx = widthPx;
+    b->HeightPx = heightPx;
+    b->Format = format;
+    b->PitchBytes = int((std::size_t(widthPx) * BytesPerPixel(format) + 3) & ~std::size_t(3));
+    b->Solid = true;
+    b->SolidValue = stored;
+    return b;
+}
+
 bool OwnPixels(BitmapObject& b) {
     const bool sharedColours = b.Pixels.use_count() > 1;
     const bool sharedAlpha = b.Argb && b.Argb.use_count() > 1;
@@ -59,17 +72,18 @@ bool OwnPixels(BitmapObject& b) {
     }
 }
 
-bool Materialize(BitmapObject& b) {
+bool Materialize(BitmapObject& b, Contents contents) {
     if (!b.Solid) return true;
     const std::size_t bytes = std::size_t(b.PitchBytes) * std::size_t(b.HeightPx);
-    std::uint8_t* pixels = AllocateBlock(bytes, b.SolidValue == 0 ? BlockFill::Zeroed : BlockFill::Undefined);
+    const bool zeroed = contents == Contents::Kept && b.SolidValue == 0;
+    std::uint8_t* pixels = AllocateBlock(bytes, zeroed ? BlockFill::Zeroed : BlockFill::Undefined);
     if (!pixels) return false;
     try {
         b.Pixels = std::shared_ptr<std::uint8_t>(pixels, FreeDeleter{});
     } catch (const std::bad_alloc&) {
         return false;  // the deleter has freed the pixels
     }
-    if (b.SolidValue != 0) {
+    if (contents == Contents::Kept && b.SolidValue != 0) {
         for (int y = 0; y < b.HeightPx; ++y) {
             std::uint8_t* row = b.Row(y);
             if (b.Format == PixelFormat::Xrgb8888)
@@ -87,7 +101,7 @@ bool ResolveTarget(HDC dc, DcObject** context, Target* target, Access access) {
     if (!c) return false;
     BitmapObject* b = FindBitmap(c->Bitmap);
     if (!b) return false;
-    if (access != Access::Fill && !Materialize(*b)) return false;
+    if ((access == Access::Read || access == Access::Write) && !Materialize(*b)) return false;
     if (access == Access::Write && !OwnPixels(*b)) return false;
     *context = c;
     target->Bitmap = b;
@@ -158,7 +172,7 @@ HDC CreateCompatibleDC(HDC dc) {
     if (dc) {
         DcObject* context = nullptr;
         Target target;
-        if (!ResolveTarget(dc, &context, &target, Access::Read)) return nullptr;
+        if (!ResolveTarget(dc, &context, &target, Access::Shape)) return nullptr;
         format = target.Bitmap->Format;
         scale = target.Scale;
     }
@@ -280,13 +294,16 @@ int GetObject(HGDIOBJ obj, int bufferBytes, void* buffer) {
 
 namespace {
 
-HBITMAP CompatibleBitmap(HDC dc, int widthPx, int heightPx, Fill fill) {
+// A bitmap of the context's format and scale, black and holding no pixels
+// until it is drawn into: a bitmap filled whole, or copied over whole, before
+// anything else takes no memory for its black, nor the time to write it.
+HBITMAP CompatibleBitmap(HDC dc, int widthPx, int heightPx) {
     DcObject* context = nullptr;
     Target target;
-    if (!ResolveTarget(dc, &context, &target, Access::Read)) return nullptr;
+    if (!ResolveTarget(dc, &context, &target, Access::Shape)) return nullptr;
     const int scale = target.Scale;
     if (widthPx <= 0 || heightPx <= 0 || widthPx > MaxSidePx || heightPx > MaxSidePx) return nullptr;
-    std::unique_ptr<BitmapObject> b = MakeBitmap(widthPx * scale, heightPx * scale, target.Bitmap->Format, fill);
+    std::unique_ptr<BitmapObject> b = MakeSolidBitmap(widthPx * scale, heightPx * scale, target.Bitmap->Format, 0);
     if (!b) return nullptr;
     b->Scale = scale;
     return HBITMAP(Handles().Add(std::move(b)));
@@ -294,18 +311,16 @@ HBITMAP CompatibleBitmap(HDC dc, int widthPx, int heightPx, Fill fill) {
 
 }  // namespace
 
-HBITMAP CreateCompatibleBitmap(HDC dc, int widthPx, int heightPx) {
-    return CompatibleBitmap(dc, widthPx, heightPx, Fill::Zeroed);
-}
+HBITMAP CreateCompatibleBitmap(HDC dc, int widthPx, int heightPx) { return CompatibleBitmap(dc, widthPx, heightPx); }
 
 HBITMAP CreateCompatibleBitmapToFill(HDC dc, int widthPx, int heightPx) {
-    return CompatibleBitmap(dc, widthPx, heightPx, Fill::Undefined);
+    return CompatibleBitmap(dc, widthPx, heightPx);
 }
 
 int GetDeviceScale(HDC dc) {
     DcObject* context = nullptr;
     Target target;
-    return ResolveTarget(dc, &context, &target, Access::Read) ? target.Scale : 0;
+    return ResolveTarget(dc, &context, &target, Access::Shape) ? target.Scale : 0;
 }
 
 BOOL SetBitmapDeviceScale(HBITMAP bitmap, int scale) {
@@ -323,17 +338,8 @@ HBITMAP CreateDeviceBitmap(int widthPx, int heightPx, int scale) {
         heightPx > MaxSidePx)
         return nullptr;
     // Solid black until drawn into: no memory is taken before then.
-    const PixelFormat format = DisplayFormat();
-    const std::int64_t widthDevice = std::int64_t(widthPx) * scale, heightDevice = std::int64_t(heightPx) * scale;
-    if (!SizeAllowed(widthDevice, heightDevice)) return nullptr;
-    std::unique_ptr<BitmapObject> b(new (std::nothrow) BitmapObject);
+    std::unique_ptr<BitmapObject> b = gdi::MakeSolidBitmap(widthPx * scale, heightPx * scale, DisplayFormat(), 0);
     if (!b) return nullptr;
-    b->WidthPx = int(widthDevice);
-    b->HeightPx = int(heightDevice);
-    b->Format = format;
-    b->PitchBytes = int((std::size_t(widthDevice) * BytesPerPixel(format) + 3) & ~std::size_t(3));
-    b->Solid = true;
-    b->SolidValue = 0;
     b->Scale = scale;
     return HBITMAP(Handles().Add(std::move(b)));
 }

@@ -333,7 +333,7 @@ HBITMAP DecodeDib(HDC dc, const DibLayout& l, const std::uint8_t* bits, std::siz
     DcObject* context = nullptr;
     if (dc) {
         Target target;
-        if (!ResolveTarget(dc, &context, &target, Access::Read)) return nullptr;
+        if (!ResolveTarget(dc, &context, &target, Access::Shape)) return nullptr;
         format = target.Bitmap->Format;
     }
     if (!bits) return nullptr;
@@ -391,7 +391,7 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
         DcObject* context = nullptr;
         Target target;
         const platform::PixelFormat format =
-            dc && ResolveTarget(dc, &context, &target, Access::Read) ? target.Bitmap->Format : DisplayFormat();
+            dc && ResolveTarget(dc, &context, &target, Access::Shape) ? target.Bitmap->Format : DisplayFormat();
         std::unique_ptr<BitmapObject> b = MakeBitmap(l.WidthPx, l.HeightPx, format, Fill::Zeroed);
         return b ? HBITMAP(Handles().Add(std::move(b))) : nullptr;
     }

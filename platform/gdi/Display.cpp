@@ -226,7 +226,7 @@ HGDIOBJ GetStockObject(int which) {
 int GetDeviceCaps(HDC dc, int index) {
     DcObject* context = nullptr;
     Target target;
-    if (!ResolveTarget(dc, &context, &target, Access::Read)) return 0;
+    if (!ResolveTarget(dc, &context, &target, Access::Shape)) return 0;
     const bool indexed = target.Bitmap->Format == PixelFormat::Indexed8;
     switch (index) {
     case HORZRES: return GetDisplaySettings().WidthPx;

@@ -50,7 +50,7 @@ HBITMAP CopyKeptBitmap(const KeptBitmap& kept) {
 bool KeptBitmapSuits(HDC dc, const KeptBitmap& kept) {
     DcObject* context = nullptr;
     Target target;
-    if (!ResolveTarget(dc, &context, &target, Access::Read)) return false;
+    if (!ResolveTarget(dc, &context, &target, Access::Shape)) return false;
     // A decode gives a bitmap at scale 1 (the lookup by name declares dense
     // art's scale on its own copy), so art kept at another scale never stands
     // for one.

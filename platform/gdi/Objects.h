@@ -52,9 +52,11 @@ struct BitmapObject : Object {
     // into a bitmap with alpha after it is read, so the two planes stay one picture.
     // Shared as the colours are.
     std::shared_ptr<std::uint32_t[]> Argb;
-    // A window's surface holds no pixels while every one of them is the same
-    // stored value (zero when made): Pixels is null until something reads
-    // it or draws into it otherwise than by filling it whole (Materialize).
+    // A bitmap made without pixels to show (a window's surface, a bitmap
+    // compatible with a context) holds none while every one of them is the
+    // same stored value (zero when made): Pixels is null until something
+    // reads it or draws into it otherwise than by filling it whole, or by
+    // copying a solid bitmap over it whole (Materialize).
     bool Solid = false;
     std::uint32_t SolidValue = 0;
 
@@ -65,13 +67,19 @@ struct BitmapObject : Object {
 enum class Fill { Zeroed, Undefined };
 // A new bitmap; null when the size is refused or memory runs out.
 std::unique_ptr<BitmapObject> MakeBitmap(int widthPx, int heightPx, PixelFormat format, Fill fill);
+// A new solid bitmap, every pixel the stored value, holding no pixels yet;
+// null when the size is refused or memory runs out.
+std::unique_ptr<BitmapObject> MakeSolidBitmap(int widthPx, int heightPx, PixelFormat format, std::uint32_t stored);
 // Gives bitmap planes of its own, copies of the shared ones, when it shares
 // them with another bitmap; false, and the bitmap left as it was, when memory
 // runs out.
 bool OwnPixels(BitmapObject& bitmap);
-// Gives a solid bitmap its pixels, each its solid value; false, and the
-// bitmap left solid, when memory runs out. Nothing to do for any other.
-bool Materialize(BitmapObject& bitmap);
+// Gives a solid bitmap its pixels, each its solid value (or, with
+// Contents::Overwritten, whatever the memory held, for a caller that writes
+// every pixel next); false, and the bitmap left solid, when memory runs out.
+// Nothing to do for any other.
+enum class Contents { Kept, Overwritten };
+bool Materialize(BitmapObject& bitmap, Contents contents = Contents::Kept);
 
 struct BrushObject : Object {
     static constexpr ObjectKind KindOf = ObjectKind::Brush;
@@ -148,9 +156,11 @@ struct Target {
 };
 // What a call does with a context's pixels: only reads them, or writes them
 // (the bitmap then gets pixels of its own when it shares them); a solid
-// bitmap is given its pixels for either. Fill: the caller, FillRect, sees to
-// both itself, since a fill of a whole solid bitmap needs no pixels.
-enum class Access { Read, Write, Fill };
+// bitmap is given its pixels for either. Fill: the caller (FillRect, BitBlt)
+// sees to both itself, since a fill of a whole solid bitmap, or a copy of a
+// solid one over it, needs no pixels. Shape: the caller reads only the
+// bitmap's size, format and scale, and a solid bitmap stays solid.
+enum class Access { Read, Write, Fill, Shape };
 // False when dc is not a live context, its bitmap is gone, or (to write)
 // memory for pixels of its own runs out.
 bool ResolveTarget(HDC dc, DcObject** context, Target* target, Access access);

@@ -255,8 +255,30 @@ using namespace platform::gdi;
 
 namespace {
 
+// The pixels a transfer reads and writes, as ResolveTarget gives them for
+// Access::Read and Access::Write.
+bool ReadyPixels(const Target& dt, const Target& st) {
+    return Materialize(*dt.Bitmap) && OwnPixels(*dt.Bitmap) && Materialize(*st.Bitmap);
+}
+
+// Every pixel of a rectangle of b set to one stored value.
+void FillStored(BitmapObject& b, int x, int y, int widthPx, int heightPx, std::uint32_t stored) {
+    for (int row = y; row < y + heightPx; ++row) {
+        std::uint8_t* at = b.Row(row) + std::size_t(x) * BytesPerPixel(b.Format);
+        if (b.Format == PixelFormat::Xrgb8888)
+            std::fill_n(reinterpret_cast<std::uint32_t*>(at), widthPx, stored);
+        else
+            std::memset(at, int(stored & 0xFF), std::size_t(widthPx));
+    }
+}
+
 // A transfer of widthPx x heightPx device pixels from (sx, sy) of the source's
 // bitmap to (dx, dy) of the destination's, both already past their origins.
+// The targets come resolved for Access::Fill and Access::Shape: the pixels
+// are seen to here, once it is known what the transfer covers. A solid
+// source copied is a fill of its one value (a solid destination covered
+// whole stays solid), and a destination copied over whole is given pixels
+// without first writing its own value into them.
 BOOL DeviceBlt(DcObject* dc, const Target& dt, const Target& st, std::int64_t dx, std::int64_t dy,
                std::int64_t widthPx, std::int64_t heightPx, std::int64_t sx, std::int64_t sy, const RopEntry& rop) {
     std::int64_t x0, x1, y0, y1;
@@ -265,9 +287,28 @@ BOOL DeviceBlt(DcObject* dc, const Target& dt, const Target& st, std::int64_t dx
         return TRUE;
 
     BitmapObject& db = *dt.Bitmap;
-    const BitmapObject& sb = *st.Bitmap;
+    BitmapObject& sb = *st.Bitmap;
     const int w = int(x1 - x0), h = int(y1 - y0);
     const int dstX = int(dx + x0), dstY = int(dy + y0), srcPx = int(sx + x0), srcPy = int(sy + y0);
+    const bool fast = FastPathMode == FastPaths::Enabled;
+    const bool copy = rop.Op == RopOp::Copy;
+    const bool whole = dstX == 0 && dstY == 0 && w == db.WidthPx && h == db.HeightPx;
+    if (fast && copy && sb.Solid) {
+        const std::uint32_t stored =
+            sb.Format == db.Format ? sb.SolidValue
+                                   : ColorMapper(db.Format, dc).Map(StoredToColor(sb.Format, sb.SolidValue));
+        if (db.Solid && whole) {
+            db.SolidValue = stored;
+        } else {
+            if (!Materialize(db) || !OwnPixels(db)) return FALSE;
+            FillStored(db, dstX, dstY, w, h, stored);
+        }
+        NoteTouched(*dc, RECT{dstX, dstY, dstX + w, dstY + h});
+        return TRUE;
+    }
+    if (!Materialize(sb) || !Materialize(db, fast && copy && whole ? Contents::Overwritten : Contents::Kept) ||
+        !OwnPixels(db))
+        return FALSE;
     NoteTouched(*dc, RECT{dstX, dstY, dstX + w, dstY + h});
 
     std::vector<std::uint8_t> store;
@@ -372,13 +413,15 @@ BOOL BitBlt(HDC dest, int x, int y, int widthPx, int heightPx, HDC src, int srcX
     DcObject* dc = nullptr;
     DcObject* sc = nullptr;
     Target dt, st;
-    if (!ResolveTarget(dest, &dc, &dt, Access::Write) || !ResolveTarget(src, &sc, &st, Access::Read)) return FALSE;
+    // DeviceBlt sees to the pixels of both sides itself.
+    if (!ResolveTarget(dest, &dc, &dt, Access::Fill) || !ResolveTarget(src, &sc, &st, Access::Shape)) return FALSE;
     if (widthPx <= 0 || heightPx <= 0) return TRUE;
     // Logical pixels to device pixels on each side.
     const std::int64_t ds = dt.Scale, ss = st.Scale;
     const std::int64_t dx = std::int64_t(x) * ds + dt.Origin.x, dy = std::int64_t(y) * ds + dt.Origin.y;
     const std::int64_t sx = std::int64_t(srcX) * ss + st.Origin.x, sy = std::int64_t(srcY) * ss + st.Origin.y;
     if (ds == ss) return DeviceBlt(dc, dt, st, dx, dy, widthPx * ds, heightPx * ds, sx, sy, *r);
+    if (!ReadyPixels(dt, st)) return FALSE;
     return DeviceStretch(dc, dt, st, dx, dy, widthPx * ds, heightPx * ds, sx, sy, widthPx * ss, heightPx * ss, *r);
 }
 

@@ -24,14 +24,19 @@ protected:
         ASSERT_TRUE(Module);
         Ctrl->hInstanceBitmapResource = LONG(Module.Value);
     }
-    HBITMAP Load(const std::string& name) {
+    // Callers check, then load; with Carry::File the check's open is read by
+    // the load, as AddButton does it.
+    enum class Carry { Nothing, File };
+    HBITMAP Load(const std::string& name, Carry carry = Carry::Nothing) {
+        CFile opened;
+        CFile* held = carry == Carry::File ? &opened : nullptr;
         HDC dc = Ctrl->GetDC();
-        const HBITMAP b = Ctrl->NamedBitmapExists(name) ? Ctrl->LoadNamedBitmap(dc, name) : HBITMAP();
+        const HBITMAP b = Ctrl->NamedBitmapExists(name, held) ? Ctrl->LoadNamedBitmap(dc, name, held) : HBITMAP();
         Ctrl->ReleaseDC(dc);
         return b;
     }
-    COLORREF ColourOfLoad(const std::string& name) {
-        const HBITMAP b = Load(name);
+    COLORREF ColourOfLoad(const std::string& name, Carry carry = Carry::Nothing) {
+        const HBITMAP b = Load(name, carry);
         const COLORREF c = b ? PixelOf(b, 0, 0) : CLR_INVALID;
         DeleteObject(b);
         return c;
@@ -106,12 +111,43 @@ TEST_F(NamedBitmapTest, WhatIsOnDiskUnderTheNameDecidesBetweenTheFileAndTheModul
         {"absent.bmp", Rgb(0x0000FF)},
         {"nofolder\\absent.bmp", Rgb(0x0000FF)},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        // Twice: the second load finds the file's picture kept.
-        EXPECT_EQ(ColourOfLoad(TempDir + "\\" + c.Name), c.Colour);
-        EXPECT_EQ(ColourOfLoad(TempDir + "\\" + c.Name), c.Colour);
+    for (const Carry carry : {Carry::Nothing, Carry::File}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (carry == Carry::File ? ", the check's open carried" : ""));
+            // Twice: the second load finds the file's picture kept.
+            EXPECT_EQ(ColourOfLoad(TempDir + "\\" + c.Name, carry), c.Colour);
+            EXPECT_EQ(ColourOfLoad(TempDir + "\\" + c.Name, carry), c.Colour);
+        }
     }
+}
+
+// The file an existence check opened is read by the load that follows, unless
+// an error's box opened in between: the host may change the art from the box,
+// and the load then reads the file as it is after it.
+TEST_F(NamedBitmapTest, ACheckOpensTheFileItsLoadReadsUnlessTheHostRanInBetween) {
+    WriteBytes("b.res", BundleBytes({{"other.bmp", tessel::test::BmpFile(Solid(2, 2, 0x0000FF))}}));
+    WriteBmp("a.bmp", Solid(2, 6, 0xFF0000));
+    Ctrl->BitmapPath = TempDir;
+    Ctrl->BitmapResource = "b.res";
+    Ctrl->StartForm("Main");
+    ASSERT_EQ(Ctrl->AddButton("A", "2,a.bmp,0,0"), 1);  // opens the bundle, reads a.bmp
+    EXPECT_EQ(PixelOf(Ctrl->RecordByName("a")->Bitmap, 0, 0), Rgb(0xFF0000));
+
+    // The bundle's image let go, its next reading opens its file again; the
+    // file gone, that reading opens a box, from which the host puts other art
+    // in a.bmp's place.
+    GlobalFree(Ctrl->BundleImage);
+    Ctrl->BundleImage = nullptr;
+    std::filesystem::remove(PathOf("b.res"));
+    WriteBmp("green.bmp", Solid(2, 6, 0x00FF00));
+    SetMessageBoxPresenter([this](MessageBoxRequest& box) {
+        Messages.push_back(box.Text);
+        std::filesystem::rename(PathOf("green.bmp"), PathOf("a.bmp"));
+        box.Close(IDOK);
+    });
+    ASSERT_EQ(Ctrl->AddButton("B", "2,a.bmp,0,0"), 1);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(PixelOf(Ctrl->RecordByName("b")->Bitmap, 0, 0), Rgb(0x00FF00));
 }
 
 TEST_F(NamedBitmapTest, AButtonTakesItsStripFromTheModule) {

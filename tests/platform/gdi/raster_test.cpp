@@ -126,10 +126,18 @@ TEST(Raster, RefusesUnknownOperatorsAndHandles) {
 TEST(Raster, BlitBetweenDepthsConvertsColours) {
     MemoryBitmap src(1, 1);
     SetPixel(src.Dc, 0, 0, RGB(250, 5, 5));
+    // The same colour in a bitmap filled whole, which holds no pixels.
+    MemoryBitmap oneColour(3, 2);
+    const HBRUSH brush = CreateSolidBrush(RGB(250, 5, 5));
+    const RECT all{0, 0, 3, 2};
+    FillRect(oneColour.Dc, &all, brush);
+    DeleteObject(brush);
     ScopedDisplayDepth depth(8);
-    MemoryBitmap dst(1, 1);
+    MemoryBitmap dst(1, 1), wide(3, 2);
     ASSERT_TRUE(BitBlt(dst.Dc, 0, 0, 1, 1, src.Dc, 0, 0, SRCCOPY));
     EXPECT_EQ(dst.Stored(0, 0), 249u);  // the static red
+    ASSERT_TRUE(BitBlt(wide.Dc, 0, 0, 3, 2, oneColour.Dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(wide.Stored(2, 1), 249u);
 }
 
 TEST(Raster, StretchSamplesNearestSourcePixel) {
@@ -167,34 +175,56 @@ TEST(Raster, ShrinkingPinsTheSampledColumnAndRow) {
 }
 
 // The fast paths against the general path, over operators, depths, sizes and
-// offsets chosen by a seeded generator.
+// offsets chosen by a seeded generator; sources and destinations are now and
+// then of one colour throughout, as a bitmap filled whole (or never drawn
+// into) is, which a copy reads without its pixels.
 TEST(Raster, FastPathsMatchGeneralPath) {
     std::mt19937 random(20240611);
+    const auto oneColour = [](MemoryBitmap& b, int widthPx, int heightPx, COLORREF colour) {
+        const HBRUSH brush = CreateSolidBrush(colour);
+        const RECT all{0, 0, widthPx, heightPx};
+        FillRect(b.Dc, &all, brush);
+        DeleteObject(brush);
+    };
     for (int depthBits : {32, 8}) {
         ScopedDisplayDepth depth(depthBits);
-        for (int round = 0; round < 60; ++round) {
+        for (int round = 0; round < 120; ++round) {
             const int sw = 1 + int(random() % 40), sh = 1 + int(random() % 20);
             const int dw = 1 + int(random() % 40), dh = 1 + int(random() % 20);
             MemoryBitmap src(sw, sh), fast(dw, dh), slow(dw, dh);
-            for (int y = 0; y < sh; ++y)
-                for (int x = 0; x < sw; ++x) src.SetStored(x, y, random() & (depthBits == 8 ? 0xFF : 0xFFFFFF));
-            for (int y = 0; y < dh; ++y)
-                for (int x = 0; x < dw; ++x) {
-                    const std::uint32_t v = random() & (depthBits == 8 ? 0xFF : 0xFFFFFF);
-                    fast.SetStored(x, y, v);
-                    slow.SetStored(x, y, v);
-                }
+            const int kind = int(random() % 4);  // 0, 1: pixels; 2: source one colour; 3: both
+            if (kind >= 2)
+                oneColour(src, sw, sh, RGB(random() & 0xFF, random() & 0xFF, 0x40));
+            else
+                for (int y = 0; y < sh; ++y)
+                    for (int x = 0; x < sw; ++x) src.SetStored(x, y, random() & (depthBits == 8 ? 0xFF : 0xFFFFFF));
+            if (kind == 3) {
+                const COLORREF colour = RGB(0x20, random() & 0xFF, random() & 0xFF);
+                oneColour(fast, dw, dh, colour);
+                oneColour(slow, dw, dh, colour);
+            } else {
+                for (int y = 0; y < dh; ++y)
+                    for (int x = 0; x < dw; ++x) {
+                        const std::uint32_t v = random() & (depthBits == 8 ? 0xFF : 0xFFFFFF);
+                        fast.SetStored(x, y, v);
+                        slow.SetStored(x, y, v);
+                    }
+            }
             const RopCase& rop = RopCases[random() % 3];
             const int x = int(random() % 50) - 10, y = int(random() % 30) - 10;
             const int w = int(random() % 50), h = int(random() % 30);
             const int sx = int(random() % 50) - 10, sy = int(random() % 30) - 10;
+            // Now and then the whole destination, from the source's corner.
+            const bool whole = random() % 3 == 0;
+            const int bx = whole ? 0 : x, by = whole ? 0 : y, bw = whole ? dw : w, bh = whole ? dh : h;
+            const int bsx = whole ? 0 : sx, bsy = whole ? 0 : sy;
             platform::gdi::SetFastPaths(platform::gdi::FastPaths::Enabled);
-            BitBlt(fast.Dc, x, y, w, h, src.Dc, sx, sy, rop.Rop);
+            BitBlt(fast.Dc, bx, by, bw, bh, src.Dc, bsx, bsy, rop.Rop);
             RECT r{x, y, x + w, y + h};
             HBRUSH brush = CreateSolidBrush(RGB(random() & 0xFF, 0x80, 0x10));
             FillRect(fast.Dc, &r, brush);
             platform::gdi::SetFastPaths(platform::gdi::FastPaths::Disabled);
-            BitBlt(slow.Dc, x, y, w, h, src.Dc, sx, sy, rop.Rop);
+            BitBlt(slow.Dc, bx, by, bw, bh, src.Dc, bsx, bsy, rop.Rop);
             FillRect(slow.Dc, &r, brush);
             platform::gdi::SetFastPaths(platform::gdi::FastPaths::Enabled);
             DeleteObject(brush);
