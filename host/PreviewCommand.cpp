@@ -103,8 +103,15 @@ public:
         if (strip < 0 || std::size_t(strip) >= Strips.size()) return;
         const HDC src = CreateCompatibleDC(Dc);
         if (src == nullptr) return;
-        const HGDIOBJ old = SelectObject(src, Strips[std::size_t(strip)]);
-        BitBlt(Dc, dx, dy, w, h, src, sx, sy, SRCCOPY);
+        const HBITMAP bitmap = Strips[std::size_t(strip)];
+        const HGDIOBJ old = SelectObject(src, bitmap);
+        // Art with an alpha channel lies over the control's back colour, as the
+        // toolbar shows it; opaque art is copied.
+        if (BitmapHasAlpha(bitmap)) {
+            BlendBlt(Dc, dx, dy, w, h, src, sx, sy);
+        } else {
+            BitBlt(Dc, dx, dy, w, h, src, sx, sy, SRCCOPY);
+        }
         SelectObject(src, old);
         DeleteDC(src);
     }

@@ -154,6 +154,42 @@ TEST_F(PreviewCommand, AScriptThatEndsWithOsExitStillGetsItsSheet) {
     }
 }
 
+// Art with an alpha channel is laid over the control's back colour, as the
+// toolbar shows it: clear pixels show that colour (not black), opaque ones the
+// art, and a half-clear one the blend of the two.
+TEST_F(PreviewCommand, AlphaArtLiesOverTheBackColour) {
+    tessel::test::DibSpec spec;
+    spec.WidthPx = 12;
+    spec.HeightPx = 30;
+    spec.BitCount = 32;
+    spec.Header = tessel::test::DibHeaderKind::V5;
+    spec.AlphaMask = 0xFF000000;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 12; ++x) spec.Pixels.push_back(x < 4 ? 0x00000000 : x < 8 ? 0x80FFFFFF : 0xFFC00000);
+    tessel::test::WriteBmpFile(Dir / "a.bmp", spec);
+    tessel::test::WriteFile(Dir / "alpha.lua",
+                            "local c = host.control { x = 0, y = 0, width = 100, height = 40 }\n"
+                            "c.BitmapPath = arg[1]\n"
+                            "c.BackColor = 0x00406080\n"  // 0x00BBGGRR: red 0x80, green 0x60, blue 0x40
+                            "c:StartForm('Main')\n"
+                            "c:AddButton('Play', '2,a.bmp,2,2')\n");
+    const ProgramResult r = RunTessel({"preview", "alpha.lua", Dir.Path, "--png", "alpha.png"}, Dir.Path);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    Image image;
+    ASSERT_TRUE(ReadPng(Dir / "alpha.png", &image));
+    // Three looks, each a 4-pixel block of the back colour, of the blend and of the art.
+    const auto clear = Blocks(image, 0x806040, 4, 10);
+    const auto half = Blocks(image, 0xC0B0A0, 4, 10);  // (255 * 128 + c * 127) / 255, rounded
+    const auto solid = Blocks(image, 0xC00000, 4, 10);
+    ASSERT_EQ(clear.size(), 3u);
+    ASSERT_EQ(half.size(), 3u);
+    ASSERT_EQ(solid.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(half[k].first, clear[k].first + 4);
+        EXPECT_EQ(solid[k].first, clear[k].first + 8);
+    }
+}
+
 // A large design flows down columns side by side: 500 buttons, every frame
 // on the sheet, which stays within what a bitmap can be.
 TEST_F(PreviewCommand, ALargeDesignFlowsIntoColumns) {

@@ -348,7 +348,9 @@ TEST_F(Program, MessagesNameTheRealFault) {
         ProgramResult r = Run(c.Args);
         EXPECT_NE(r.Status, 0);
         EXPECT_NE(r.Err.find(c.Expected), std::string::npos) << r.Err;
-        if (!c.NotExpected.empty()) EXPECT_EQ(r.Err.find(c.NotExpected), std::string::npos) << r.Err;
+        if (!c.NotExpected.empty()) {
+            EXPECT_EQ(r.Err.find(c.NotExpected), std::string::npos) << r.Err;
+        }
     }
 }
 

@@ -390,7 +390,9 @@ TEST_F(StripCommand, ArtWithAlphaMakesAnAlphaStripOpaqueArtAFlatOne) {
         EXPECT_EQ(U32At(bytes, 14), c.Alpha ? 124u : 40u);   // the header's size
         EXPECT_EQ(bytes[28], c.Alpha ? 32 : 24);              // bits per pixel
         EXPECT_EQ(bytes.size(), c.Alpha ? 14 + 124 + 8 * 8 * 4u : 14 + 40 + 8 * 24u);
-        if (c.Alpha) EXPECT_EQ(U32At(bytes, 14 + 52), 0xFF000000u);  // the alpha mask
+        if (c.Alpha) {
+            EXPECT_EQ(U32At(bytes, 14 + 52), 0xFF000000u);  // the alpha mask
+        }
         host::RgbaImage strip;
         std::string error;
         ASSERT_TRUE(host::ReadArtFile(PathOf("s.bmp"), &strip, &error)) << error;
