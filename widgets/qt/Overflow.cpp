@@ -69,8 +69,12 @@ OverflowButton::OverflowButton(QWidget* toolbar, std::function<std::vector<tesse
     setMenu(menu);
 }
 
+int OverflowButton::ExtentFor(const QWidget* widget) {
+    return widget->style()->pixelMetric(QStyle::PM_ToolBarExtensionExtent, nullptr, widget);
+}
+
 QSize OverflowButton::sizeHint() const {
-    const int extent = style()->pixelMetric(QStyle::PM_ToolBarExtensionExtent, nullptr, this);
+    const int extent = ExtentFor(this);
     return QSize(extent, extent);
 }
 

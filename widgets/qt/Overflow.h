@@ -42,6 +42,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // The button's width (and height) in widget's style: the style's extent
+    // of a tool bar's extension.
+    static int ExtentFor(const QWidget* widget);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -117,7 +117,10 @@ struct TesselWidget::Private final : qtwidget::HostClient, qtwidget::AccessibleS
     static constexpr int TipGoneWithinMs = 500;
 
     bool OverflowOn = true;
+    // Made the first time a button is cut: a toolbar that always fits never
+    // pays for the button and its menu.
     qtwidget::OverflowButton* More = nullptr;
+    bool Built = false;  // the constructor has ended: Layout may place things
     int Visible = -1;      // how much of the toolbar shows; -1 all of it
     int VisibleTold = -1;  // what the surface was last told of it
 };
@@ -174,13 +177,9 @@ TesselWidget::TesselWidget(const tessel::ControlOptions& options, QWidget* paren
     setContextMenuPolicy(Qt::PreventContextMenu);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    Private* state = d.get();
-    d->More = new qtwidget::OverflowButton(
-        this, [state] { return qtwidget::CutButtons(state->Buttons, state->Visible); },
-        [state](const std::string& name) { state->PressCut(name); });
-    d->More->hide();
     d->FitFocusPolicy();
     resize(d->LogicalSize);
+    d->Built = true;
     d->Layout();
 }
 
@@ -343,22 +342,31 @@ void TesselWidget::paintEvent(QPaintEvent* event) {
 // ---------------------------------------------------------------------------
 // The overflow.
 
-int TesselWidget::Private::OverflowWidthPx() const { return More != nullptr ? More->sizeHint().width() : 0; }
+int TesselWidget::Private::OverflowWidthPx() const {
+    return More != nullptr ? More->sizeHint().width() : qtwidget::OverflowButton::ExtentFor(Self);
+}
 
 void TesselWidget::Private::Layout() {
-    if (More == nullptr) return;
+    if (!Built) return;
     const int widthPx = Self->width();
     const int before = Visible;
     Visible = OverflowOn ? qtwidget::VisibleWidth(Buttons, LogicalSize.width(), widthPx, OverflowWidthPx()) : -1;
-    const bool wasShown = More->isVisibleTo(Self);
+    const bool wasShown = More != nullptr && More->isVisibleTo(Self);
     if (Visible >= 0) {
+        if (More == nullptr) {
+            More = new qtwidget::OverflowButton(
+                Self, [this] { return qtwidget::CutButtons(Buttons, Visible); },
+                [this](const std::string& name) { PressCut(name); });
+            // Right after the toolbar in the focus chain, as if made with it.
+            QWidget::setTabOrder(Self, More);
+        }
         More->setGeometry(Visible, 0, OverflowWidthPx(), std::max(LogicalSize.height(), 1));
         More->show();
-    } else {
+    } else if (More != nullptr) {
         More->hide();
     }
     if (Visible != before) Self->update();
-    if (wasShown != More->isVisibleTo(Self)) qtwidget::NotifyChildrenChanged(Self);
+    if (wasShown != (More != nullptr && More->isVisibleTo(Self))) qtwidget::NotifyChildrenChanged(Self);
     // The keys skip what is out of sight: what the overflow cuts, or, with
     // it off, what the widget clips.
     const int told = Visible >= 0 ? Visible : widthPx < LogicalSize.width() ? widthPx : -1;
@@ -607,7 +615,7 @@ bool TesselWidget::focusNextPrevChild(bool next) {
         const bool used = d->SendKey(next ? "Tab" : "Shift+Tab");
         if (!guard || used) return true;
         // The overflow button is the toolbar's last stop.
-        if (next && d->More->isVisibleTo(this)) {
+        if (next && d->More != nullptr && d->More->isVisibleTo(this)) {
             d->More->setFocus(Qt::TabFocusReason);
             return true;
         }

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <QStyle>
 #include <QToolButton>
 
 #include "Toolbar.h"
@@ -40,10 +41,9 @@ QMenu* OpenMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget(
 TEST_F(OverflowTest, EachWidthCutsTheButtonsThatDoNotFitWhollyAndShowsNoHalfButton) {
     Shown shown = ShowToolbar();
     tessel::TesselWidget* bar = shown.Bar;
-    QToolButton* more = OverflowOf(bar);
-    ASSERT_NE(more, nullptr);
-    EXPECT_EQ(more->accessibleName().toStdString(), "More buttons");
-    const int o = more->sizeHint().width();
+    // No overflow button is made while every button fits.
+    EXPECT_EQ(OverflowOf(bar), nullptr);
+    const int o = bar->style()->pixelMetric(QStyle::PM_ToolBarExtensionExtent, nullptr, bar);
     EXPECT_EQ(bar->minimumSizeHint(), QSize(o, ToolbarHeightPx));
     const Pixels whole = WidgetPixels(*bar);
     struct Case {
@@ -69,8 +69,11 @@ TEST_F(OverflowTest, EachWidthCutsTheButtonsThatDoNotFitWhollyAndShowsNoHalfButt
         Settle();
         const std::string what = "width " + std::to_string(k.WidthPx);
         const int visible = k.Visible;
-        EXPECT_EQ(more->isVisible(), visible >= 0) << what;
+        QToolButton* more = OverflowOf(bar);
+        EXPECT_EQ(more != nullptr && more->isVisible(), visible >= 0) << what;
         if (visible < 0) continue;
+        EXPECT_EQ(more->accessibleName().toStdString(), "More buttons");
+        EXPECT_EQ(more->sizeHint().width(), o);
         EXPECT_EQ(more->geometry(), QRect(visible, 0, o, ToolbarHeightPx)) << what;
         // The toolbar's own pixels up to the edge, then the button.
         const Pixels now = WidgetPixels(*bar);
@@ -211,7 +214,7 @@ TEST_F(OverflowTest, OffTheWidgetClipsWithoutAButtonAndKeepsItsWholeMinimum) {
     const Pixels whole = WidgetPixels(*bar);
     bar->resize(50, ToolbarHeightPx);
     Settle();
-    EXPECT_FALSE(OverflowOf(bar)->isVisible());
+    EXPECT_EQ(OverflowOf(bar), nullptr);
     const Pixels now = WidgetPixels(*bar);
     for (int x = 0; x < 50; ++x) ASSERT_EQ(now.At(x, 20), whole.At(x, 20)) << x;
     bar->setOverflow(true);
