@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "FuzzControl.h"
+#include "InputReader.h"
 
 namespace {
 
-class Reader {
+// The input, with texts from a small vocabulary or raw from the input.
+class Reader : public fuzz::InputReader {
 public:
-    Reader(const std::uint8_t* data, std::size_t size) : Data(data), Size(size) {}
-    bool Done() const { return At >= Size; }
-    std::uint8_t Byte() { return At < Size ? Data[At++] : 0; }
+    using InputReader::InputReader;
     std::string Text() {
         static const char* const Words[] = {"Main", "Other", "A", "b", "", " A ", "2,a.bmp,1,1", "3,a.bmp,20,1",
                                             "0,,5,5,30,20", "102,pic,1,1,10,10", "A;b", "a.bmp", "b.res",
@@ -32,12 +32,6 @@ public:
         for (std::size_t n = pick % 17; n > 0 && !Done(); --n) raw += char(Byte());
         return raw;
     }
-    std::uint8_t Data0() const { return At < Size ? Data[At] : 0; }
-
-private:
-    const std::uint8_t* Data;
-    std::size_t Size;
-    std::size_t At = 0;
 };
 
 enum class Place { Script, Event, Box };

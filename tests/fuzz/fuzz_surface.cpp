@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "InputReader.h"
 #include "KeepModule.h"
 #include "platform/files/FolderListings.h"
 #include "platform/framework/MessageBox.h"
@@ -28,24 +29,7 @@
 
 namespace {
 
-class Reader {
-public:
-    Reader(const std::uint8_t* data, std::size_t size) : Data(data), Size(size) {}
-    bool Done() const { return At >= Size; }
-    std::uint8_t Byte() { return At < Size ? Data[At++] : 0; }
-    std::uint16_t Word() { return std::uint16_t(Byte() | Byte() << 8); }
-    std::string Bytes(std::size_t n) {
-        n = std::min(n, Size - std::min(At, Size));
-        std::string out(reinterpret_cast<const char*>(Data + At), n);
-        At += n;
-        return out;
-    }
-
-private:
-    const std::uint8_t* Data;
-    std::size_t Size;
-    std::size_t At = 0;
-};
+using Reader = fuzz::InputReader;
 
 const char* const ArtNames[] = {"a.bmp", "a@2x.bmp", "b.bmp", "b@2x.bmp"};
 
